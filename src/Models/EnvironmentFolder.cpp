@@ -1,0 +1,33 @@
+#include "EnvironmentFolder.h"
+
+#include "JsonFields.h"
+#include "UuidString.h"
+
+#include <QHashFunctions>
+
+QJsonObject EnvironmentFolder::toJson() const
+{
+    return QJsonObject{{"id", UuidString::format(id)}, {"name", name}};
+}
+
+std::optional<EnvironmentFolder> EnvironmentFolder::fromJson(const QJsonValue &value, QString *error)
+{
+    if (!value.isObject()) {
+        if (error) {
+            *error = QStringLiteral("expected a folder object");
+        }
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    const auto id = JsonFields::requiredUuid(object, "id", error);
+    const auto name = id ? JsonFields::requiredString(object, "name", error) : std::nullopt;
+    if (!name) {
+        return std::nullopt;
+    }
+    return EnvironmentFolder{*id, *name};
+}
+
+size_t qHash(const EnvironmentFolder &folder, size_t seed) noexcept
+{
+    return qHashMulti(seed, folder.id, folder.name);
+}

@@ -1,0 +1,146 @@
+#include "ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// Keeps the bytes of a string list alive for a char*[] handed to posix_spawn.
+class CStringList {
+public:
+    explicit CStringList(const QStringList &strings)
+    {
+        m_storage.reserve(strings.size());
+        for (const QString &string : strings) {
+            m_storage.push_back(string.toLocal8Bit());
+        }
+        for (QByteArray &bytes : m_storage) {
+            m_pointers.push_back(bytes.data());
+        }
+        m_pointers.push_back(nullptr);
+    }
+    char **data() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char *> m_pointers;
+};
+
+QString describe(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+void waitForExit(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+int remainingMilliseconds(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                           std::chrono::steady_clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+} // namespace
+
+namespace ChildProcess {
+
+std::optional<Result> run(const QString &program, const QStringList &arguments, ErrorOutput errors,
+                          std::optional<std::chrono::milliseconds> timeout)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (errors == ErrorOutput::Discard) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    const QByteArray path = program.toLocal8Bit();
+    CStringList argv(QStringList{program} + arguments);
+    pid_t pid = 0;
+    const int spawnError = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawnError != 0) {
+        close(pipeFds[0]);
+        return std::nullopt;
+    }
+
+    Result result;
+    const auto deadline = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+    char buffer[16384];
+    for (;;) {
+        if (timeout) {
+            pollfd readable{pipeFds[0], POLLIN, 0};
+            const int ready = poll(&readable, 1, remainingMilliseconds(deadline));
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready == 0) {
+                result.timedOut = true;
+                break;
+            }
+        }
+        const ssize_t count = read(pipeFds[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        result.output.append(buffer, count);
+    }
+    close(pipeFds[0]);
+
+    if (result.timedOut) {
+        ::kill(pid, SIGTERM);
+        for (int waited = 0; waited < 100; ++waited) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                return result;
+            }
+            usleep(10'000);
+        }
+        ::kill(pid, SIGKILL);
+    }
+    waitForExit(pid);
+    return result;
+}
+
+Launch startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                     const QStringList &environment, int outputFd)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
+    const QByteArray directory = workingDirectory.toLocal8Bit();
+    posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+
+    const QByteArray path = program.toLocal8Bit();
+    CStringList argv(QStringList{program} + arguments);
+    CStringList envp(environment);
+    pid_t pid = 0;
+    const int spawnError = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnError != 0) {
+        return {0, describe(spawnError)};
+    }
+    std::thread([pid] { waitForExit(pid); }).detach();
+    return {pid, {}};
+}
+
+} // namespace ChildProcess

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Where this user's files live. Every function reads the environment anew at each call.
+namespace PlatformPaths {
+
+// The user's home directory ($HOME).
+QString homeDirectory();
+
+// $TMPDIR when it names an absolute path; otherwise a private per-user folder in /tmp (mode 0700,
+// owned by the user, never a symbolic link), created on demand.
+QString temporaryDirectory();
+
+// The folder for application data kept across runs (XDG data home, e.g. ~/.local/share).
+QString applicationSupportDirectory();
+
+} // namespace PlatformPaths

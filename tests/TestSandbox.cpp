@@ -1,0 +1,57 @@
+#include "TestSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace TestSandbox {
+
+QString root() { return qEnvironmentVariable("TOLVIN_TEST_SANDBOX"); }
+
+void require()
+{
+    const QString sandbox = root();
+    const char *variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
+    bool ok = !sandbox.isEmpty() && sandbox.startsWith('/');
+    for (const char *variable : variables) {
+        ok = ok && qEnvironmentVariable(variable).startsWith(sandbox + '/');
+    }
+    if (!ok) {
+        std::fputs("Refusing to run: tests must start through tests/run-isolated.sh (ctest does this).\n",
+                   stderr);
+        std::exit(2);
+    }
+}
+
+QString makeFolder(const QString &name)
+{
+    const QString path = root() + "/cases/" + name + '-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QDir().mkpath(path)) {
+        qFatal("cannot create %s", qPrintable(path));
+    }
+    return path;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+} // namespace TestSandbox

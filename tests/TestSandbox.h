@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QtTest>
+
+// Guards the tests against ever touching the user's real files: every test executable starts through
+// run-isolated.sh, which points HOME, the XDG folders and TMPDIR into a throw-away folder.
+namespace TestSandbox {
+
+// Aborts the process unless HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR lie inside the sandbox.
+void require();
+
+// The sandbox root (TOLVIN_TEST_SANDBOX).
+QString root();
+
+// A fresh, empty folder inside the sandbox, for one test case.
+QString makeFolder(const QString &name);
+
+// Writes bytes to a file, creating missing folders; fails the process on error.
+void writeFile(const QString &path, const QByteArray &bytes);
+
+QByteArray readFile(const QString &path);
+
+} // namespace TestSandbox
+
+#define TOLVIN_TEST_MAIN(TestObject)                                                                       \
+    QTEST_MAIN_WRAPPER(TestObject, TestSandbox::require(); QTEST_MAIN_SETUP())
