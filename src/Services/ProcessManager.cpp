@@ -1,0 +1,230 @@
+#include "ProcessManager.h"
+
+#include "Models/UuidString.h"
+#include "Platform/ChildProcess.h"
+#include "Platform/Console.h"
+#include "Platform/PlatformPaths.h"
+#include "Platform/ProcessSignals.h"
+#include "Platform/SystemPrograms.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QStringDecoder>
+#include <QVariantMap>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString registryKey = QStringLiteral("runningPIDs");
+
+// Output of a system program as text; output that is not valid UTF-8 counts as empty.
+QString decodeOutput(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+// A decimal 32-bit integer with an optional sign and nothing else (no blanks).
+std::optional<qint32> readInt32(const QString &text)
+{
+    int position = (text.startsWith(u'-') || text.startsWith(u'+')) ? 1 : 0;
+    if (position == text.size()) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (; position < text.size(); ++position) {
+        const QChar c = text.at(position);
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > qint64(INT_MAX) + 1) {
+            return std::nullopt;
+        }
+    }
+    value = text.startsWith(u'-') ? -value : value;
+    if (value > INT_MAX) {
+        return std::nullopt;
+    }
+    return qint32(value);
+}
+
+QList<qint32> readIds(const QString &text)
+{
+    QList<qint32> ids;
+    for (const QString &piece : text.split(u'\n', Qt::SkipEmptyParts)) {
+        if (const std::optional<qint32> id = readInt32(piece)) {
+            ids.append(*id);
+        }
+    }
+    return ids;
+}
+
+// Signals every descendant, deepest first, then the process itself.
+void killTree(qint32 pid, int signal)
+{
+    if (pid < 1) {
+        return;
+    }
+    if (const auto children = ChildProcess::run(SystemPrograms::pgrep(), {"-P", QString::number(pid)})) {
+        for (const qint32 child : readIds(decodeOutput(children->output))) {
+            killTree(child, signal);
+        }
+    }
+    ProcessSignals::send(pid, signal);
+}
+
+QStringList commandEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains("PATH")) {
+        environment.insert("PATH", "/opt/homebrew/bin:/usr/local/bin:" + environment.value("PATH"));
+    }
+    return environment.toStringList();
+}
+
+// The registry by its reading rule: anything but a dictionary of whole numbers counts as empty.
+QVariantMap readRegistry()
+{
+    const QVariant value = UserDefaults::value(registryKey);
+    if (value.typeId() != QMetaType::QVariantMap) {
+        return {};
+    }
+    const QVariantMap registry = value.toMap();
+    for (const QVariant &entry : registry) {
+        switch (entry.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double number = entry.toDouble();
+            if (number != std::trunc(number)) {
+                return {};
+            }
+            break;
+        }
+        default:
+            return {};
+        }
+    }
+    return registry;
+}
+
+// The entry's process id, or nothing when the value lies outside the 32-bit range.
+std::optional<qint32> registeredPid(const QVariant &value)
+{
+    const double number = value.toDouble();
+    if (number < INT_MIN || number > INT_MAX) {
+        return std::nullopt;
+    }
+    return qint32(value.toLongLong());
+}
+
+} // namespace
+
+namespace ProcessManager {
+
+QString logFileURL(const QUuid &environmentId)
+{
+    const QString folder = PlatformPaths::temporaryDirectory() + "/Tolvin/logs";
+    QDir().mkpath(folder);
+    return folder + '/' + UuidString::format(environmentId) + ".log";
+}
+
+std::optional<qint32> runCommand(const QString &command, const QString &workingDirectory,
+                                 const QUuid &environmentId)
+{
+    const QByteArray logPath = QFile::encodeName(logFileURL(environmentId));
+    const int logFd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (logFd < 0) {
+        Console::printLine("Failed to open log file for writing");
+        return std::nullopt;
+    }
+    const ChildProcess::Launch launch = ChildProcess::startDetached(
+        SystemPrograms::loginShell(), {"-l", "-c", command}, workingDirectory, commandEnvironment(), logFd);
+    ::close(logFd);
+    if (launch.pid == 0) {
+        Console::printLine("Failed to run command: " + launch.error);
+        return std::nullopt;
+    }
+    return qint32(launch.pid);
+}
+
+void stopProcess(qint32 pid)
+{
+    if (pid < 1) {
+        return;
+    }
+    killTree(pid, SIGTERM);
+    std::thread([pid] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (ProcessSignals::exists(pid)) {
+            killTree(pid, SIGKILL);
+        }
+    }).detach();
+}
+
+std::optional<qint32> findPIDListening(qint64 port)
+{
+    const auto result = ChildProcess::run(SystemPrograms::lsof(),
+                                          {"-iTCP:" + QString::number(port), "-sTCP:LISTEN", "-nP", "-t"},
+                                          ChildProcess::ErrorOutput::Discard);
+    if (!result) {
+        return std::nullopt;
+    }
+    const QList<qint32> ids = readIds(decodeOutput(result->output).trimmed());
+    return ids.isEmpty() ? std::nullopt : std::optional<qint32>(ids.first());
+}
+
+void savePID(qint32 pid, const QUuid &environmentId)
+{
+    QVariantMap registry = readRegistry();
+    registry.insert(UuidString::format(environmentId), pid);
+    UserDefaults::setValue(registryKey, registry);
+}
+
+void removePID(const QUuid &environmentId)
+{
+    QVariantMap registry = readRegistry();
+    registry.remove(UuidString::format(environmentId));
+    UserDefaults::setValue(registryKey, registry);
+}
+
+QList<RunningProcess> recoverRunningProcesses()
+{
+    const QVariantMap registry = readRegistry();
+    QList<RunningProcess> running;
+    QVariantMap kept;
+    for (auto entry = registry.cbegin(); entry != registry.cend(); ++entry) {
+        const std::optional<QUuid> id = UuidString::parse(entry.key());
+        const std::optional<qint32> pid = registeredPid(entry.value());
+        if (id && pid && ProcessSignals::exists(*pid)) {
+            running.append({*id, *pid});
+            if (entry.key() == UuidString::format(*id)) {
+                kept.insert(entry.key(), entry.value());
+            }
+        }
+    }
+    UserDefaults::setValue(registryKey, kept);
+    return running;
+}
+
+} // namespace ProcessManager

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// Starting and stopping environment processes, their log files, and the registry of running process
+// ids kept in the user defaults. The application keeps no handle on a started process: it is known
+// only by its id. Every operation runs on the caller's thread and reports failures by printing a line.
+namespace ProcessManager {
+
+// Empties the environment's log file and starts "/bin/zsh -l -c <command>" in the working directory
+// (taken literally) with standard output and error in the log, and PATH prefixed with the usual tool
+// folders. Gives the shell's process id, or nothing when nothing was started.
+std::optional<qint32> runCommand(const QString &command, const QString &workingDirectory,
+                                 const QUuid &environmentId);
+
+// <temporary directory>/Tolvin/logs/<ID>.log; creates the folder (not the file).
+QString logFileURL(const QUuid &environmentId);
+
+// SIGTERM to the process and all its descendants now (deepest first), and SIGKILL to the tree, found
+// anew, 3 seconds later on a background thread if the process still exists. Ids below 1 are refused.
+void stopProcess(qint32 pid);
+
+// The id of a process listening on the TCP port (the first that lsof prints), or nothing.
+std::optional<qint32> findPIDListening(qint64 port);
+
+struct RunningProcess {
+    QUuid environmentId;
+    qint32 pid = 0;
+    bool operator==(const RunningProcess &) const = default;
+};
+
+// The registry of running processes, user defaults key "runningPIDs".
+void savePID(qint32 pid, const QUuid &environmentId);
+void removePID(const QUuid &environmentId);
+// Keeps (and gives back) the entries whose process still exists; drops the others.
+QList<RunningProcess> recoverRunningProcesses();
+
+} // namespace ProcessManager

@@ -1,0 +1,225 @@
+#include "TestSandbox.h"
+
+#include "Models/UuidString.h"
+#include "Platform/UserDefaults.h"
+#include "Services/ProcessManager.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QVariantMap>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// Gone: no such process, or only a zombie left (orphans here may be reparented to an init that does
+// not reap them).
+bool isGone(qint32 pid)
+{
+    if (::kill(pid, 0) != 0) {
+        return true;
+    }
+    const QByteArray stat = TestSandbox::readFile(QString("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "Z";
+}
+
+QList<qint32> childrenOf(qint32 pid)
+{
+    QList<qint32> ids;
+    const QByteArray text = TestSandbox::readFile(QString("/proc/%1/task/%1/children").arg(pid));
+    for (const QByteArray &piece : text.split(' ')) {
+        if (!piece.trimmed().isEmpty()) {
+            ids.append(piece.trimmed().toInt());
+        }
+    }
+    return ids;
+}
+
+QByteArray logOf(const QUuid &id) { return TestSandbox::readFile(ProcessManager::logFileURL(id)); }
+
+} // namespace
+
+class TestProcessManager : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runsCommandUnderLoginShellWithOutputInLog_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("quotes and pipes") << "echo \"a b\" | tr a-z A-Z && echo 'it''s' >&2" << QByteArray("A B\nits\n");
+        QTest::newRow("variables") << "x=42; echo \"$x ${#x}\"" << QByteArray("42 2\n");
+        QTest::newRow("working directory") << "pwd" << QByteArray("<dir>\n");
+        QTest::newRow("path prefix") << "echo ${PATH%%:/usr/local/bin:*}" << QByteArray("/opt/homebrew/bin\n");
+    }
+
+    void runsCommandUnderLoginShellWithOutputInLog()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, expected);
+        const QString directory = TestSandbox::makeFolder("dir with space");
+        expected.replace("<dir>", directory.toUtf8());
+        const QUuid id = QUuid::createUuid();
+        const std::optional<qint32> pid = ProcessManager::runCommand(command, directory, id);
+        QVERIFY(pid);
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(*pid), 10000);
+        QCOMPARE(logOf(id), expected);
+        QVERIFY(ProcessManager::logFileURL(id).endsWith("/Tolvin/logs/" + UuidString::format(id) + ".log"));
+        QVERIFY(ProcessManager::logFileURL(id).startsWith(qEnvironmentVariable("TMPDIR")));
+    }
+
+    void endedCommandIsReapedNotZombie()
+    {
+        const std::optional<qint32> pid = ProcessManager::runCommand("exit 3", "/", QUuid::createUuid());
+        QVERIFY(pid);
+        // kill(pid, 0) succeeds on a zombie, so only a reaped child makes it fail.
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(*pid, 0) != 0, 10000);
+    }
+
+    void everyStartEmptiesTheLog()
+    {
+        const QUuid id = QUuid::createUuid();
+        auto pid = ProcessManager::runCommand("echo first run with a long line", "/", id);
+        QTRY_VERIFY_WITH_TIMEOUT(pid && isGone(*pid), 10000);
+        pid = ProcessManager::runCommand("echo 2", "/", id);
+        QTRY_VERIFY_WITH_TIMEOUT(pid && isGone(*pid), 10000);
+        QCOMPARE(logOf(id), QByteArray("2\n"));
+    }
+
+    void missingWorkingDirectoryStartsNothing()
+    {
+        const QUuid id = QUuid::createUuid();
+        TestSandbox::writeFile(ProcessManager::logFileURL(id), "old output");
+        QVERIFY(!ProcessManager::runCommand("echo hi", TestSandbox::root() + "/no/such/dir", id));
+        QVERIFY(QFile::exists(ProcessManager::logFileURL(id)));
+        QCOMPARE(logOf(id), QByteArray());
+    }
+
+    void withoutPathTheEnvironmentIsPassedUnchanged()
+    {
+        const QByteArray path = qgetenv("PATH");
+        qunsetenv("PATH");
+        const QUuid id = QUuid::createUuid();
+        const auto pid = ProcessManager::runCommand("echo ${PATH}", "/", id);
+        qputenv("PATH", path);
+        QTRY_VERIFY_WITH_TIMEOUT(pid && isGone(*pid), 10000);
+        QVERIFY(!logOf(id).isEmpty());
+        QVERIFY(!logOf(id).startsWith("/opt/homebrew/bin:"));
+    }
+
+    void stopEndsWholeTree()
+    {
+        const auto pid = ProcessManager::runCommand("sleep 1000 & (sleep 1000 & wait) & wait", "/", QUuid::createUuid());
+        QVERIFY(pid);
+        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(*pid).size(), 2, 10000);
+        QList<qint32> tree = childrenOf(*pid);
+        QTRY_VERIFY_WITH_TIMEOUT(!childrenOf(tree.last()).isEmpty() || !childrenOf(tree.first()).isEmpty(), 10000);
+        for (qint32 child : QList<qint32>(tree)) {
+            tree += childrenOf(child);
+        }
+        ProcessManager::stopProcess(*pid);
+        for (qint32 member : tree + QList<qint32>{*pid}) {
+            QTRY_VERIFY_WITH_TIMEOUT(isGone(member), 2000);
+        }
+    }
+
+    void survivorsOfTermGetKillThreeSecondsLater()
+    {
+        // The shell and its subshell catch SIGTERM and carry on; only the second pass ends them.
+        const auto pid = ProcessManager::runCommand(
+            "trap 'echo root' TERM; (trap 'echo child' TERM; while true; do sleep 0.1; done) & "
+            "while true; do sleep 0.1; done",
+            "/", QUuid::createUuid());
+        QVERIFY(pid);
+        QTRY_VERIFY_WITH_TIMEOUT(!childrenOf(*pid).isEmpty(), 10000);
+        QElapsedTimer clock;
+        clock.start();
+        ProcessManager::stopProcess(*pid);
+        const QList<qint32> children = childrenOf(*pid);
+        QTest::qWait(1500);
+        QVERIFY(!isGone(*pid));
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(*pid), 6000);
+        QVERIFY(clock.elapsed() >= 2900);
+        for (qint32 child : children) {
+            QTRY_VERIFY_WITH_TIMEOUT(isGone(child), 2000);
+        }
+    }
+
+    void stopRefusesIdsBelowOne()
+    {
+        // Would signal our own process group (0) or every process of the user (-1).
+        ProcessManager::stopProcess(0);
+        ProcessManager::stopProcess(-1);
+        QTest::qWait(3300);
+        QVERIFY(::kill(getpid(), 0) == 0);
+    }
+
+    void findsListenerOnPort()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QCOMPARE(ProcessManager::findPIDListening(server.serverPort()), qint32(getpid()));
+        const quint16 port = server.serverPort();
+        server.close();
+        QCOMPARE(ProcessManager::findPIDListening(port), std::nullopt);
+    }
+
+    void registryReadingRule_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("recovered");
+        const QString alive = UuidString::format(QUuid::createUuid());
+        const QString other = UuidString::format(QUuid::createUuid());
+        const int self = getpid();
+        QTest::newRow("absent") << QVariant() << 0;
+        QTest::newRow("not a dictionary") << QVariant("text") << 0;
+        QTest::newRow("alive") << QVariant(QVariantMap{{alive, self}}) << 1;
+        QTest::newRow("whole double") << QVariant(QVariantMap{{alive, double(self)}}) << 1;
+        QTest::newRow("one text value") << QVariant(QVariantMap{{alive, self}, {other, "12"}}) << 0;
+        QTest::newRow("one fraction") << QVariant(QVariantMap{{alive, self}, {other, 1.5}}) << 0;
+        QTest::newRow("outside 32 bits dropped") << QVariant(QVariantMap{{alive, self}, {other, qlonglong(1) << 40}}) << 1;
+        QTest::newRow("bad key dropped") << QVariant(QVariantMap{{alive, self}, {"not-a-uuid", self}}) << 1;
+        QTest::newRow("ended process dropped") << QVariant(QVariantMap{{alive, self}, {other, 999999}}) << 1;
+        QTest::newRow("zero never alive") << QVariant(QVariantMap{{other, 0}}) << 0;
+    }
+
+    void registryReadingRule()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, recovered);
+        if (stored.isValid()) {
+            UserDefaults::setValue("runningPIDs", stored);
+        } else {
+            UserDefaults::remove("runningPIDs");
+        }
+        const QList<ProcessManager::RunningProcess> running = ProcessManager::recoverRunningProcesses();
+        QCOMPARE(running.size(), recovered);
+        const QVariantMap written = UserDefaults::value("runningPIDs").toMap();
+        QCOMPARE(UserDefaults::value("runningPIDs").typeId(), QMetaType::QVariantMap);
+        QCOMPARE(written.size(), recovered);
+        for (const auto &process : running) {
+            QCOMPARE(process.pid, getpid());
+            QCOMPARE(written.value(UuidString::format(process.environmentId)).toInt(), getpid());
+        }
+    }
+
+    void savingTwiceKeepsLaterIdAndRemovingWritesBack()
+    {
+        UserDefaults::remove("runningPIDs");
+        const QUuid id = QUuid::createUuid();
+        ProcessManager::savePID(111, id);
+        ProcessManager::savePID(getpid(), id);
+        QCOMPARE(UserDefaults::value("runningPIDs").toMap(), (QVariantMap{{UuidString::format(id), getpid()}}));
+        QCOMPARE(ProcessManager::recoverRunningProcesses(), (QList<ProcessManager::RunningProcess>{{id, getpid()}}));
+        ProcessManager::removePID(QUuid::createUuid());
+        QCOMPARE(UserDefaults::value("runningPIDs").toMap().size(), 1);
+        ProcessManager::removePID(id);
+        QCOMPARE(UserDefaults::value("runningPIDs").typeId(), QMetaType::QVariantMap);
+        QVERIFY(UserDefaults::value("runningPIDs").toMap().isEmpty());
+    }
+};
+
+TOLVIN_TEST_MAIN(TestProcessManager)
+#include "tst_ProcessManager.moc"
