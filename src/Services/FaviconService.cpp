@@ -1,0 +1,168 @@
+#include "FaviconService.h"
+
+#include "Models/UuidString.h"
+#include "Platform/PlatformPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString sourceURLsFileName = QStringLiteral("_source_urls.json");
+const QString iconSuffix = QStringLiteral(".png");
+
+bool needsEscape(QChar c) {
+    return c == u'%' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+// Keys become file names. After normalisation a key holds no "/", so it names a file inside the icon
+// folder, unless it holds a NUL, which would cut the path short. "%" and control characters are therefore
+// written as %XX; the mapping is undone when the folder is loaded.
+QString fileNameForKey(const QString &key) {
+    QString name;
+    name.reserve(key.size() + iconSuffix.size());
+    for (const QChar c : key) {
+        if (needsEscape(c)) {
+            name += u'%' + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        } else {
+            name += c;
+        }
+    }
+    return name + iconSuffix;
+}
+
+int hexValue(QChar c) {
+    const QString digits = QStringLiteral("0123456789ABCDEF");
+    return int(digits.indexOf(c));
+}
+
+QString keyForBaseName(const QString &baseName) {
+    QString key;
+    key.reserve(baseName.size());
+    for (qsizetype i = 0; i < baseName.size(); ++i) {
+        const int high =
+            i + 2 < baseName.size() && baseName.at(i) == u'%' ? hexValue(baseName.at(i + 1)) : -1;
+        const int low = high >= 0 ? hexValue(baseName.at(i + 2)) : -1;
+        if (low >= 0) {
+            key += QChar(high * 16 + low);
+            i += 2;
+        } else {
+            key += baseName.at(i);
+        }
+    }
+    return key;
+}
+
+QByteArray readWholeFile(const QString &path, bool *ok) {
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    return *ok ? file.readAll() : QByteArray();
+}
+
+void writeWholeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(bytes);
+    }
+}
+
+} // namespace
+
+FaviconService &FaviconService::shared() {
+    // Never destroyed: it lives for the whole run.
+    static FaviconService *const instance = new FaviconService(defaultStorageDirectory());
+    return *instance;
+}
+
+FaviconService::FaviconService(const QString &storageDirectory, QObject *parent)
+    : QObject(parent)
+    , m_storageDirectory(storageDirectory) {
+    QDir().mkpath(m_storageDirectory);
+    loadFromDisk();
+}
+
+QString FaviconService::defaultStorageDirectory() {
+    return PlatformPaths::applicationSupportDirectory() + QStringLiteral("/com.tolvin.app/favicons");
+}
+
+QString FaviconService::normalizedKey(const QString &rawKey) {
+    QString key = rawKey.toLower();
+    key.replace(u'/', u'_');
+    key.replace(u' ', u'_');
+    return key;
+}
+
+bool FaviconService::hasIconForEnv(const QString &name) const {
+    return m_icons.contains(normalizedKey(QStringLiteral("env_") + name));
+}
+
+bool FaviconService::hasIconForFolder(const QUuid &id) const {
+    return m_icons.contains(normalizedKey(QStringLiteral("folder_") + UuidString::format(id)));
+}
+
+void FaviconService::removeIcon(const QString &rawKey) {
+    const QString key = normalizedKey(rawKey);
+    if (m_icons.remove(key)) {
+        Q_EMIT iconsChanged();
+    }
+    m_sourceURLs.remove(key);
+    QFile::remove(iconPath(key));
+    writeSourceURLs();
+}
+
+void FaviconService::setFetchError(const std::optional<QString> &error) {
+    if (m_fetchError != error) {
+        m_fetchError = error;
+        Q_EMIT fetchErrorChanged();
+    }
+}
+
+void FaviconService::loadFromDisk() {
+    bool ok = false;
+    const QByteArray index = readWholeFile(m_storageDirectory + u'/' + sourceURLsFileName, &ok);
+    const QJsonDocument document = QJsonDocument::fromJson(index);
+    if (ok && document.isObject()) {
+        const QJsonObject object = document.object();
+        QHash<QString, QString> urls;
+        bool allStrings = true;
+        for (auto it = object.begin(); it != object.end() && allStrings; ++it) {
+            allStrings = it.value().isString();
+            urls.insert(it.key(), it.value().toString());
+        }
+        if (allStrings) {
+            m_sourceURLs = urls;
+        }
+    }
+
+    const QDir folder(m_storageDirectory);
+    if (!folder.exists()) {
+        return;
+    }
+    const QStringList entries =
+        folder.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (!entry.endsWith(iconSuffix, Qt::CaseSensitive)) {
+            continue;
+        }
+        const QByteArray bytes = readWholeFile(folder.filePath(entry), &ok);
+        QImage image;
+        if (ok && image.loadFromData(bytes)) {
+            m_icons.insert(keyForBaseName(entry.chopped(iconSuffix.size())), image);
+        }
+    }
+}
+
+void FaviconService::writeSourceURLs() const {
+    QJsonObject object;
+    for (auto it = m_sourceURLs.begin(); it != m_sourceURLs.end(); ++it) {
+        object.insert(it.key(), it.value());
+    }
+    writeWholeFile(m_storageDirectory + u'/' + sourceURLsFileName,
+                   QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString FaviconService::iconPath(const QString &key) const {
+    return m_storageDirectory + u'/' + fileNameForKey(key);
+}

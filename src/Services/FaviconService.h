@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The icon cache: decoded site icons under normalised keys, kept in memory and as PNG files in the icon
+// folder, loaded back at creation. All operations run on the GUI thread.
+class FaviconService final : public QObject {
+    Q_OBJECT
+
+public:
+    // The application's one instance over the default icon folder, created on first use.
+    static FaviconService &shared();
+
+    // A cache over the given folder, which is created when missing and loaded at once.
+    explicit FaviconService(const QString &storageDirectory, QObject *parent = nullptr);
+
+    // Application Support + "/com.tolvin.app/favicons".
+    static QString defaultStorageDirectory();
+
+    // Lower-cases the key and replaces every "/" and every space by "_".
+    static QString normalizedKey(const QString &rawKey);
+
+    bool hasIconForEnv(const QString &name) const;
+    bool hasIconForFolder(const QUuid &id) const;
+
+    // Forgets the key's icon and address, deletes its file and rewrites the address index.
+    void removeIcon(const QString &rawKey);
+
+    const QHash<QString, QImage> &icons() const { return m_icons; }
+    const QHash<QString, QString> &sourceURLs() const { return m_sourceURLs; }
+    bool isFetching() const { return m_isFetching; }
+    std::optional<QString> fetchError() const { return m_fetchError; }
+    void setFetchError(const std::optional<QString> &error);
+    qint64 lastSuccessID() const { return m_lastSuccessID; }
+
+Q_SIGNALS:
+    void iconsChanged();
+    void isFetchingChanged();
+    void fetchErrorChanged();
+    void lastSuccessIDChanged();
+
+private:
+    void loadFromDisk();
+    void writeSourceURLs() const;
+    QString iconPath(const QString &key) const;
+
+    QHash<QString, QImage> m_icons;
+    bool m_isFetching = false;
+    std::optional<QString> m_fetchError;
+    qint64 m_lastSuccessID = 0;
+    QHash<QString, QString> m_sourceURLs;
+    const QString m_storageDirectory;
+};
