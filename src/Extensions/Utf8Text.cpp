@@ -1,0 +1,65 @@
+#include "Utf8Text.h"
+
+namespace Utf8Text {
+
+QString decodeLossy(QByteArrayView bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    const qsizetype size = bytes.size();
+    qsizetype index = 0;
+    while (index < size) {
+        const auto lead = static_cast<unsigned char>(bytes[index]);
+        if (lead < 0x80) {
+            text.append(QChar(lead));
+            ++index;
+            continue;
+        }
+        int needed = 0;
+        char32_t codePoint = 0;
+        unsigned char lower = 0x80;
+        unsigned char upper = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            codePoint = lead & 0x0F;
+            lower = lead == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+            upper = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            codePoint = lead & 0x07;
+            lower = lead == 0xF0 ? 0x90 : 0x80;
+            upper = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+        } else {
+            text.append(QChar::ReplacementCharacter);
+            ++index;
+            continue;
+        }
+        qsizetype next = index + 1;
+        int seen = 0;
+        while (seen < needed && next < size) {
+            const auto continuation = static_cast<unsigned char>(bytes[next]);
+            if (continuation < lower || continuation > upper) {
+                break;
+            }
+            codePoint = (codePoint << 6) | (continuation & 0x3F);
+            lower = 0x80;
+            upper = 0xBF;
+            ++next;
+            ++seen;
+        }
+        if (seen < needed) {
+            text.append(QChar::ReplacementCharacter);
+        } else if (QChar::requiresSurrogates(codePoint)) {
+            text.append(QChar(QChar::highSurrogate(codePoint)));
+            text.append(QChar(QChar::lowSurrogate(codePoint)));
+        } else {
+            text.append(QChar(char16_t(codePoint)));
+        }
+        index = next;
+    }
+    return text;
+}
+
+} // namespace Utf8Text
