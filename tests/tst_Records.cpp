@@ -21,30 +21,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("reads");
         QTest::addColumn<QString>("error");
-        const QByteArray base = R"("id":"0E3B5C2A-1111-4222-8333-444455556666","name":"api","command":"npm run dev",)"
-                                R"("workingDirectory":"/srv/api")";
-        QTest::newRow("minimal") << "{" + base + R"(,"ide":"zed"})" << true << QString();
-        QTest::newRow("port null") << "{" + base + R"(,"ide":"zed","port":null})" << true << QString();
-        QTest::newRow("whole double port") << "{" + base + R"(,"ide":"zed","port":3000.0})" << true << QString();
+        const QByteArray base = "\"id\":\"0E3B5C2A-1111-4222-8333-444455556666\",\"name\":\"api\",\"command\":\"npm run dev\","
+                                "\"workingDirectory\":\"/srv/api\"";
+        QTest::newRow("minimal") << "{" + base + ",\"ide\":\"zed\"}" << true << QString();
+        QTest::newRow("port null") << "{" + base + ",\"ide\":\"zed\",\"port\":null}" << true << QString();
+        QTest::newRow("whole double port") << "{" + base + ",\"ide\":\"zed\",\"port\":3000.0}" << true << QString();
         QTest::newRow("status and pid ignored")
-            << "{" + base + R"(,"ide":"zed","status":"running","pid":42,"extra":[1]})" << true << QString();
-        QTest::newRow("lower-case id") << QByteArray(R"({"id":"0e3b5c2a-1111-4222-8333-444455556666","name":"a",)"
-                                                     R"("command":"c","workingDirectory":"/","ide":"none"})")
+            << "{" + base + ",\"ide\":\"zed\",\"status\":\"running\",\"pid\":42,\"extra\":[1]}" << true << QString();
+        QTest::newRow("lower-case id") << QByteArray("{\"id\":\"0e3b5c2a-1111-4222-8333-444455556666\",\"name\":\"a\","
+                                                     "\"command\":\"c\",\"workingDirectory\":\"/\",\"ide\":\"none\"}")
                                        << true << QString();
         QTest::newRow("missing ide") << "{" + base + "}" << false << "missing value for key \"ide\"";
-        QTest::newRow("unknown ide") << "{" + base + R"(,"ide":"emacs"})" << false
+        QTest::newRow("unknown ide") << "{" + base + ",\"ide\":\"emacs\"}" << false
                                      << "unknown editor for key \"ide\": emacs";
-        QTest::newRow("null name") << QByteArray(R"({"id":"0E3B5C2A-1111-4222-8333-444455556666","name":null,)"
-                                                 R"("command":"c","workingDirectory":"/","ide":"none"})")
+        QTest::newRow("null name") << QByteArray("{\"id\":\"0E3B5C2A-1111-4222-8333-444455556666\",\"name\":null,"
+                                                 "\"command\":\"c\",\"workingDirectory\":\"/\",\"ide\":\"none\"}")
                                    << false << "missing value for key \"name\"";
-        QTest::newRow("port as text") << "{" + base + R"(,"ide":"zed","port":"3000"})" << false
+        QTest::newRow("port as text") << "{" + base + ",\"ide\":\"zed\",\"port\":\"3000\"}" << false
                                       << "expected an integer for key \"port\"";
-        QTest::newRow("fractional port") << "{" + base + R"(,"ide":"zed","port":30.5})" << false
+        QTest::newRow("fractional port") << "{" + base + ",\"ide\":\"zed\",\"port\":30.5}" << false
                                          << "expected an integer for key \"port\"";
-        QTest::newRow("folderId not a UUID") << "{" + base + R"(,"ide":"zed","folderId":"abc"})" << false
+        QTest::newRow("folderId not a UUID") << "{" + base + ",\"ide\":\"zed\",\"folderId\":\"abc\"}" << false
                                              << "invalid UUID string for key \"folderId\": abc";
-        QTest::newRow("braced id") << QByteArray(R"({"id":"{0E3B5C2A-1111-4222-8333-444455556666}","name":"a",)"
-                                                 R"("command":"c","workingDirectory":"/","ide":"none"})")
+        QTest::newRow("braced id") << QByteArray("{\"id\":\"{0E3B5C2A-1111-4222-8333-444455556666}\",\"name\":\"a\","
+                                                 "\"command\":\"c\",\"workingDirectory\":\"/\",\"ide\":\"none\"}")
                                    << false
                                    << "invalid UUID string for key \"id\": {0E3B5C2A-1111-4222-8333-444455556666}";
         QTest::newRow("not an object") << QByteArray("[]") << false << "expected an environment object";
@@ -120,11 +120,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("isFolder");
         QTest::addColumn<bool>("reads");
-        QTest::newRow("folder") << QByteArray(R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","name":"Work","x":1})") << true << true;
-        QTest::newRow("folder without name") << QByteArray(R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE"})") << true << false;
-        QTest::newRow("entry env") << QByteArray(R"({"kind":"env","id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE"})") << false << true;
-        QTest::newRow("entry group") << QByteArray(R"({"kind":"group","id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE"})") << false << false;
-        QTest::newRow("entry without id") << QByteArray(R"({"kind":"folder"})") << false << false;
+        QTest::newRow("folder") << QByteArray("{\"id\":\"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE\",\"name\":\"Work\",\"x\":1}") << true << true;
+        QTest::newRow("folder without name") << QByteArray("{\"id\":\"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE\"}") << true << false;
+        QTest::newRow("entry env") << QByteArray("{\"kind\":\"env\",\"id\":\"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE\"}") << false << true;
+        QTest::newRow("entry group") << QByteArray("{\"kind\":\"group\",\"id\":\"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE\"}") << false << false;
+        QTest::newRow("entry without id") << QByteArray("{\"kind\":\"folder\"}") << false << false;
     }
 
     void readsFolderAndOrderEntry()

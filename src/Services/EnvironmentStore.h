@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Models/DevEnvironment.h"
+#include "Models/EnvironmentFolder.h"
+#include "Models/TopLevelItem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+// The user's environments, folders and top-level display order, kept in two JSON files in the data
+// folder: ~/Library/Mobile Documents/com~apple~CloudDocs/Tolvin when it or its parent exists, else
+// ~/.tolvin, decided anew at every use. Loads both files when created; every change is written at once.
+// Run state lives in memory and in the registry of running processes, never in the files.
+class EnvironmentStore : public QObject {
+    Q_OBJECT
+
+public:
+    explicit EnvironmentStore(QObject *parent = nullptr);
+
+    // The change operations take their records by value: callers often pass an element of the lists
+    // being changed.
+
+    const QList<DevEnvironment> &environments() const { return m_environments; }
+    const QList<EnvironmentFolder> &folders() const { return m_folders; }
+    const QList<TopLevelItem> &topLevelOrder() const { return m_topLevelOrder; }
+
+    // The environments file, "environments.json" in the data folder.
+    QString storageURL() const;
+
+    void add(DevEnvironment environment);
+    // Replaces the record with the same id, keeping its run state; moves its order entry when its
+    // folder changed.
+    void update(DevEnvironment environment);
+    // Removes the record and its order entry; its process, registry entry, log and icon stay.
+    void deleteEnvironment(DevEnvironment environment);
+    void addFolder(EnvironmentFolder folder);
+    void updateFolder(EnvironmentFolder folder);
+    // Moves the folder's environments to the end of the top level, removes the folder and its icon.
+    void deleteFolder(EnvironmentFolder folder);
+    // The environments of one folder, in list order.
+    QList<DevEnvironment> environments(const QUuid &folderId) const;
+
+    void setRunning(const QUuid &id, qint32 pid);
+    void setStopped(const QUuid &id);
+
+    // Moves one order entry so that it ends at targetIndex (a live drag); nothing is saved.
+    void moveTopLevelItem(int sourceIndex, int targetIndex);
+
+    void save();
+    void loadFolders();
+    void saveFolders();
+
+    // The export bundle: {"environments", "folders", "topLevelOrder", "version": 1}.
+    QByteArray exportJSON() const;
+    // Replaces everything with an export bundle or a bare environments array, then saves both files.
+    // When the bytes are neither, returns false with *error set and changes nothing.
+    bool importJSON(const QByteArray &data, QString *error = nullptr);
+
+Q_SIGNALS:
+    void environmentsChanged();
+    void foldersChanged();
+    void topLevelOrderChanged();
+
+private:
+    std::optional<QString> iCloudURL() const;
+    QString homeFolderURL() const;
+    QString foldersURL() const;
+
+    void reconnectRunningProcesses();
+    void rebuildDefaultTopLevelOrder();
+    void reconcileTopLevelOrder();
+    int indexOfEnvironment(const QUuid &id) const;
+
+    // Each runs one change of its list and notifies once.
+    template <typename Change>
+    void changeEnvironments(Change change);
+    template <typename Change>
+    void changeFolders(Change change);
+    template <typename Change>
+    void changeOrder(Change change);
+
+    // Writes atomically, first setting aside a file at the path that failed to load.
+    bool writeFile(const QString &path, const QByteArray &data, QString *error);
+    void setAsideUnreadable(const QString &path);
+
+    QList<DevEnvironment> m_environments;
+    QList<EnvironmentFolder> m_folders;
+    QList<TopLevelItem> m_topLevelOrder;
+    // Files that exist but did not load; they are renamed before anything is written over them.
+    QSet<QString> m_unreadablePaths;
+};
