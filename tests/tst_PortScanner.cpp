@@ -1,0 +1,281 @@
+#include "ListenerProcess.h"
+#include "TestSandbox.h"
+
+#include "Platform/UserDefaults.h"
+#include "Services/PortScanner.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <csignal>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+struct SentSignal {
+    pid_t pid;
+    int signal;
+    qint64 atMilliseconds;
+    QThread *thread;
+};
+
+// Collects the signals a scanner sends instead of sending them.
+class SignalRecorder {
+public:
+    PortScanner::SignalSender sender() {
+        m_clock.start();
+        return [this](pid_t pid, int signal) {
+            QMutexLocker lock(&m_mutex);
+            m_sent.append({pid, signal, m_clock.elapsed(), QThread::currentThread()});
+            return true;
+        };
+    }
+    QList<SentSignal> sent() {
+        QMutexLocker lock(&m_mutex);
+        return m_sent;
+    }
+
+private:
+    QMutex m_mutex;
+    QElapsedTimer m_clock;
+    QList<SentSignal> m_sent;
+};
+
+QList<PortInfo> ofProcess(const QList<PortInfo> &ports, pid_t pid) {
+    QList<PortInfo> found;
+    for (const PortInfo &port : ports) {
+        if (port.pid == pid) {
+            found.append(port);
+        }
+    }
+    return found;
+}
+
+QList<qint64> portNumbers(const QList<PortInfo> &ports) {
+    QList<qint64> numbers;
+    for (const PortInfo &port : ports) {
+        numbers.append(port.port);
+    }
+    return numbers;
+}
+
+QList<qint64> sorted(QList<qint64> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+bool scanToEnd(PortScanner &scanner) {
+    scanner.scan();
+    return QTest::qWaitFor([&] { return !scanner.isScanning(); }, 20'000);
+}
+
+} // namespace
+
+class TestPortScanner : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ListenerProcess> m_node;   // a process name with a blank, long non-UTF-8 arguments
+    std::unique_ptr<ListenerProcess> m_plain;  // wildcard addresses
+    std::unique_ptr<ListenerProcess> m_system; // classifies as a system process
+    std::unique_ptr<ListenerProcess> m_nobody; // another user, when the tests run as root
+    QString m_nodeCommand;
+
+    QByteArray link(const QByteArray &name) {
+        const QByteArray path = QFile::encodeName(TestSandbox::makeFolder("bin")) + '/' + name;
+        QFile::link(QFile::decodeName(portListenerPath()), QFile::decodeName(path));
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QByteArray nodePath = link("node srv");
+        QList<QByteArray> filler{"--", "\xff\xfe", "", QByteArray(5000, 'x')};
+        m_nodeCommand = QString::fromLocal8Bit(nodePath) + " 46:127.0.0.1,::1 4:127.0.0.1 6:::1 -- " +
+                        QString::fromUtf8("\uFFFD\uFFFD ") + QString(5000, 'x');
+        for (int index = 0; index < 100; ++index) {
+            filler.append("a" + QByteArray::number(index));
+            if (index < 56) { // 64 arguments in all, one of them empty
+                m_nodeCommand += " a" + QString::number(index);
+            }
+        }
+        m_node = ListenerProcess::start(
+            nodePath, QList<QByteArray>{"46:127.0.0.1,::1", "4:127.0.0.1", "6:::1"} + filler);
+        m_plain = ListenerProcess::start(portListenerPath(), {"4:0.0.0.0", "6:::"});
+        m_system = ListenerProcess::start(link("kernel-agent"), {"4:127.0.0.1"});
+        QVERIFY(m_node && m_plain && m_system);
+        QCOMPARE(m_node->ports().size(), 3);
+        if (geteuid() == 0) {
+            m_nobody = ListenerProcess::start(portListenerPath(), {"--user", "nobody", "4:127.0.0.1"});
+            QVERIFY(m_nobody);
+        }
+    }
+
+    void startsWithoutPortsOrScan() {
+        PortScanner scanner;
+        QVERIFY(scanner.ports().isEmpty());
+        QVERIFY(!scanner.isScanning());
+        QVERIFY(scanner.filteredPorts().isEmpty());
+    }
+
+    void scansRealListeners() {
+        PortScanner scanner;
+        QSignalSpy portsChanged(&scanner, &PortScanner::portsChanged);
+        QSignalSpy scanningChanged(&scanner, &PortScanner::isScanningChanged);
+        scanner.scan();
+        QVERIFY(scanner.isScanning()); // the GUI thread goes on while lsof runs
+        QVERIFY(scanner.ports().isEmpty());
+        scanner.scan(); // a second call while scanning starts nothing
+        QCOMPARE(scanningChanged.count(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return !scanner.isScanning(); }, 20'000));
+        QCOMPARE(scanningChanged.count(), 2);
+        QCOMPARE(portsChanged.count(), 1);
+
+        const QList<PortInfo> &ports = scanner.ports();
+        const QList<qint64> numbers = portNumbers(ports);
+        QCOMPARE(numbers, sorted(numbers));
+        QSet<QString> ids;
+        for (const PortInfo &port : ports) {
+            ids.insert(QString::number(port.port) + '-' + QString::number(port.pid));
+        }
+        QCOMPARE(ids.size(), ports.size()); // one entry per port and process
+
+        const QString me = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+        // The port held over IPv4 and IPv6 gives one entry, from the IPv4 socket listed first.
+        const QList<PortInfo> node = ofProcess(ports, m_node->pid());
+        QCOMPARE(portNumbers(node), sorted(m_node->ports()));
+        for (const PortInfo &port : node) {
+            const qsizetype spec = m_node->ports().indexOf(port.port);
+            QCOMPARE(port.address, (QStringList{"127.0.0.1", "127.0.0.1", "[::1]"}[spec]));
+            QCOMPARE(port.processName, QString("node srv"));
+            QCOMPARE(port.processType, ProcessType::Development);
+            QCOMPARE(port.user, me);
+            QCOMPARE(port.command, m_nodeCommand);
+        }
+
+        const QList<PortInfo> plain = ofProcess(ports, m_plain->pid());
+        QCOMPARE(portNumbers(plain), sorted(m_plain->ports()));
+        for (const PortInfo &port : plain) {
+            QCOMPARE(port.address, QString("*"));
+            QCOMPARE(port.processName, QString("port_listener"));
+            QCOMPARE(port.processType, ProcessType::Other);
+            QCOMPARE(port.command, QString::fromLocal8Bit(portListenerPath()) + " 4:0.0.0.0 6:::");
+        }
+
+        const QList<PortInfo> system = ofProcess(ports, m_system->pid());
+        QCOMPARE(system.size(), 1);
+        QCOMPARE(system[0].processType, ProcessType::System);
+
+        if (m_nobody) {
+            const QList<PortInfo> nobody = ofProcess(ports, m_nobody->pid());
+            QCOMPARE(nobody.size(), 1);
+            QCOMPARE(nobody[0].user, QString("nobody"));
+            QCOMPARE(nobody[0].port, m_nobody->ports()[0]);
+        }
+    }
+
+    void hidesSystemProcesses() {
+        PortScanner scanner;
+        QVERIFY(scanToEnd(scanner));
+        QVERIFY(scanner.filteredPorts() == scanner.ports());
+        scanner.setHideSystemProcesses(true);
+        const QList<PortInfo> shown = scanner.filteredPorts();
+        QVERIFY(ofProcess(shown, m_system->pid()).isEmpty());
+        QCOMPARE(ofProcess(scanner.ports(), m_system->pid()).size(), 1);
+        QCOMPARE(shown.size(), scanner.ports().size() - 1);
+        QCOMPARE(ofProcess(shown, m_node->pid()).size(), 3);
+        scanner.setHideSystemProcesses(false);
+    }
+
+    void keepsTheFilterSetting() {
+        UserDefaults::remove("hideSystemPorts");
+        PortScanner first;
+        QVERIFY(!first.hideSystemProcesses());
+        QSignalSpy changed(&first, &PortScanner::hideSystemProcessesChanged);
+        first.setHideSystemProcesses(true);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(UserDefaults::value("hideSystemPorts"), QVariant(true));
+        first.setHideSystemProcesses(true);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(PortScanner().hideSystemProcesses());
+
+        UserDefaults::setValue("hideSystemPorts", false);
+        first.setHideSystemProcesses(true); // every assignment is written
+        QCOMPARE(UserDefaults::value("hideSystemPorts"), QVariant(true));
+        first.setHideSystemProcesses(false);
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!PortScanner().hideSystemProcesses());
+    }
+
+    void neverSignalsProcessIdsBelowTwo_data() {
+        QTest::addColumn<qint32>("pid");
+        QTest::newRow("1") << 1;
+        QTest::newRow("0") << 0;
+        QTest::newRow("-1") << -1;
+    }
+
+    void neverSignalsProcessIdsBelowTwo() {
+        QFETCH(qint32, pid);
+        PortScanner scanner;
+        QVERIFY(scanToEnd(scanner));
+        SignalRecorder recorder;
+        scanner.setSignalSender(recorder.sender());
+        const QList<PortInfo> before = scanner.ports();
+        QVERIFY(!before.isEmpty());
+        QSignalSpy portsChanged(&scanner, &PortScanner::portsChanged);
+        PortInfo record = before.first();
+        record.pid = pid;
+        scanner.killPort(record);
+        QTest::qWait(700);
+        QCOMPARE(scanner.ports(), before);
+        QCOMPARE(portsChanged.count(), 0);
+        QCOMPARE(recorder.sent().size(), 0);
+    }
+
+    void killRemovesEntriesAtOnceAndSignalsOffTheGuiThread() {
+        PortScanner scanner;
+        QVERIFY(scanToEnd(scanner));
+        SignalRecorder recorder;
+        scanner.setSignalSender(recorder.sender());
+        QSignalSpy portsChanged(&scanner, &PortScanner::portsChanged);
+        const QList<PortInfo> node = ofProcess(scanner.ports(), m_node->pid());
+        QCOMPARE(node.size(), 3);
+        const qsizetype before = scanner.ports().size();
+
+        scanner.killPort(node[1]);
+        QCOMPARE(portsChanged.count(), 1);
+        QCOMPARE(scanner.ports().size(), before - 1);
+        QCOMPARE(ofProcess(scanner.ports(), m_node->pid()), (QList<PortInfo>{node[0], node[2]}));
+
+        QVERIFY(QTest::qWaitFor([&] { return recorder.sent().size() == 2; }, 5'000));
+        const QList<SentSignal> sent = recorder.sent();
+        QCOMPARE(sent[0].pid, m_node->pid());
+        QCOMPARE(sent[0].signal, SIGTERM);
+        QCOMPARE(sent[1].pid, m_node->pid());
+        QCOMPARE(sent[1].signal, SIGKILL);
+        QVERIFY2(sent[1].atMilliseconds - sent[0].atMilliseconds >= 500,
+                 qPrintable(QString::number(sent[1].atMilliseconds - sent[0].atMilliseconds)));
+        QVERIFY(sent[0].thread != QThread::currentThread());
+        QVERIFY(sent[1].thread != QThread::currentThread());
+    }
+
+    void killedProcessIsGoneAtNextScan() {
+        PortScanner scanner;
+        QVERIFY(scanToEnd(scanner));
+        const QList<PortInfo> plain = ofProcess(scanner.ports(), m_plain->pid());
+        QCOMPARE(plain.size(), 2);
+        scanner.killPort(plain[0]);
+        QCOMPARE(ofProcess(scanner.ports(), m_plain->pid()), QList<PortInfo>{plain[1]});
+        QVERIFY(m_plain->waitForExit(5'000));
+        QVERIFY(scanToEnd(scanner));
+        QVERIFY(ofProcess(scanner.ports(), m_plain->pid()).isEmpty());
+        QCOMPARE(ofProcess(scanner.ports(), m_node->pid()).size(), 3);
+    }
+};
+
+TOLVIN_TEST_MAIN(TestPortScanner)
+#include "tst_PortScanner.moc"
