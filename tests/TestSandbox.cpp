@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace TestSandbox {
 
@@ -52,6 +53,24 @@ QByteArray readFile(const QString &path)
         return {};
     }
     return file.readAll();
+}
+
+QByteArray captureStdout(const std::function<void()> &work)
+{
+    const QString path = makeFolder("stdout") + "/out";
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (saved < 0 || file == nullptr) {
+        qFatal("cannot capture standard output");
+    }
+    dup2(fileno(file), STDOUT_FILENO);
+    work();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::fclose(file);
+    return readFile(path);
 }
 
 } // namespace TestSandbox

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtTest>
 
+#include <functional>
+
 // Guards the tests against ever touching the user's real files: every test executable starts through
 // run-isolated.sh, which points HOME, the XDG folders and TMPDIR into a throw-away folder.
 namespace TestSandbox {
@@ -20,6 +22,9 @@ QString makeFolder(const QString &name);
 void writeFile(const QString &path, const QByteArray &bytes);
 
 QByteArray readFile(const QString &path);
+
+// Runs the work with standard output sent to a file and gives back what it printed.
+QByteArray captureStdout(const std::function<void()> &work);
 
 } // namespace TestSandbox
 

@@ -1,0 +1,113 @@
+#include "TestSandbox.h"
+
+#include "Platform/LoginItem.h"
+#include "Services/AppConstants.h"
+#include "Services/UserPreferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+class TestUserPreferences : public QObject {
+    Q_OBJECT
+
+private:
+    // Removes the autostart folder, whether it is a folder or a file.
+    static void clearEntry() {
+        const QString folder = QFileInfo(LoginItem::entryPath()).absolutePath();
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+    }
+
+private Q_SLOTS:
+    void init() { clearEntry(); }
+
+    void entryLiesInSandboxConfigFolder() {
+        QCOMPARE(LoginItem::entryPath(),
+                 qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/com.tolvin.app.desktop");
+        QVERIFY(LoginItem::entryPath().startsWith(TestSandbox::root() + '/'));
+    }
+
+    void enableReadDisable() {
+        UserPreferences &preferences = UserPreferences::shared();
+        QVERIFY(!preferences.launchAtLoginIsEnabled());
+
+        QByteArray printed = TestSandbox::captureStdout([&] { preferences.setLaunchAtLoginIsEnabled(true); });
+        QCOMPARE(printed, QByteArray());
+        QVERIFY(preferences.launchAtLoginIsEnabled());
+        const QByteArray entry = TestSandbox::readFile(LoginItem::entryPath());
+        QVERIFY(entry.startsWith("[Desktop Entry]\nType=Application\n"));
+        QVERIFY(entry.contains("\nExec=\"" + QFile::encodeName(QCoreApplication::applicationFilePath()) +
+                               "\"\n"));
+
+        // Setting the current value again registers again.
+        printed = TestSandbox::captureStdout([&] { preferences.setLaunchAtLoginIsEnabled(true); });
+        QCOMPARE(printed, QByteArray());
+        QVERIFY(preferences.launchAtLoginIsEnabled());
+
+        printed = TestSandbox::captureStdout([&] { preferences.setLaunchAtLoginIsEnabled(false); });
+        QCOMPARE(printed, QByteArray());
+        QVERIFY(!QFile::exists(LoginItem::entryPath()));
+        QVERIFY(!preferences.launchAtLoginIsEnabled());
+
+        printed = TestSandbox::captureStdout([&] { preferences.setLaunchAtLoginIsEnabled(false); });
+        QCOMPARE(printed, QByteArray());
+    }
+
+    void readsOnlyActiveEntries_data() {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<bool>("enabled");
+        const QByteArray head = "[Desktop Entry]\nType=Application\nName=Tolvin\nExec=/opt/tolvin\n";
+        QTest::newRow("plain") << head << true;
+        QTest::newRow("switched on") << head + "X-GNOME-Autostart-enabled=true\n" << true;
+        QTest::newRow("switched off") << head + "X-GNOME-Autostart-enabled=false\n" << false;
+        QTest::newRow("hidden") << head + "Hidden=true\n" << false;
+        QTest::newRow("hidden in another group") << head + "[Desktop Action x]\nHidden=true\n" << true;
+        QTest::newRow("not an application")
+            << QByteArray("[Desktop Entry]\nType=Link\nExec=/opt/tolvin\n") << false;
+        QTest::newRow("no command") << QByteArray("[Desktop Entry]\nType=Application\n") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void readsOnlyActiveEntries() {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, enabled);
+        TestSandbox::writeFile(LoginItem::entryPath(), entry);
+        QCOMPARE(UserPreferences::shared().launchAtLoginIsEnabled(), enabled);
+    }
+
+    void printsFailureLine_data() {
+        QTest::addColumn<bool>("enable");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::newRow("enable") << true << QByteArray("Failed to enable launch at login: ");
+        QTest::newRow("disable") << false << QByteArray("Failed to disable launch at login: ");
+    }
+
+    // Enabling fails when the autostart folder is a file; disabling fails when the entry is a folder with
+    // contents. Neither can be worked around by running as root.
+    void printsFailureLine() {
+        QFETCH(bool, enable);
+        QFETCH(QByteArray, prefix);
+        const QString path = LoginItem::entryPath();
+        if (enable) {
+            TestSandbox::writeFile(QFileInfo(path).absolutePath(), "not a folder");
+        } else {
+            TestSandbox::writeFile(path + "/inside", "x");
+        }
+        const QByteArray printed =
+            TestSandbox::captureStdout([&] { UserPreferences::shared().setLaunchAtLoginIsEnabled(enable); });
+        QVERIFY2(printed.startsWith(prefix), printed.constData());
+        QVERIFY(printed.endsWith('\n'));
+        QCOMPARE(printed.count('\n'), 1);
+        QVERIFY(printed.size() > prefix.size() + 1);
+        QVERIFY(!UserPreferences::shared().launchAtLoginIsEnabled());
+    }
+
+    void versionIsProjectVersion() {
+        QCOMPARE(AppConstants::currentVersion(), QString("v" TOLVIN_VERSION));
+        QVERIFY(QRegularExpression("^v\\d+\\.\\d+\\.\\d+$").match(AppConstants::currentVersion()).hasMatch());
+    }
+};
+
+TOLVIN_TEST_MAIN(TestUserPreferences)
+#include "tst_UserPreferences.moc"
