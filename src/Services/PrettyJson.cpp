@@ -38,6 +38,16 @@ public:
     }
 
 private:
+    static bool hasSortedKeys(const QJsonObject &object)
+    {
+        for (auto previous = object.begin(), it = previous + 1; it != object.end(); previous = it++) {
+            if (it.key() < previous.key()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     void indent(int depth) { m_out.append(depth * 2, ' '); }
 
     void number(const QJsonValue &value)
@@ -56,12 +66,22 @@ private:
         }
     }
 
-    void string(const QString &text)
+    void string(QStringView text)
     {
         static const char hex[] = "0123456789abcdef";
-        const QByteArray utf8 = text.toUtf8();
         m_out += '"';
-        for (const char c : utf8) {
+        for (qsizetype i = 0; i < text.size();) {
+            const char16_t c = text.at(i).unicode();
+            if (c >= 0x80) {
+                qsizetype end = i + 1;
+                while (end < text.size() && text.at(end).unicode() >= 0x80) {
+                    ++end;
+                }
+                m_out += text.sliced(i, end - i).toUtf8();
+                i = end;
+                continue;
+            }
+            ++i;
             switch (c) {
             case '"':
                 m_out += "\\\"";
@@ -88,12 +108,12 @@ private:
                 m_out += "\\t";
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20) {
+                if (c < 0x20) {
                     m_out += "\\u00";
                     m_out += hex[(c >> 4) & 0xf];
                     m_out += hex[c & 0xf];
                 } else {
-                    m_out += c;
+                    m_out += char(c);
                 }
             }
         }
@@ -127,13 +147,9 @@ private:
             m_out += "{}";
             return;
         }
-        QStringList keys = object.keys();
-        if (!std::is_sorted(keys.begin(), keys.end())) {
-            std::sort(keys.begin(), keys.end());
-        }
         m_out += "{\n";
         bool first = true;
-        for (const QString &key : keys) {
+        const auto member = [&](const QString &key, const QJsonValue &value) {
             if (!first) {
                 m_out += ",\n";
             }
@@ -141,7 +157,19 @@ private:
             indent(depth + 1);
             string(key);
             m_out += " : ";
-            value(object.value(key), depth + 1);
+            this->value(value, depth + 1);
+        };
+        // QJsonObject keeps its keys sorted; the fallback only guards that assumption.
+        if (hasSortedKeys(object)) {
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                member(it.key(), it.value());
+            }
+        } else {
+            QStringList keys = object.keys();
+            std::sort(keys.begin(), keys.end());
+            for (const QString &key : keys) {
+                member(key, object.value(key));
+            }
         }
         m_out += '\n';
         indent(depth);

@@ -1,0 +1,80 @@
+// Store save and load with 1,000 and 10,000 environments, the data-file writer next to
+// QJsonDocument::toJson on the same data, and the listener look-ups that loading makes. Run through tests/run-isolated.sh (it writes to $HOME).
+#include "Services/EnvironmentStore.h"
+#include "Services/PrettyJson.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The best of several runs, in milliseconds.
+double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e12;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("TOLVIN_TEST_SANDBOX")) {
+        std::fputs("run through tests/run-isolated.sh\n", stderr);
+        return 2;
+    }
+    std::printf("%8s %12s %12s %14s %14s %8s\n", "envs", "save ms", "load ms", "writer ms", "toJson ms", "ratio");
+    for (const int count : {1000, 10000}) {
+        qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-" + QString::number(count)));
+        QDir().mkpath(qEnvironmentVariable("HOME"));
+        QJsonArray array;
+        {
+            EnvironmentStore store;
+            const QUuid folder = QUuid::createUuid();
+            store.addFolder({folder, "Clients"});
+            for (int i = 0; i < count; ++i) {
+                DevEnvironment environment{.name = QString("service %1").arg(i),
+                                           .command = "cd apps/web && npm run dev -- --port " + QString::number(3000 + i),
+                                           .workingDirectory = "/home/dev/projects/service-" + QString::number(i),
+                                           .ide = IDEType::VSCode};
+                if (i % 3 == 0) {
+                    environment.folderId = folder;
+                }
+                array.append(environment.toJson());
+            }
+            // One import fills the store without writing the files once per environment.
+            store.importJSON(QJsonDocument(array).toJson());
+            const double save = bestOf(5, [&] { store.save(); });
+            const double load = bestOf(5, [] { EnvironmentStore reloaded; });
+            const double ours = bestOf(5, [&] { PrettyJson::write(array); });
+            const double qt = bestOf(5, [&] { QJsonDocument(array).toJson(QJsonDocument::Indented); });
+            std::printf("%8d %12.2f %12.2f %14.2f %14.2f %8.2f\n", count, save, load, ours, qt, ours / qt);
+        }
+    }
+    // Loading also looks up a listener for every environment with a port, one lsof run each.
+    const int withPorts = 50;
+    QJsonArray array;
+    for (int i = 0; i < withPorts; ++i) {
+        array.append(DevEnvironment{.name = "web", .command = "true", .workingDirectory = "/", .port = 40000 + i}.toJson());
+    }
+    qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-ports"));
+    EnvironmentStore(nullptr).importJSON(QJsonDocument(array).toJson());
+    const double adoption = bestOf(3, [] { EnvironmentStore reloaded; });
+    std::printf("load with %d ports, none listening: %.1f ms (%.2f ms per look-up)\n", withPorts, adoption,
+                adoption / withPorts);
+    return 0;
+}
