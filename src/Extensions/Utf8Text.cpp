@@ -1,5 +1,7 @@
 #include "Utf8Text.h"
 
+#include <QStringDecoder>
+
 namespace Utf8Text {
 
 QString decodeLossy(QByteArrayView bytes) {
@@ -58,6 +60,15 @@ QString decodeLossy(QByteArrayView bytes) {
             text.append(QChar(char16_t(codePoint)));
         }
         index = next;
+    }
+    return text;
+}
+
+std::optional<QString> decodeStrict(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
     }
     return text;
 }

@@ -143,4 +143,45 @@ Launch startDetached(const QString &program, const QStringList &arguments, const
     return {pid, {}};
 }
 
+PipedLaunch startWithPipes(const QString &program, const QStringList &arguments) {
+    int output[2] = {-1, -1};
+    int errors[2] = {-1, -1};
+    int exit[2] = {-1, -1};
+    const auto closeAll = [&] {
+        for (int fd : {output[0], output[1], errors[0], errors[1], exit[0], exit[1]}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    };
+    if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0 || pipe2(exit, O_CLOEXEC) != 0) {
+        const int error = errno;
+        closeAll();
+        return {0, -1, -1, -1, describe(error)};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+    const QByteArray path = program.toLocal8Bit();
+    CStringList argv(QStringList{program} + arguments);
+    pid_t pid = 0;
+    const int spawnError = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnError != 0) {
+        closeAll();
+        return {0, -1, -1, -1, describe(spawnError)};
+    }
+    close(output[1]);
+    close(errors[1]);
+    for (int fd : {output[0], errors[0], exit[0]}) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    std::thread([pid, exitWriter = exit[1]] {
+        waitForExit(pid);
+        close(exitWriter);
+    }).detach();
+    return {pid, output[0], errors[0], exit[0], {}};
+}
+
 } // namespace ChildProcess

@@ -37,4 +37,18 @@ struct Launch {
 Launch startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                      const QStringList &environment, int outputFd);
 
+struct PipedLaunch {
+    pid_t pid = 0;     // the child's id, or 0 when it did not start
+    int outputFd = -1; // read end of the child's standard output
+    int errorFd = -1;  // read end of the child's standard error
+    int exitFd = -1;   // reads end of file once the child has exited and been reaped
+    QString error;     // why it did not start
+};
+
+// Starts the program with standard output and standard error on two pipes; standard input and the
+// environment are inherited. The three read ends are non-blocking and close-on-exec, and belong to
+// the caller. A background thread reaps the child and then closes the writing end of exitFd; it never
+// touches anything else, so the caller may go away at any time without signalling or waiting.
+PipedLaunch startWithPipes(const QString &program, const QStringList &arguments);
+
 } // namespace ChildProcess

@@ -1,5 +1,6 @@
 #include "ProcessManager.h"
 
+#include "Extensions/Utf8Text.h"
 #include "Models/UuidString.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/Console.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
-#include <QStringDecoder>
 #include <QVariantMap>
 
 #include <cerrno>
@@ -28,11 +28,8 @@ namespace {
 const QString registryKey = QStringLiteral("runningPIDs");
 
 // Output of a system program as text; output that is not valid UTF-8 counts as empty.
-QString decodeOutput(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    return decoder.hasError() ? QString() : text;
+QString decodeOutput(const QByteArray &bytes) {
+    return Utf8Text::decodeStrict(bytes).value_or(QString());
 }
 
 // A decimal 32-bit integer with an optional sign and nothing else (no blanks).
@@ -166,6 +163,10 @@ std::optional<qint32> runCommand(const QString &command, const QString &workingD
         return std::nullopt;
     }
     return qint32(launch.pid);
+}
+
+void terminateProcessTree(qint32 pid) {
+    killTree(pid, SIGTERM);
 }
 
 void stopProcess(qint32 pid)

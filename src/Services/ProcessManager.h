@@ -24,6 +24,10 @@ QString logFileURL(const QUuid &environmentId);
 // anew, 3 seconds later on a background thread if the process still exists. Ids below 1 are refused.
 void stopProcess(qint32 pid);
 
+// SIGTERM to the process and all its descendants (deepest first), with no later SIGKILL. Ids below 1
+// are refused.
+void terminateProcessTree(qint32 pid);
+
 // The id of a process listening on the TCP port (the first that lsof prints), or nothing.
 std::optional<qint32> findPIDListening(qint64 port);
 

@@ -1,0 +1,156 @@
+#include "TunnelClient.h"
+
+#include "Extensions/Utf8Text.h"
+#include "Platform/SystemPrograms.h"
+#include "Services/ShellQuoting.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+// Quick tunnels live under these domains; the hosts before them are made of letters, digits and
+// hyphens.
+const QRegularExpression &urlPattern(TunnelProvider provider) {
+    static const QRegularExpression cloudflared(
+        QStringLiteral("https://[A-Za-z0-9-]+\\.trycloudflare\\.com"));
+    static const QRegularExpression tunnelmole(QStringLiteral("https://[A-Za-z0-9-]+\\.tunnelmole\\.net"));
+    return provider == TunnelProvider::Cloudflared ? cloudflared : tunnelmole;
+}
+
+// cloudflared names this host in its errors when it cannot reach its service.
+const QString cloudflaredApiHost = QStringLiteral("https://api.trycloudflare.com");
+
+} // namespace
+
+TunnelClient::TunnelClient(TunnelProvider provider, qint64 port, QObject *parent)
+    : QObject(parent)
+    , m_provider(provider)
+    , m_port(port) {}
+
+std::optional<QString> TunnelClient::findPublicUrl(TunnelProvider provider, const QString &line) {
+    QRegularExpressionMatchIterator matches = urlPattern(provider).globalMatch(line);
+    while (matches.hasNext()) {
+        const QString url = matches.next().captured();
+        if (provider != TunnelProvider::Cloudflared || url != cloudflaredApiHost) {
+            return url;
+        }
+    }
+    return std::nullopt;
+}
+
+QString TunnelClient::commandLine(const QString &path, const QStringList &arguments) {
+    QStringList words;
+    for (const QString &word : QStringList{path} + arguments) {
+        words.append(ShellQuoting::quoteWord(word));
+    }
+    return words.join(u' ');
+}
+
+void TunnelClient::resolveExecutablePath(const QString &name, QObject *context,
+                                         std::function<void(std::optional<QString>)> done) {
+    auto *shell = new QProcess(context);
+    shell->setStandardErrorFile(QProcess::nullDevice());
+    shell->setInputChannelMode(QProcess::ForwardedInputChannel);
+    const auto answer = [shell, done](std::optional<QString> path) {
+        shell->disconnect();
+        shell->deleteLater();
+        done(std::move(path));
+    };
+    QObject::connect(shell, &QProcess::errorOccurred, context, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            answer(std::nullopt);
+        }
+    });
+    QObject::connect(
+        shell, &QProcess::finished, context, [shell, answer](int exitCode, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || exitCode != 0) {
+                answer(std::nullopt);
+                return;
+            }
+            const std::optional<QString> text = Utf8Text::decodeStrict(shell->readAllStandardOutput());
+            const QString path = text.value_or(QString()).trimmed();
+            answer(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
+        });
+    shell->start(SystemPrograms::loginShell(), {"-li", "-c", "which " + name});
+}
+
+void TunnelClient::start() {
+    resolveExecutablePath(executableName(m_provider), this, [this](std::optional<QString> path) {
+        if (m_released) {
+            return;
+        }
+        if (!path) {
+            Q_EMIT failed(executableName(m_provider) + " not found");
+            return;
+        }
+        launch(*path);
+    });
+}
+
+void TunnelClient::launch(const QString &path) {
+    m_child = new PipedChild(this);
+    connect(m_child, &PipedChild::received, this, &TunnelClient::receive);
+    connect(m_child, &PipedChild::closed, this, &TunnelClient::streamClosed);
+    connect(m_child, &PipedChild::exited, this, [this] {
+        Q_EMIT exited();
+        deleteWhenDone();
+    });
+    if (!m_child->start(SystemPrograms::loginShell(),
+                        {"-l", "-c", commandLine(path, buildArguments(m_provider, m_port))})) {
+        const QString message = "Failed to start: " + m_child->errorString();
+        delete m_child;
+        Q_EMIT failed(message);
+    }
+}
+
+void TunnelClient::release() {
+    m_released = true;
+    disconnect(this, nullptr, nullptr, nullptr);
+    if (!m_child || m_child->isFinished()) {
+        deleteLater();
+    }
+}
+
+void TunnelClient::deleteWhenDone() {
+    if (m_released && m_child && m_child->isFinished()) {
+        deleteLater();
+    }
+}
+
+PipedChild::Stream TunnelClient::urlStream() const {
+    return m_provider == TunnelProvider::Cloudflared ? PipedChild::Stream::Error : PipedChild::Stream::Output;
+}
+
+void TunnelClient::receive(PipedChild::Stream stream, const QByteArray &bytes) {
+    if (stream != urlStream() || m_urlSeen) {
+        return;
+    }
+    m_pendingLine += bytes;
+    qsizetype start = 0;
+    for (qsizetype end = m_pendingLine.indexOf('\n'); end >= 0 && !m_urlSeen;
+         end = m_pendingLine.indexOf('\n', start)) {
+        readLine(m_pendingLine.sliced(start, end - start));
+        start = end + 1;
+    }
+    m_pendingLine = m_urlSeen ? QByteArray() : m_pendingLine.sliced(start);
+}
+
+void TunnelClient::readLine(const QByteArray &line) {
+    if (const std::optional<QString> url = findPublicUrl(m_provider, Utf8Text::decodeLossy(line))) {
+        m_urlSeen = true;
+        Q_EMIT urlFound(*url);
+    }
+}
+
+void TunnelClient::streamClosed(PipedChild::Stream stream) {
+    if (stream == urlStream() && !m_urlSeen) {
+        if (!m_pendingLine.isEmpty()) {
+            readLine(std::exchange(m_pendingLine, QByteArray()));
+        }
+        if (!m_urlSeen) {
+            Q_EMIT outputEnded();
+        }
+    }
+    deleteWhenDone();
+}

@@ -1,0 +1,393 @@
+#include "TestSandbox.h"
+
+#include "Services/TunnelClient.h"
+#include "Services/TunnelManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <csignal>
+
+// The tunnel clients are fakes: shell scripts named cloudflared and tmole in a folder (with a blank in
+// its name) that only the interactive shell's start-up file puts on PATH, so they are found only by
+// a login and interactive shell's "which".
+namespace {
+
+const QString quickUrl = QStringLiteral("https://quick-brown-fox.trycloudflare.com");
+const QString moleUrl = QStringLiteral("https://k3x9-ip-203-0-113-5.tunnelmole.net");
+
+QString describe(const TunnelState &state) {
+    switch (state.kind) {
+    case TunnelState::Kind::Idle:
+        return "idle";
+    case TunnelState::Kind::Connecting:
+        return "connecting:" + toRaw(*state.provider);
+    case TunnelState::Kind::Active:
+        return "active:" + state.url + ':' + toRaw(*state.provider);
+    case TunnelState::Kind::Error:
+        return "error:" + state.message;
+    }
+    return {};
+}
+
+// Every state the environment's tunnel goes through, in order.
+class StateRecorder {
+public:
+    StateRecorder(TunnelManager &manager, const QUuid &id) {
+        QObject::connect(&manager, &TunnelManager::tunnelStatesChanged, &m_context, [this, &manager, id] {
+            const QString now = describe(manager.state(id));
+            if (states.isEmpty() || states.last() != now) {
+                states.append(now);
+            }
+        });
+    }
+    QStringList states;
+
+private:
+    QObject m_context;
+};
+
+bool isGone(qint32 pid) {
+    if (::kill(pid, 0) != 0) {
+        return true;
+    }
+    const QByteArray stat = TestSandbox::readFile(QString("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+class TestTunnelManager : public QObject {
+    Q_OBJECT
+
+private:
+    QString m_fakes;
+
+    QString file(const QString &name) const { return m_fakes + '/' + name; }
+
+    // A fake client: records its pid, then runs the body under /bin/sh.
+    void writeFake(const QString &name, const QString &body) {
+        const QString path = file(name);
+        TestSandbox::writeFile(path, ("#!/bin/sh\necho $$ >> \"" + m_fakes + "/pids\"\necho \"$@\" >> \"" +
+                                      m_fakes + "/arguments\"\n" + body + '\n')
+                                         .toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QList<qint32> fakePids() const {
+        QList<qint32> pids;
+        for (const QByteArray &line : TestSandbox::readFile(file("pids")).split('\n')) {
+            if (!line.isEmpty()) {
+                pids.append(line.toInt());
+            }
+        }
+        return pids;
+    }
+
+    void waitForInstalledProviders(TunnelManager &manager) {
+        QSignalSpy published(&manager, &TunnelManager::installedProvidersChanged);
+        QVERIFY(published.wait(20000));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_fakes = TestSandbox::makeFolder("fake bin");
+        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + m_fakes + "\" $path)\n").toUtf8());
+    }
+
+    void init() {
+        for (const QString &name : QDir(m_fakes).entryList(QDir::Files)) {
+            QFile::remove(file(name));
+        }
+    }
+
+    void cleanup() {
+        for (const qint32 pid : fakePids()) {
+            ::kill(pid, SIGKILL);
+        }
+    }
+
+    void providersAndStates() {
+        QCOMPARE(buildArguments(TunnelProvider::Cloudflared, 3000),
+                 QStringList({"tunnel", "--url", "http://localhost:3000"}));
+        QCOMPARE(buildArguments(TunnelProvider::Tunnelmole, 3000), QStringList({"3000"}));
+        QCOMPARE(toRaw(TunnelProvider::Tunnelmole), "tunnelmole");
+        QCOMPARE(executableName(TunnelProvider::Tunnelmole), "tmole");
+        QCOMPARE(fromRaw<TunnelProvider>("tmole"), std::nullopt);
+        QVERIFY(TunnelState::active(quickUrl, 10, TunnelProvider::Cloudflared) !=
+                TunnelState::active(quickUrl, 11, TunnelProvider::Cloudflared));
+        QCOMPARE(TunnelState::error("x"), TunnelState::error("x"));
+        QVERIFY(TunnelState::connecting(TunnelProvider::Cloudflared) !=
+                TunnelState::connecting(TunnelProvider::Tunnelmole));
+    }
+
+    void findsPublicUrl_data() {
+        QTest::addColumn<TunnelProvider>("provider");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("boxed banner") << TunnelProvider::Cloudflared
+                                      << "2024-01-01T00:00:00Z INF |  " + quickUrl + "        |" << quickUrl;
+        QTest::newRow("api host in an error is no tunnel")
+            << TunnelProvider::Cloudflared
+            << "ERR failed to request quick Tunnel: Post \"https://api.trycloudflare.com/tunnel\": dial tcp"
+            << QString();
+        QTest::newRow("tunnel after the api host")
+            << TunnelProvider::Cloudflared << "https://api.trycloudflare.com then " + quickUrl << quickUrl;
+        QTest::newRow("other service's domain") << TunnelProvider::Cloudflared << moleUrl << QString();
+        QTest::newRow("plain http") << TunnelProvider::Tunnelmole << "http://k3x9.tunnelmole.net"
+                                    << QString();
+        QTest::newRow("mole with path")
+            << TunnelProvider::Tunnelmole << moleUrl + "/index is forwarding to localhost:3000" << moleUrl;
+        QTest::newRow("host with other characters")
+            << TunnelProvider::Tunnelmole << "https://a_b.tunnelmole.net" << QString();
+    }
+
+    void findsPublicUrl() {
+        QFETCH(TunnelProvider, provider);
+        QFETCH(QString, line);
+        QFETCH(QString, url);
+        QCOMPARE(TunnelClient::findPublicUrl(provider, line).value_or(QString()), url);
+    }
+
+    void commandLineQuotesOnlyWhatNeedsIt_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "/usr/local/bin/cloudflared"
+                               << "/usr/local/bin/cloudflared tunnel --url http://localhost:3000";
+        QTest::newRow("blank") << "/opt/my tools/cloudflared"
+                               << "\"/opt/my tools/cloudflared\" tunnel --url http://localhost:3000";
+        QTest::newRow("shell characters") << "/opt/$(x)`y`\"z\\/cloudflared"
+                                          << "\"/opt/\\$(x)\\`y\\`\\\"z\\\\/cloudflared\" tunnel --url "
+                                             "http://localhost:3000";
+    }
+
+    void commandLineQuotesOnlyWhatNeedsIt() {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(TunnelClient::commandLine(path, buildArguments(TunnelProvider::Cloudflared, 3000)),
+                 expected);
+    }
+
+    void installedProvidersFromInteractiveLoginShell_data() {
+        QTest::addColumn<QStringList>("fakes");
+        QTest::addColumn<QList<TunnelProvider>>("installed");
+        QTest::newRow("none") << QStringList() << QList<TunnelProvider>();
+        QTest::newRow("tmole only") << QStringList({"tmole"})
+                                    << QList<TunnelProvider>({TunnelProvider::Tunnelmole});
+        QTest::newRow("both") << QStringList({"tmole", "cloudflared"})
+                              << QList<TunnelProvider>(
+                                     {TunnelProvider::Cloudflared, TunnelProvider::Tunnelmole});
+    }
+
+    void installedProvidersFromInteractiveLoginShell() {
+        QFETCH(QStringList, fakes);
+        QFETCH(QList<TunnelProvider>, installed);
+        for (const QString &fake : fakes) {
+            writeFake(fake, "exit 0");
+        }
+        TunnelManager manager;
+        QVERIFY(manager.installedProviders().isEmpty());
+        waitForInstalledProviders(manager);
+        QCOMPARE(manager.installedProviders(), installed);
+        QVERIFY(fakePids().isEmpty()); // looked up, never run
+    }
+
+    void clientRunsToItsEndState_data() {
+        QTest::addColumn<TunnelProvider>("provider");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("states");
+        const QString connectingCf = "connecting:cloudflared";
+        const QString connectingMole = "connecting:tunnelmole";
+        const QString noUrl = "error:Tunnel exited without providing URL";
+        const QString activeCf = "active:" + quickUrl + ":cloudflared";
+        const QString activeMole = "active:" + moleUrl + ":tunnelmole";
+        QTest::newRow("url on standard error after noise")
+            << TunnelProvider::Cloudflared
+            << "echo 'starting' >&2; echo 'noise on stdout'; sleep 0.2; echo 'INF |  " + quickUrl +
+                   "  |' >&2; exec sleep 1000"
+            << QStringList({connectingCf, activeCf});
+        QTest::newRow("url on standard output after noise")
+            << TunnelProvider::Tunnelmole
+            << "echo 'Your Tunnelmole URLs are below'; echo 'noise' >&2; echo '" + moleUrl +
+                   " is forwarding to localhost:3000'; exec sleep 1000"
+            << QStringList({connectingMole, activeMole});
+        QTest::newRow("cloudflared url on the wrong stream")
+            << TunnelProvider::Cloudflared << "echo '" + quickUrl + "'; sleep 0.3"
+            << QStringList({connectingCf, noUrl});
+        QTest::newRow("tmole url on the wrong stream")
+            << TunnelProvider::Tunnelmole << "echo '" + moleUrl + "' >&2; sleep 0.3"
+            << QStringList({connectingMole, noUrl});
+        QTest::newRow("exit without url") << TunnelProvider::Tunnelmole << "echo 'cannot connect'; exit 1"
+                                          << QStringList({connectingMole, noUrl});
+        QTest::newRow("api error line then exit")
+            << TunnelProvider::Cloudflared
+            << "echo 'ERR failed to request quick Tunnel: Post \"https://api.trycloudflare.com/tunnel\": "
+               "dial tcp: lookup api.trycloudflare.com: no such host' >&2; exit 1"
+            << QStringList({connectingCf, noUrl});
+        QTest::newRow("url then exit")
+            << TunnelProvider::Cloudflared << "echo '" + quickUrl + "' >&2; sleep 0.3; exit 0"
+            << QStringList({connectingCf, activeCf, "idle"});
+        QTest::newRow("url in an unterminated last line")
+            << TunnelProvider::Tunnelmole << "printf '%s' '" + moleUrl + "'"
+            << QStringList({connectingMole, activeMole, "idle"});
+        QTest::newRow("two urls keep the first")
+            << TunnelProvider::Cloudflared
+            << "echo '" + quickUrl +
+                   "' >&2; sleep 0.2; echo 'https://second.trycloudflare.com' >&2; exec sleep 1000"
+            << QStringList({connectingCf, activeCf});
+        QTest::newRow("much output on the unread stream")
+            << TunnelProvider::Cloudflared
+            << "i=0; while [ $i -lt 3000 ]; do echo "
+               "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'; "
+               "i=$((i+1)); done; echo '" +
+                   quickUrl + "' >&2; exec sleep 1000"
+            << QStringList({connectingCf, activeCf});
+    }
+
+    void clientRunsToItsEndState() {
+        QFETCH(TunnelProvider, provider);
+        QFETCH(QString, body);
+        QFETCH(QStringList, states);
+        writeFake(executableName(provider), body);
+        TunnelManager manager;
+        const QUuid id = QUuid::createUuid();
+        StateRecorder recorder(manager, id);
+        manager.startTunnel(id, 3000, provider);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.states, states, 20000);
+        QTest::qWait(600); // a later line or the client's end changes nothing more
+        QCOMPARE(recorder.states, states);
+        const QString arguments = QString::fromUtf8(TestSandbox::readFile(file("arguments"))).trimmed();
+        QCOMPARE(arguments, buildArguments(provider, 3000).join(' '));
+        manager.stopTunnel(id);
+        QCOMPARE(manager.state(id), TunnelState::idle());
+        for (const qint32 pid : fakePids()) {
+            QTRY_VERIFY_WITH_TIMEOUT(isGone(pid), 5000);
+        }
+    }
+
+    void clientNotFound_data() {
+        QTest::addColumn<TunnelProvider>("provider");
+        QTest::newRow("cloudflared") << TunnelProvider::Cloudflared;
+        QTest::newRow("tmole") << TunnelProvider::Tunnelmole;
+    }
+
+    void clientNotFound() {
+        QFETCH(TunnelProvider, provider);
+        TunnelManager manager;
+        const QUuid id = QUuid::createUuid();
+        StateRecorder recorder(manager, id);
+        manager.startTunnel(id, 3000, provider);
+        const QString notFound = "error:" + executableName(provider) + " not found";
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.states, QStringList({"connecting:" + toRaw(provider), notFound}),
+                                  20000);
+        // A start from the error state starts a new client.
+        writeFake(executableName(provider), "exit 0");
+        manager.startTunnel(id, 3000, provider);
+        QTRY_COMPARE_WITH_TIMEOUT(fakePids().size(), 1, 20000);
+    }
+
+    void startWhileConnectingOrActiveStartsNothing() {
+        writeFake("cloudflared", "sleep 1; echo '" + quickUrl + "' >&2; exec sleep 1000");
+        TunnelManager manager;
+        const QUuid id = QUuid::createUuid();
+        manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
+        manager.startTunnel(id, 3000, TunnelProvider::Tunnelmole);
+        QCOMPARE(manager.state(id), TunnelState::connecting(TunnelProvider::Cloudflared));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.state(id).isActive(), 20000);
+        manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
+        QTest::qWait(500);
+        QCOMPARE(fakePids().size(), 1);
+        QVERIFY(manager.state(id).isActive());
+        manager.stopTunnel(id);
+    }
+
+    void stopDuringLookUpStartsNoClient() {
+        writeFake("cloudflared", "echo '" + quickUrl + "' >&2; exec sleep 1000");
+        TunnelManager manager;
+        const QUuid id = QUuid::createUuid();
+        manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
+        manager.stopTunnel(id);
+        QCOMPARE(manager.state(id), TunnelState::idle());
+        QTest::qWait(1500);
+        QVERIFY(fakePids().isEmpty());
+        QCOMPARE(manager.state(id), TunnelState::idle());
+    }
+
+    void stoppingWithoutTunnelCreatesIdleEntry() {
+        TunnelManager manager;
+        QSignalSpy changed(&manager, &TunnelManager::tunnelStatesChanged);
+        const QUuid id = QUuid::createUuid();
+        manager.stopTunnel(id);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(manager.tunnelStates().contains(id));
+        QCOMPARE(manager.state(id), TunnelState::idle());
+        QCOMPARE(manager.state(QUuid::createUuid()), TunnelState::idle());
+    }
+
+    void oldClientEndingLeavesNewerTunnelAlone() {
+        // Each run prints its own URL; on SIGTERM it notes it and ends 1.5 seconds later.
+        writeFake("cloudflared",
+                  "n=$(wc -l < \"" + m_fakes +
+                      "/pids\" | tr -d ' ')\n"
+                      "trap 'touch \"" +
+                      m_fakes +
+                      "/term-'$n'\"; ending=1' TERM\n"
+                      "echo \"https://run-$n.trycloudflare.com\" >&2\n"
+                      "i=0\n"
+                      "while [ $i -lt 15 ]; do [ -n \"$ending\" ] && i=$((i+1)); sleep 0.1; done");
+        TunnelManager manager;
+        const QUuid id = QUuid::createUuid();
+        manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.state(id).url, "https://run-1.trycloudflare.com", 20000);
+        manager.stopTunnel(id);
+        QCOMPARE(manager.state(id), TunnelState::idle());
+        manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.state(id).url, "https://run-2.trycloudflare.com", 20000);
+        const qint32 firstRun = fakePids().value(0);
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(firstRun), 5000);
+        QTest::qWait(300);
+        QCOMPARE(manager.state(id).url, "https://run-2.trycloudflare.com");
+        // The newer client is still followed: quitting reaches it.
+        manager.stopAllTunnels();
+        QCOMPARE(manager.state(id), TunnelState::idle());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file("term-2")), 5000);
+    }
+
+    void quitSendsTermOnlyAndClientsThatIgnoreItSurvive() {
+        writeFake("tmole", "echo $$ > \"" + m_fakes + "/stubborn\"\ntrap 'echo term >> \"" + m_fakes +
+                               "/terms\"' TERM\necho '" + moleUrl + "'\nwhile true; do sleep 0.1; done");
+        writeFake("cloudflared", "echo '" + quickUrl + "' >&2; exec sleep 1000");
+        TunnelManager manager;
+        const QUuid stubborn = QUuid::createUuid();
+        const QUuid polite = QUuid::createUuid();
+        manager.startTunnel(stubborn, 3000, TunnelProvider::Tunnelmole);
+        manager.startTunnel(polite, 4000, TunnelProvider::Cloudflared);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.state(stubborn).isActive() && manager.state(polite).isActive(),
+                                 20000);
+        const qint32 politePid = manager.state(polite).pid;
+        manager.stopAllTunnels();
+        QCOMPARE(manager.state(stubborn), TunnelState::idle());
+        QCOMPARE(manager.state(polite), TunnelState::idle());
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(politePid), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(file("terms")), QByteArray("term\n"), 5000);
+        QTest::qWait(3500); // past the moment a stop's SIGKILL pass would come
+        QVERIFY(!isGone(TestSandbox::readFile(file("stubborn")).trimmed().toInt()));
+    }
+
+    void destroyingTheManagerStopsNoClient() {
+        writeFake("cloudflared", "echo '" + quickUrl + "' >&2; exec sleep 1000");
+        auto manager = std::make_unique<TunnelManager>();
+        const QUuid id = QUuid::createUuid();
+        manager->startTunnel(id, 3000, TunnelProvider::Cloudflared);
+        QTRY_VERIFY_WITH_TIMEOUT(manager->state(id).isActive(), 20000);
+        const qint32 pid = manager->state(id).pid;
+        manager.reset();
+        QTest::qWait(500);
+        QVERIFY(!isGone(pid));
+    }
+};
+
+TOLVIN_TEST_MAIN(TestTunnelManager)
+#include "tst_TunnelManager.moc"
