@@ -115,6 +115,43 @@ private Q_SLOTS:
         }
     }
 
+    void runsLister_data() {
+        QTest::addColumn<QByteArray>("script"); // empty: no program at that path
+        QTest::addColumn<QString>("output");
+        QTest::newRow("exact arguments, errors discarded")
+            << QByteArray("echo noise >&2; IFS='|'; printf 'COMMAND PID\\n%s\\n' \"$*\"")
+            << "COMMAND PID\n-iTCP|-sTCP:LISTEN|-P|-n|+c|0\n";
+        QTest::newRow("not UTF-8") << QByteArray("printf 'COMMAND\\nn\\377 1\\n'") << QString();
+        QTest::newRow("fails, no output") << QByteArray("exit 1") << QString();
+        QTest::newRow("cannot start") << QByteArray() << QString();
+    }
+
+    void runsLister() {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, output);
+        const QString program = TestSandbox::makeFolder("lister") + "/lsof";
+        if (!script.isEmpty()) {
+            TestSandbox::writeFile(program, "#!/bin/sh\n" + script + "\n");
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QCOMPARE(PortScanner::runLsof(program), output);
+    }
+
+    void terminatesListerAfterTenSeconds() {
+        const QString folder = TestSandbox::makeFolder("lister");
+        const QString program = folder + "/lsof";
+        TestSandbox::writeFile(program, "#!/bin/sh\ntrap 'echo terminated > \"" + QFile::encodeName(folder) +
+                                            "/marker\"; exit 143' TERM\necho COMMAND PID\n"
+                                            "while :; do sleep 0.1; done\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(PortScanner::runLsof(program), QString()); // what it wrote before is dropped
+        QVERIFY2(clock.elapsed() >= 9'900 && clock.elapsed() < 20'000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(folder + "/marker"); }, 2'000));
+    }
+
     void startsWithoutPortsOrScan() {
         PortScanner scanner;
         QVERIFY(scanner.ports().isEmpty());

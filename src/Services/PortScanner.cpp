@@ -2,7 +2,6 @@
 
 #include "Platform/ChildProcess.h"
 #include "Platform/ProcessSignals.h"
-#include "Platform/SystemPrograms.h"
 #include "Platform/UserDefaults.h"
 #include "Services/LsofOutput.h"
 #include "Services/ProcessCommandLine.h"
@@ -97,9 +96,9 @@ QList<PortInfo> PortScanner::performScan() {
     return LsofOutput::parse(lines, ProcessCommandLine::readAll(LsofOutput::processIds(lines)));
 }
 
-QString PortScanner::runLsof() {
+QString PortScanner::runLsof(const QString &program) {
     const std::optional<ChildProcess::Result> result =
-        ChildProcess::run(SystemPrograms::lsof(), {"-iTCP", "-sTCP:LISTEN", "-P", "-n", "+c", "0"},
+        ChildProcess::run(program, {"-iTCP", "-sTCP:LISTEN", "-P", "-n", "+c", "0"},
                           ChildProcess::ErrorOutput::Discard, lsofTimeout);
     if (!result || result->timedOut) {
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/PortInfo.h"
+#include "Platform/SystemPrograms.h"
 
 #include <QFutureWatcher>
 #include <QList>
@@ -51,8 +52,8 @@ public:
     static QList<PortInfo> performScan();
 
     // What `lsof -iTCP -sTCP:LISTEN -P -n +c 0` wrote; empty when it could not run, ran past 10 seconds
-    // (it is then terminated) or wrote text that is not UTF-8.
-    static QString runLsof();
+    // (it is then terminated) or wrote text that is not UTF-8. Tests give another program in its place.
+    static QString runLsof(const QString &program = SystemPrograms::lsof());
 
 Q_SIGNALS:
     void portsChanged();
