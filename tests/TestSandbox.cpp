@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <unistd.h>
 
 namespace TestSandbox {
@@ -71,6 +72,16 @@ QByteArray captureStdout(const std::function<void()> &work)
     close(saved);
     std::fclose(file);
     return readFile(path);
+}
+
+bool isGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0) {
+        return true;
+    }
+    const QByteArray stat = readFile(QString("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "Z";
 }
 
 } // namespace TestSandbox

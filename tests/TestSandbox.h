@@ -23,6 +23,10 @@ void writeFile(const QString &path, const QByteArray &bytes);
 
 QByteArray readFile(const QString &path);
 
+// The process no longer runs: no such process, or only a zombie left (orphans here may be reparented
+// to an init that does not reap them).
+bool isGone(qint64 pid);
+
 // Runs the work with standard output sent to a file and gives back what it printed.
 QByteArray captureStdout(const std::function<void()> &work);
 

@@ -48,14 +48,6 @@ private:
     QObject m_context;
 };
 
-bool isGone(qint32 pid) {
-    if (::kill(pid, 0) != 0) {
-        return true;
-    }
-    const QByteArray stat = TestSandbox::readFile(QString("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.mid(close + 2, 1) == "Z";
-}
 
 } // namespace
 
@@ -263,7 +255,7 @@ private Q_SLOTS:
         manager.stopTunnel(id);
         QCOMPARE(manager.state(id), TunnelState::idle());
         for (const qint32 pid : fakePids()) {
-            QTRY_VERIFY_WITH_TIMEOUT(isGone(pid), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(pid), 5000);
         }
     }
 
@@ -346,7 +338,7 @@ private Q_SLOTS:
         manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
         QTRY_COMPARE_WITH_TIMEOUT(manager.state(id).url, "https://run-2.trycloudflare.com", 20000);
         const qint32 firstRun = fakePids().value(0);
-        QTRY_VERIFY_WITH_TIMEOUT(isGone(firstRun), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(firstRun), 5000);
         QTest::qWait(300);
         QCOMPARE(manager.state(id).url, "https://run-2.trycloudflare.com");
         // The newer client is still followed: quitting reaches it.
@@ -370,10 +362,10 @@ private Q_SLOTS:
         manager.stopAllTunnels();
         QCOMPARE(manager.state(stubborn), TunnelState::idle());
         QCOMPARE(manager.state(polite), TunnelState::idle());
-        QTRY_VERIFY_WITH_TIMEOUT(isGone(politePid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(politePid), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(file("terms")), QByteArray("term\n"), 5000);
         QTest::qWait(3500); // past the moment a stop's SIGKILL pass would come
-        QVERIFY(!isGone(TestSandbox::readFile(file("stubborn")).trimmed().toInt()));
+        QVERIFY(!TestSandbox::isGone(TestSandbox::readFile(file("stubborn")).trimmed().toInt()));
     }
 
     void destroyingTheManagerStopsNoClient() {
@@ -385,7 +377,7 @@ private Q_SLOTS:
         const qint32 pid = manager->state(id).pid;
         manager.reset();
         QTest::qWait(500);
-        QVERIFY(!isGone(pid));
+        QVERIFY(!TestSandbox::isGone(pid));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "IDEType.h"
 
+#include "Platform/DesktopEntry.h"
+
 namespace {
 
 struct IDEDescription {
@@ -38,6 +40,17 @@ const QList<IDEType> &allIDETypes()
         return cases;
     }();
     return all;
+}
+
+QList<IDEType> installedIDETypes() {
+    QList<IDEType> installed;
+    for (const IDEType ide : allIDETypes()) {
+        const std::optional<QString> bundle = bundleIdentifier(ide);
+        if (!bundle || DesktopEntry::forBundleIdentifier(*bundle)) {
+            installed.append(ide);
+        }
+    }
+    return installed;
 }
 
 QString toRaw(IDEType ide) { return QString::fromLatin1(describe(ide).raw); }

@@ -10,6 +10,10 @@ enum class IDEType { VSCode, Cursor, Xcode, Zed, Windsurf, None };
 // Every case, in declaration order.
 const QList<IDEType> &allIDETypes();
 
+// The editors to offer, in declaration order: those whose application is installed (looked up anew at
+// every call), and None always.
+QList<IDEType> installedIDETypes();
+
 QString toRaw(IDEType ide);
 template <>
 std::optional<IDEType> fromRaw<IDEType>(const QString &raw);

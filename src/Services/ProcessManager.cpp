@@ -4,13 +4,18 @@
 #include "Models/UuidString.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/Console.h"
+#include "Platform/DesktopEntry.h"
+#include "Platform/DesktopLauncher.h"
 #include "Platform/PlatformPaths.h"
 #include "Platform/ProcessSignals.h"
 #include "Platform/SystemPrograms.h"
+#include "Platform/TerminalEmulator.h"
 #include "Platform/UserDefaults.h"
+#include "Services/ShellQuoting.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QSaveFile>
 #include <QVariantMap>
 
 #include <cerrno>
@@ -26,6 +31,56 @@
 namespace {
 
 const QString registryKey = QStringLiteral("runningPIDs");
+
+// %1 the directory, %2 the process id, %3 the log path; the texts are inserted escaped for the
+// double-quoted strings around them. Each \033 stays four characters for zsh's echo to turn into ESC.
+const char liveOutputScript[] = R"(#!/bin/zsh
+cd "%1"
+TOLVIN_PID=%2
+
+cleanup() {
+    echo ""
+    echo "\033[33m[Tolvin] Stopping process (PID: $TOLVIN_PID)...\033[0m"
+    kill -TERM -- -$TOLVIN_PID 2>/dev/null
+    kill -TERM $TOLVIN_PID 2>/dev/null
+    # Kill children
+    pkill -TERM -P $TOLVIN_PID 2>/dev/null
+    sleep 1
+    kill -0 $TOLVIN_PID 2>/dev/null && kill -KILL $TOLVIN_PID 2>/dev/null
+    echo "\033[32m[Tolvin] Process stopped.\033[0m"
+    exit 0
+}
+
+trap cleanup INT TERM
+
+echo "\033[2m[Tolvin] Showing live output — Ctrl+C stops the process\033[0m"
+echo ""
+tail -f "%3" &
+TAIL_PID=$!
+
+# Wait until the real process dies or user hits Ctrl+C
+while kill -0 $TOLVIN_PID 2>/dev/null; do
+    sleep 1
+done
+
+kill $TAIL_PID 2>/dev/null
+echo ""
+echo "\033[2m[Tolvin] Process has exited.\033[0m")";
+
+// %1 the directory, %2 the log path, escaped likewise.
+const char lastOutputScript[] = R"(#!/bin/zsh
+cd "%1"
+echo "\033[2m[Tolvin] Last output:\033[0m"
+echo ""
+sleep 0.5
+if [ -s "%2" ]; then
+    cat "%2"
+else
+    echo "\033[2m(no output)\033[0m"
+fi
+echo ""
+echo "\033[2m[Tolvin] Process finished.\033[0m"
+exec zsh)";
 
 // Output of a system program as text; output that is not valid UTF-8 counts as empty.
 QString decodeOutput(const QByteArray &bytes) {
@@ -135,6 +190,24 @@ std::optional<qint32> registeredPid(const QVariant &value)
     return qint32(value.toLongLong());
 }
 
+QString scriptPath(const QString &prefix, const QUuid &environmentId) {
+    return PlatformPaths::temporaryDirectory() + '/' + prefix + UuidString::format(environmentId) + ".sh";
+}
+
+// Writes the script atomically and makes it executable (0755); gives the reason when that fails.
+std::optional<QString> writeScript(const QString &path, const QString &script) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0 || !file.commit()) {
+        return file.errorString();
+    }
+    QFile written(path);
+    if (!written.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
+        return written.errorString();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace ProcessManager {
@@ -226,6 +299,55 @@ QList<RunningProcess> recoverRunningProcesses()
     }
     UserDefaults::setValue(registryKey, kept);
     return running;
+}
+
+void showTerminal(const QUuid &environmentId, qint32 pid, const QString &directory) {
+    const QString script = QString::fromUtf8(liveOutputScript)
+                               .arg(ShellQuoting::escapeInDoubleQuotes(directory), QString::number(pid),
+                                    ShellQuoting::escapeInDoubleQuotes(logFileURL(environmentId)));
+    const QString path = scriptPath("tolvin_tail_", environmentId);
+    if (const std::optional<QString> error = writeScript(path, script)) {
+        Console::printLine("Failed to create tail script: " + *error);
+        return;
+    }
+    TerminalEmulator::runScript(path);
+}
+
+void showLastOutput(const QUuid &environmentId, const QString &directory) {
+    const QString log = logFileURL(environmentId);
+    if (!QFile::exists(log)) {
+        return;
+    }
+    const QString script =
+        QString::fromUtf8(lastOutputScript)
+            .arg(ShellQuoting::escapeInDoubleQuotes(directory), ShellQuoting::escapeInDoubleQuotes(log));
+    const QString path = scriptPath("tolvin_output_", environmentId);
+    if (!writeScript(path, script)) {
+        TerminalEmulator::runScript(path);
+    }
+}
+
+void openTerminalAt(const QString &directory) {
+    TerminalEmulator::openAt(directory);
+}
+
+void openIDE(IDEType ide, const QString &path) {
+    const std::optional<QString> bundle = bundleIdentifier(ide);
+    if (!bundle) {
+        return;
+    }
+    const std::optional<DesktopEntry> entry = DesktopEntry::forBundleIdentifier(*bundle);
+    const std::optional<QStringList> command = entry ? entry->commandLine(path) : std::nullopt;
+    if (command) {
+        DesktopLauncher::current().startDetached(command->first(), command->mid(1), {});
+    }
+}
+
+void openInBrowser(qint64 port) {
+    const QUrl url("http://localhost:" + QString::number(port), QUrl::StrictMode);
+    if (url.isValid()) {
+        DesktopLauncher::current().openUrl(url);
+    }
 }
 
 } // namespace ProcessManager

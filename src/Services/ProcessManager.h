@@ -1,14 +1,17 @@
 #pragma once
 
+#include "Models/IDEType.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
-// Starting and stopping environment processes, their log files, and the registry of running process
-// ids kept in the user defaults. The application keeps no handle on a started process: it is known
-// only by its id. Every operation runs on the caller's thread and reports failures by printing a line.
+// Starting and stopping environment processes, their log files, the registry of running process ids
+// kept in the user defaults, and the outside applications that show them (terminal, editor, browser). The
+// application keeps no handle on a started process: it is known only by its id. Every operation runs on the
+// caller's thread and reports failures by printing a line.
 namespace ProcessManager {
 
 // Empties the environment's log file and starts "/bin/zsh -l -c <command>" in the working directory
@@ -42,5 +45,23 @@ void savePID(qint32 pid, const QUuid &environmentId);
 void removePID(const QUuid &environmentId);
 // Keeps (and gives back) the entries whose process still exists; drops the others.
 QList<RunningProcess> recoverRunningProcesses();
+
+// Writes the live-output script (<temporary directory>/tolvin_tail_<ID>.sh, mode 0755) for the process
+// and runs it in the user's terminal emulator: it follows the log, and Ctrl+C there stops the process.
+// Prints "Failed to create tail script: <reason>" and opens nothing when the script cannot be written.
+void showTerminal(const QUuid &environmentId, qint32 pid, const QString &directory);
+
+// When the environment's log file exists, writes the last-output script (tolvin_output_<ID>.sh) and runs
+// it in the terminal emulator; otherwise, or when the script cannot be written, does nothing.
+void showLastOutput(const QUuid &environmentId, const QString &directory);
+
+// Opens a terminal window at the folder.
+void openTerminalAt(const QString &directory);
+
+// Opens the path in the editor's installed application; nothing for None or when it is not installed.
+void openIDE(IDEType ide, const QString &path);
+
+// Opens http://localhost:<port> in the user's default browser.
+void openInBrowser(qint64 port);
 
 } // namespace ProcessManager

@@ -1,0 +1,495 @@
+#include "TestSandbox.h"
+
+#include "Models/UuidString.h"
+#include "Platform/DesktopEntry.h"
+#include "Platform/DesktopLauncher.h"
+#include "Services/ProcessManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Request {
+    QString program;
+    QStringList arguments;
+    QString workingDirectory;
+    QUrl url;
+    bool operator==(const Request &) const = default;
+};
+
+// Records every request in place of starting anything.
+class RecordingLauncher final : public DesktopLauncher {
+public:
+    RecordingLauncher() { DesktopLauncher::setCurrent(this); }
+    ~RecordingLauncher() override { DesktopLauncher::setCurrent(nullptr); }
+
+    void startDetached(const QString &program, const QStringList &arguments,
+                       const QString &workingDirectory) override {
+        requests.append({program, arguments, workingDirectory, {}});
+    }
+    void openUrl(const QUrl &url) override { requests.append({{}, {}, {}, url}); }
+
+    QList<Request> requests;
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (m_had) {
+            qputenv(m_name, m_old);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+void makeExecutable(const QString &path) {
+    TestSandbox::writeFile(path, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+const QByteArray escape = "\\033";
+
+QByteArray expectedLiveScript(const QByteArray &dir, qint32 pid, const QByteArray &log) {
+    return "#!/bin/zsh\n"
+           "cd \"" +
+           dir +
+           "\"\n"
+           "TOLVIN_PID=" +
+           QByteArray::number(pid) +
+           "\n"
+           "\n"
+           "cleanup() {\n"
+           "    echo \"\"\n"
+           "    echo \"" +
+           escape + "[33m[Tolvin] Stopping process (PID: $TOLVIN_PID)..." + escape +
+           "[0m\"\n"
+           "    kill -TERM -- -$TOLVIN_PID 2>/dev/null\n"
+           "    kill -TERM $TOLVIN_PID 2>/dev/null\n"
+           "    # Kill children\n"
+           "    pkill -TERM -P $TOLVIN_PID 2>/dev/null\n"
+           "    sleep 1\n"
+           "    kill -0 $TOLVIN_PID 2>/dev/null && kill -KILL $TOLVIN_PID 2>/dev/null\n"
+           "    echo \"" +
+           escape + "[32m[Tolvin] Process stopped." + escape +
+           "[0m\"\n"
+           "    exit 0\n"
+           "}\n"
+           "\n"
+           "trap cleanup INT TERM\n"
+           "\n"
+           "echo \"" +
+           escape + "[2m[Tolvin] Showing live output \xE2\x80\x94 Ctrl+C stops the process" + escape +
+           "[0m\"\n"
+           "echo \"\"\n"
+           "tail -f \"" +
+           log +
+           "\" &\n"
+           "TAIL_PID=$!\n"
+           "\n"
+           "# Wait until the real process dies or user hits Ctrl+C\n"
+           "while kill -0 $TOLVIN_PID 2>/dev/null; do\n"
+           "    sleep 1\n"
+           "done\n"
+           "\n"
+           "kill $TAIL_PID 2>/dev/null\n"
+           "echo \"\"\n"
+           "echo \"" +
+           escape + "[2m[Tolvin] Process has exited." + escape + "[0m\"";
+}
+
+QByteArray expectedLastScript(const QByteArray &dir, const QByteArray &log) {
+    return "#!/bin/zsh\n"
+           "cd \"" +
+           dir +
+           "\"\n"
+           "echo \"" +
+           escape + "[2m[Tolvin] Last output:" + escape +
+           "[0m\"\n"
+           "echo \"\"\n"
+           "sleep 0.5\n"
+           "if [ -s \"" +
+           log +
+           "\" ]; then\n"
+           "    cat \"" +
+           log +
+           "\"\n"
+           "else\n"
+           "    echo \"" +
+           escape + "[2m(no output)" + escape +
+           "[0m\"\n"
+           "fi\n"
+           "echo \"\"\n"
+           "echo \"" +
+           escape + "[2m[Tolvin] Process finished." + escape +
+           "[0m\"\n"
+           "exec zsh";
+}
+
+QString tailScript(const QUuid &id) {
+    return qEnvironmentVariable("TMPDIR") + "/tolvin_tail_" + UuidString::format(id) + ".sh";
+}
+
+QString outputScript(const QUuid &id) {
+    return qEnvironmentVariable("TMPDIR") + "/tolvin_output_" + UuidString::format(id) + ".sh";
+}
+
+int modeOf(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+
+// Runs a script under zsh in its own process group, with SIGINT at its default; the whole group is
+// killed when the object goes.
+class ScriptRun {
+public:
+    explicit ScriptRun(const QString &script, const QByteArray &input = {}) {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::signal(SIGINT, SIG_DFL);
+        });
+        m_process.start("/bin/zsh", {script});
+        m_process.waitForStarted();
+        m_process.write(input);
+        m_process.closeWriteChannel();
+    }
+    ~ScriptRun() {
+        if (m_process.processId() > 0) {
+            ::kill(-pid_t(m_process.processId()), SIGKILL);
+        }
+        m_process.waitForFinished(5000);
+    }
+    QProcess &process() { return m_process; }
+    QByteArray output() {
+        m_output += m_process.readAll();
+        return m_output;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace
+
+class TestOutsideApplications : public QObject {
+    Q_OBJECT
+
+private:
+    QString m_fakes; // the only folder on PATH while a terminal emulator is looked up
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_fakes = TestSandbox::makeFolder("terminals");
+        makeExecutable(m_fakes + "/x-terminal-emulator");
+        // No editors but the test's own: the system's data folders are left out.
+        qputenv("XDG_DATA_DIRS", TestSandbox::makeFolder("system-data").toUtf8());
+    }
+
+    void liveOutputScriptIsWrittenAndRunInTheTerminal() {
+        RecordingLauncher launcher;
+        ScopedVariable path("PATH", m_fakes.toUtf8());
+        const QUuid id = QUuid::createUuid();
+        const QString directory = TestSandbox::makeFolder("project");
+        QVERIFY(!QFile::exists(ProcessManager::logFileURL(id)));
+        ProcessManager::showTerminal(id, 4242, directory);
+        QCOMPARE(TestSandbox::readFile(tailScript(id)),
+                 expectedLiveScript(directory.toUtf8(), 4242, ProcessManager::logFileURL(id).toUtf8()));
+        QCOMPARE(modeOf(tailScript(id)), 0755);
+        QCOMPARE(launcher.requests,
+                 QList<Request>({{m_fakes + "/x-terminal-emulator", {"-e", tailScript(id)}, {}, {}}}));
+    }
+
+    void lastOutputOnlyWhenTheLogExists() {
+        RecordingLauncher launcher;
+        std::optional<ScopedVariable> path(std::in_place, "PATH", m_fakes.toUtf8());
+        const QUuid id = QUuid::createUuid();
+        const QString directory = TestSandbox::makeFolder("project");
+        ProcessManager::showLastOutput(id, directory);
+        QVERIFY(launcher.requests.isEmpty());
+        QVERIFY(!QFile::exists(outputScript(id)));
+
+        TestSandbox::writeFile(ProcessManager::logFileURL(id), "");
+        ProcessManager::showLastOutput(id, directory);
+        QCOMPARE(TestSandbox::readFile(outputScript(id)),
+                 expectedLastScript(directory.toUtf8(), ProcessManager::logFileURL(id).toUtf8()));
+        QCOMPARE(modeOf(outputScript(id)), 0755);
+        QCOMPARE(launcher.requests,
+                 QList<Request>({{m_fakes + "/x-terminal-emulator", {"-e", outputScript(id)}, {}, {}}}));
+
+        // Run for real: an empty log shows "(no output)"; the closing shell reads its input.
+        path.reset();
+        ScriptRun run(outputScript(id), "pwd\n");
+        QVERIFY(run.process().waitForFinished(10000));
+        QVERIFY(run.output().contains("(no output)"));
+        const QByteArray ending = "[Tolvin] Process finished.\x1b[0m\n" + directory.toUtf8() + "\n";
+        QCOMPARE(run.output().right(ending.size()), ending);
+    }
+
+    void scriptsFailingToWriteOpenNothing() {
+        RecordingLauncher launcher;
+        ScopedVariable path("PATH", m_fakes.toUtf8());
+        const QUuid id = QUuid::createUuid();
+        TestSandbox::writeFile(ProcessManager::logFileURL(id), "output");
+        QDir().mkpath(tailScript(id)); // a folder where the scripts should go
+        QDir().mkpath(outputScript(id));
+        ProcessManager::showTerminal(id, 4242, "/");
+        ProcessManager::showLastOutput(id, "/");
+        QVERIFY(launcher.requests.isEmpty());
+    }
+
+    void hostileNamesRunNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quote and command") << "a\"; touch ~/pwned; \"";
+        QTest::newRow("backquotes") << "b`touch ~/pwned`";
+        QTest::newRow("command substitution") << "c$(touch ~/pwned)";
+        QTest::newRow("trailing backslash") << "d\\";
+        QTest::newRow("variables and escapes") << "e $HOME ${HOME} \\$ \\\" '";
+    }
+
+    void hostileNamesRunNothing() {
+        QFETCH(QString, name);
+        RecordingLauncher launcher;
+        // The name is both the working directory and part of the temporary folder, so of the log path.
+        const QString directory = TestSandbox::makeFolder("hostile") + '/' + name;
+        const QString temporary = TestSandbox::makeFolder("tmp") + '/' + name;
+        QVERIFY(QDir().mkpath(directory));
+        QVERIFY(QDir().mkpath(temporary));
+        ScopedVariable tmpdir("TMPDIR", temporary.toUtf8());
+        const QUuid id = QUuid::createUuid();
+        TestSandbox::writeFile(ProcessManager::logFileURL(id), "the last output\n");
+        ProcessManager::showLastOutput(id, directory);
+        ProcessManager::showTerminal(id, 999999, directory); // no such process: the script ends at once
+
+        ScriptRun last(outputScript(id), "pwd\n");
+        QVERIFY(last.process().waitForFinished(10000));
+        QVERIFY(last.output().contains("the last output\n"));
+        QVERIFY(last.output().endsWith('\n' + directory.toUtf8() + '\n'));
+        ScriptRun live(tailScript(id));
+        QVERIFY(live.process().waitForFinished(10000));
+        QVERIFY(live.output().contains("[Tolvin] Process has exited."));
+        QVERIFY(!QFile::exists(QDir::homePath() + "/pwned"));
+        QVERIFY(!QFile::exists(directory + "/pwned"));
+    }
+
+    void ctrlCInLiveOutputStopsTheProcess() {
+        RecordingLauncher launcher;
+        const QUuid id = QUuid::createUuid();
+        const QString directory = TestSandbox::makeFolder("project");
+        const std::optional<qint32> pid =
+            ProcessManager::runCommand("echo started; exec sleep 1000", directory, id);
+        QVERIFY(pid);
+        ProcessManager::showTerminal(id, *pid, directory);
+        ScriptRun run(tailScript(id));
+        QTRY_VERIFY_WITH_TIMEOUT(run.output().contains("started\n"), 10000);
+        QVERIFY(run.output().contains("[Tolvin] Showing live output"));
+
+        ::kill(pid_t(run.process().processId()), SIGINT);
+        QVERIFY(run.process().waitForFinished(10000));
+        QCOMPARE(run.process().exitCode(), 0);
+        QVERIFY(
+            run.output().contains("[Tolvin] Stopping process (PID: " + QByteArray::number(*pid) + ")..."));
+        QVERIFY(run.output().contains("\x1b[32m[Tolvin] Process stopped.\x1b[0m\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(*pid), 5000);
+    }
+
+    void terminalEmulatorChoice_data() {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("preferred"); // $TERMINAL
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("scriptArguments");
+        QTest::addColumn<QStringList>("folderArguments");
+        const QStringList all = {"xterm", "konsole", "gnome-terminal", "x-terminal-emulator", "kitty"};
+        QTest::newRow("$TERMINAL first")
+            << all << "kitty"
+            << "kitty" << QStringList({"<script>"}) << QStringList({"--directory", "<dir>"});
+        QTest::newRow("then x-terminal-emulator")
+            << all << ""
+            << "x-terminal-emulator" << QStringList({"-e", "<script>"}) << QStringList();
+        QTest::newRow("$TERMINAL not found")
+            << all << "nosuchterm"
+            << "x-terminal-emulator" << QStringList({"-e", "<script>"}) << QStringList();
+        QTest::newRow("then common ones in order")
+            << QStringList({"xterm", "konsole", "gnome-terminal"}) << ""
+            << "gnome-terminal" << QStringList({"--", "<script>"})
+            << QStringList({"--working-directory=<dir>"});
+        QTest::newRow("konsole") << QStringList({"xterm", "konsole"}) << ""
+                                 << "konsole" << QStringList({"-e", "<script>"})
+                                 << QStringList({"--workdir", "<dir>"});
+        QTest::newRow("none") << QStringList() << ""
+                              << "" << QStringList() << QStringList();
+    }
+
+    void terminalEmulatorChoice() {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, preferred);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, scriptArguments);
+        QFETCH(QStringList, folderArguments);
+        const QString bin = TestSandbox::makeFolder("bin");
+        for (const QString &name : installed) {
+            makeExecutable(bin + '/' + name);
+        }
+        ScopedVariable path("PATH", bin.toUtf8());
+        ScopedVariable terminal("TERMINAL", preferred.toUtf8());
+        RecordingLauncher launcher;
+        const QUuid id = QUuid::createUuid();
+        const QString directory = TestSandbox::makeFolder("project");
+        ProcessManager::showTerminal(id, 4242, directory);
+        ProcessManager::openTerminalAt(directory);
+        if (chosen.isEmpty()) {
+            QVERIFY(launcher.requests.isEmpty());
+            return;
+        }
+        scriptArguments.replaceInStrings("<script>", tailScript(id));
+        folderArguments.replaceInStrings("<dir>", directory);
+        QCOMPARE(launcher.requests, QList<Request>({{bin + '/' + chosen, scriptArguments, {}, {}},
+                                                    {bin + '/' + chosen, folderArguments, directory, {}}}));
+    }
+
+    void splitsExec_data() {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "code --new-window %F" << QStringList({"code", "--new-window", "%F"})
+                               << true;
+        QTest::newRow("quoted with blank")
+            << "\"/opt/Wind Surf/windsurf\"  %U" << QStringList({"/opt/Wind Surf/windsurf", "%U"}) << true;
+        QTest::newRow("escapes in quotes")
+            << "sh -c \"echo \\\"\\$x\\`\\\\\\\"\"" << QStringList({"sh", "-c", "echo \"$x`\\\""}) << true;
+        QTest::newRow("empty quoted word") << "app \"\" x" << QStringList({"app", "", "x"}) << true;
+        QTest::newRow("open quote") << "app \"x" << QStringList() << false;
+    }
+
+    void splitsExec() {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, words);
+        QFETCH(bool, valid);
+        const std::optional<QStringList> split = DesktopEntry::splitExec(exec);
+        QCOMPARE(split.has_value(), valid);
+        if (valid) {
+            QCOMPARE(*split, words);
+        }
+    }
+
+    void openIDEStartsTheEditorsEntry_data() {
+        QTest::addColumn<IDEType>("ide");
+        QTest::addColumn<QString>("desktopId");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QStringList>("command"); // empty: nothing started
+        const QByteArray head = "[Desktop Entry]\nType=Application\nName=Editor\nIcon=editor-icon\n";
+        QTest::newRow("vscode %F") << IDEType::VSCode << "code.desktop"
+                                   << head + "Exec=/usr/share/code/code --unity-launch %F\n"
+                                   << QStringList({"/usr/share/code/code", "--unity-launch", "<path>"});
+        QTest::newRow("zed %U with icon, name, percent and deprecated codes")
+            << IDEType::Zed << "dev.zed.Zed.desktop" << head + "Exec=zed %i --title=%c %d 100%% %U\n"
+            << QStringList({"zed", "--icon", "editor-icon", "--title=Editor", "100%", "<path>"});
+        QTest::newRow("no field code appends the path")
+            << IDEType::Windsurf << "windsurf.desktop"
+            << head + "Exec=\"/opt/Wind Surf/windsurf\"\\s--new-window\n"
+            << QStringList({"/opt/Wind Surf/windsurf", "--new-window", "<path>"});
+        QTest::newRow("localized keys and other groups ignored")
+            << IDEType::Cursor << "cursor.desktop"
+            << QByteArray("[Desktop Action new]\nExec=wrong\n[Desktop Entry]\nName[de]=x\nExec=cursor %f\n")
+            << QStringList({"cursor", "<path>"});
+        QTest::newRow("none") << IDEType::None << "" << QByteArray() << QStringList();
+        QTest::newRow("not installed") << IDEType::VSCode << "" << QByteArray() << QStringList();
+        QTest::newRow("xcode has no entry here") << IDEType::Xcode << "Xcode.desktop" << head + "Exec=xcode\n"
+                                                 << QStringList();
+    }
+
+    void openIDEStartsTheEditorsEntry() {
+        QFETCH(IDEType, ide);
+        QFETCH(QString, desktopId);
+        QFETCH(QByteArray, entry);
+        QFETCH(QStringList, command);
+        const QString data = TestSandbox::makeFolder("data");
+        ScopedVariable dataHome("XDG_DATA_HOME", data.toUtf8());
+        if (!desktopId.isEmpty()) {
+            TestSandbox::writeFile(data + "/applications/" + desktopId, entry);
+        }
+        RecordingLauncher launcher;
+        const QString project = TestSandbox::makeFolder("my project");
+        ProcessManager::openIDE(ide, project);
+        if (command.isEmpty()) {
+            QVERIFY(launcher.requests.isEmpty());
+            return;
+        }
+        command.replaceInStrings("<path>", project);
+        QCOMPARE(launcher.requests, QList<Request>({{command.first(), command.mid(1), {}, {}}}));
+    }
+
+    void installedEditors_data() {
+        QTest::addColumn<QStringList>("userEntries");   // desktop id, or id=contents
+        QTest::addColumn<QStringList>("systemEntries"); // likewise, in XDG_DATA_DIRS
+        QTest::addColumn<QList<IDEType>>("installed");
+        QTest::newRow("none") << QStringList() << QStringList() << QList<IDEType>({IDEType::None});
+        QTest::newRow("only zed") << QStringList({"dev.zed.Zed.desktop"}) << QStringList()
+                                  << QList<IDEType>({IDEType::Zed, IDEType::None});
+        QTest::newRow("system folders count, order is the declared one")
+            << QStringList({"windsurf.desktop"})
+            << QStringList({"com.visualstudio.code.desktop", "zed.desktop"})
+            << QList<IDEType>({IDEType::VSCode, IDEType::Zed, IDEType::Windsurf, IDEType::None});
+        QTest::newRow("hidden user entry hides the system one")
+            << QStringList({"code.desktop=Hidden=true"}) << QStringList({"code.desktop"})
+            << QList<IDEType>({IDEType::None});
+        QTest::newRow("missing TryExec program") << QStringList({"cursor.desktop=TryExec=/no/such/cursor"})
+                                                 << QStringList() << QList<IDEType>({IDEType::None});
+        QTest::newRow("an entry without Exec")
+            << QStringList({"cursor.desktop=Exec="}) << QStringList() << QList<IDEType>({IDEType::None});
+    }
+
+    void installedEditors() {
+        QFETCH(QStringList, userEntries);
+        QFETCH(QStringList, systemEntries);
+        QFETCH(QList<IDEType>, installed);
+        const QString user = TestSandbox::makeFolder("user-data");
+        const QString system = TestSandbox::makeFolder("system-data");
+        ScopedVariable dataHome("XDG_DATA_HOME", user.toUtf8());
+        ScopedVariable dataDirs("XDG_DATA_DIRS", (TestSandbox::makeFolder("empty") + ':' + system).toUtf8());
+        const auto write = [](const QString &folder, const QString &spec) {
+            const QString id = spec.section('=', 0, 0);
+            const QString extra = spec.section('=', 1);
+            const QString exec = extra.startsWith("Exec=") ? QString() : "Exec=editor %F\n";
+            TestSandbox::writeFile(
+                folder + "/applications/" + id,
+                ("[Desktop Entry]\nType=Application\nName=E\n" + exec + extra + '\n').toUtf8());
+        };
+        for (const QString &spec : userEntries) {
+            write(user, spec);
+        }
+        for (const QString &spec : systemEntries) {
+            write(system, spec);
+        }
+        QCOMPARE(installedIDETypes(), installed);
+    }
+
+    void openInBrowser() {
+        RecordingLauncher launcher;
+        ProcessManager::openInBrowser(3000);
+        QCOMPARE(launcher.requests, QList<Request>({{{}, {}, {}, QUrl("http://localhost:3000")}}));
+    }
+};
+
+TOLVIN_TEST_MAIN(TestOutsideApplications)
+#include "tst_OutsideApplications.moc"
