@@ -25,3 +25,22 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The icon set embedded at build time: npm package lucide-static, at the version and checksum pinned in
+# package.json and package-lock.json. Its install scripts are not run.
+root=$(cd "$(dirname "$0")/.." && pwd)
+if ! command -v npm >/dev/null 2>&1; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    echo "Installing: nodejs npm"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+fi
+pinned=$(sed -n 's/.*"lucide-static": "\([^"]*\)".*/\1/p' "$root/package.json")
+installed=$(sed -n 's/^  "version": "\([^"]*\)".*/\1/p' "$root/node_modules/lucide-static/package.json" 2>/dev/null || true)
+if [ "$pinned" != "$installed" ]; then
+    echo "Installing: lucide-static $pinned"
+    (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class ContentView;
+class EnvironmentStore;
+class Popover;
+class PortScanner;
+class QFileDialog;
+class QMenu;
+class QSystemTrayIcon;
+class TunnelManager;
+
+// The application: owns the store, the port scanner, the popover and the tray icon for the whole run,
+// starts them up in order, and serves the screens with the popover's height and modal file panels.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // Creates the popover, then the store (which loads the data files), the port scanner and the tunnel
+    // manager.
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The running delegate; set by applicationDidFinishLaunching().
+    static AppDelegate *shared();
+
+    Popover *popover() const { return m_popover; }
+    // The tray icon; absent until start-up has finished.
+    QSystemTrayIcon *statusBarItem() const { return m_statusBarItem; }
+    EnvironmentStore *environmentStore() const { return m_environmentStore; }
+    PortScanner *portScanner() const { return m_portScanner; }
+    TunnelManager *tunnelManager() const { return m_tunnelManager; }
+
+    // Start-up: the shared instance, the open-files limit, the popover and its content, the tray icon
+    // and its menu. Without a system tray the popover opens as a window at once.
+    void applicationDidFinishLaunching();
+
+    // Sets the popover's height, clamped to 200...1000; changes of 1 or less are ignored. A growth asked
+    // for as immediate applies at once, anything else on the next turn of the event loop. duration has
+    // no effect: the height is never animated.
+    void animatePopoverHeight(qreal height, bool immediate, std::optional<qreal> duration = std::nullopt);
+
+    // Runs a file panel modally while the popover stays open with its window hidden; the popover does
+    // not close on outside clicks until one event-loop turn after the panel. Does nothing without a tray
+    // icon. configure sets the panel up; completion gets its result (QDialog::Accepted or Rejected).
+    void runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
+                       const std::function<void(int)> &completion);
+
+    // The tray icon's left click: opens or closes the popover. A click less than 10 ms after a close
+    // (the click that closed it) leaves it closed.
+    void togglePopover();
+    // The right-click menu's "Settings": the settings screen, in the popover shown.
+    void openSettings();
+    // The right-click menu's "Quit Tolvin": stops every tunnel, then quits. Environment processes keep
+    // running.
+    void quitApp();
+
+    // The tray icon's right-click menu ("Settings", separator, "Quit Tolvin").
+    QMenu *rightClickMenu() const { return m_menu; }
+
+private:
+    void configurePopover();
+    void configureMenuBarButton();
+    void configureDidCloseNotification();
+    void configureRightClickMenu();
+    void showPopover();
+    void rebuildMenu();
+
+    std::optional<QElapsedTimer> m_didCloseEvent; // absent: long ago
+    Popover *m_popover;
+    EnvironmentStore *m_environmentStore;
+    PortScanner *m_portScanner;
+    TunnelManager *m_tunnelManager;
+    ContentView *m_contentView = nullptr;
+    QSystemTrayIcon *m_statusBarItem = nullptr;
+    QMenu *m_menu = nullptr;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The two tabs of the list screen.
+enum class AppTab { Environments, Ports };

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QRectF>
+
+class QPainter;
+
+// The dark backdrop behind everything the popover shows: black at 80 % opacity, reaching 80 pixels past
+// the content on every side so no edge of it shows while content slides. Where a compositor draws the
+// translucent window, the desktop shows faintly through it.
+namespace BackgroundModifier {
+
+constexpr qreal overhang = 80;
+constexpr qreal opacity = 0.8;
+
+// The rectangle the backdrop fills for content with the given bounds.
+QRectF backdropRect(const QRectF &bounds);
+
+// Fills the backdrop for the bounds, clipped to a rounded outline of the given corner radius (0 for a
+// plain rectangle), and draws the outline's faint edge.
+void paint(QPainter &painter, const QRectF &bounds, qreal cornerRadius);
+
+} // namespace BackgroundModifier

@@ -1,0 +1,332 @@
+#include "ContentView.h"
+
+#include "App/AppDelegate.h"
+#include "BackgroundModifier.h"
+#include "Extensions/CreateFromFolderPayload.h"
+#include "Extensions/NotificationCenter.h"
+#include "Helpers/Colors.h"
+#include "Helpers/TabPickerView.h"
+#include "MainPopoverSizing.h"
+#include "ScreenPlaceholder.h"
+#include "Services/EnvironmentStore.h"
+#include "Services/PortScanner.h"
+
+#include <QPainter>
+#include <QtMath>
+
+namespace {
+
+// A damped spring released 1 unit from its rest position, as progress from 0 to 1 over the slide's
+// duration: response 0.5 s (undamped period), damping fraction 0.85.
+qreal springProgress(qreal progress) {
+    if (progress >= 1.0)
+        return 1.0;
+    constexpr qreal response = 0.5;
+    constexpr qreal damping = 0.85;
+    const qreal omega = 2 * M_PI / response;
+    const qreal decay = damping * omega;
+    const qreal dampedOmega = omega * qSqrt(1 - damping * damping);
+    const qreal t = progress * ContentView::slideDuration / 1000.0;
+    return 1 - qExp(-decay * t) * (qCos(dampedOmega * t) + decay / dampedOmega * qSin(dampedOmega * t));
+}
+
+qreal popoverCornerRadius(const QWidget *widget) {
+    return widget->window()->testAttribute(Qt::WA_TranslucentBackground) ? 10 : 0;
+}
+
+} // namespace
+
+ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_portScanner(portScanner) {
+    setObjectName(QStringLiteral("contentView"));
+    setFixedWidth(MainPopoverSizing::popoverWidth);
+    Colors::applyDarkPalette(this);
+    setAutoFillBackground(false);
+
+    QEasingCurve spring;
+    spring.setCustomType(springProgress);
+    m_slide.setEasingCurve(spring);
+    m_slide.setDuration(slideDuration);
+    m_slide.setEndValue(0.0);
+    connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_slideOffset = value.toReal();
+        layoutScreen();
+    });
+
+    m_counts = counts();
+    connect(m_store, &EnvironmentStore::environmentsChanged, this, [this] {
+        // The detail screen shows the list while its environment is not in the store.
+        if (m_screen.kind() == PopoverScreen::Kind::Detail &&
+            (currentEnvironment(m_screen.environment().id) == nullptr) != m_showsDetailFallback)
+            rebuildScreen();
+        countsMayHaveChanged();
+    });
+    connect(m_store, &EnvironmentStore::foldersChanged, this, &ContentView::countsMayHaveChanged);
+    connect(m_store, &EnvironmentStore::topLevelOrderChanged, this, &ContentView::countsMayHaveChanged);
+    connect(m_portScanner, &PortScanner::portsChanged, this, &ContentView::countsMayHaveChanged);
+    connect(m_portScanner, &PortScanner::hideSystemProcessesChanged, this,
+            &ContentView::countsMayHaveChanged);
+    connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+            &ContentView::handleNotification);
+
+    rebuildScreen();
+}
+
+void ContentView::setSelectedTab(AppTab tab) {
+    if (tab == m_selectedTab)
+        return;
+    m_selectedTab = tab;
+    updatePopoverHeight();
+}
+
+void ContentView::navigate(const PopoverScreen &target, bool fromLeft) {
+    m_navigateFromLeft = fromLeft;
+    slideFrom(fromLeft ? -slideDistance : slideDistance);
+    setScreen(target);
+}
+
+void ContentView::navigateBack() {
+    slideFrom(m_navigateFromLeft ? slideDistance : -slideDistance);
+    switch (m_screen.kind()) {
+    case PopoverScreen::Kind::FolderForm:
+        setScreen(PopoverScreen::foldersList());
+        break;
+    case PopoverScreen::Kind::Form:
+        if (m_screen.formMode().kind() == FormMode::Kind::Edit)
+            setScreen(PopoverScreen::detail(m_screen.formMode().environment()));
+        else
+            setScreen(PopoverScreen::list());
+        break;
+    default:
+        setScreen(PopoverScreen::list());
+        break;
+    }
+}
+
+void ContentView::toggleExpand(const QUuid &folderId) {
+    if (!m_expandedFolderIds.remove(folderId))
+        m_expandedFolderIds.insert(folderId);
+    updatePopoverHeight();
+}
+
+void ContentView::setScreen(const PopoverScreen &target) {
+    // The same screen (same kind and identity) keeps its widget and its height.
+    if (target == m_screen)
+        return;
+    m_screen = target;
+    rebuildScreen();
+    updatePopoverHeight();
+}
+
+void ContentView::rebuildScreen() {
+    if (m_screenWidget) {
+        // The old screen may be running the callback that led here.
+        m_screenWidget->hide();
+        m_screenWidget->deleteLater();
+    }
+    m_screenWidget = screenContent();
+    m_screenWidget->setParent(this);
+    layoutScreen();
+    m_screenWidget->show();
+}
+
+QWidget *ContentView::screenContent() {
+    m_showsDetailFallback = false;
+    const auto back = [this] { navigateBack(); };
+    switch (m_screen.kind()) {
+    case PopoverScreen::Kind::List:
+        return listScreen();
+    case PopoverScreen::Kind::Detail: {
+        const DevEnvironment *environment = currentEnvironment(m_screen.environment().id);
+        if (!environment) {
+            m_showsDetailFallback = true;
+            return listScreen();
+        }
+        auto *placeholder = new ScreenPlaceholder(
+            QStringLiteral("Environment details"),
+            QStringLiteral("The details of \"%1\" will show here: run and stop, terminal, editor, browser, "
+                           "sharing and its icon.")
+                .arg(environment->name));
+        placeholder->setBackAction(back);
+        placeholder->addAction(QStringLiteral("chevron.left.forwardslash.chevron.right"),
+                               QStringLiteral("Edit"), [this, current = *environment] {
+                                   navigate(PopoverScreen::form(FormMode::edit(current)), false);
+                               });
+        return placeholder;
+    }
+    case PopoverScreen::Kind::Form: {
+        const FormMode &mode = m_screen.formMode();
+        const bool editing = mode.kind() == FormMode::Kind::Edit;
+        auto *placeholder = new ScreenPlaceholder(
+            editing ? QStringLiteral("Edit Environment") : QStringLiteral("New Environment"),
+            editing ? QStringLiteral("The form for \"%1\" will show here.").arg(mode.environment().name)
+            : mode.kind() == FormMode::Kind::CreatePrefilled
+                ? QStringLiteral("The form for a new environment \"%1\" in %2 will show here.")
+                      .arg(mode.name(), mode.workingDirectory())
+                : QStringLiteral("The form for a new environment will show here."));
+        placeholder->setBackAction(back);
+        return placeholder;
+    }
+    case PopoverScreen::Kind::FolderForm: {
+        const FolderFormMode &mode = m_screen.folderFormMode();
+        auto *placeholder =
+            new ScreenPlaceholder(mode.kind() == FolderFormMode::Kind::Edit ? QStringLiteral("Edit Folder")
+                                                                            : QStringLiteral("New Folder"),
+                                  QStringLiteral("The folder form will show here."));
+        placeholder->setBackAction(back);
+        return placeholder;
+    }
+    case PopoverScreen::Kind::PortDetail: {
+        const PortInfo &port = m_screen.port();
+        auto *placeholder = new ScreenPlaceholder(
+            QStringLiteral("Port %1").arg(port.port),
+            QStringLiteral("The details of port %1 and its process %2 (%3) will show here.")
+                .arg(port.port)
+                .arg(port.processName)
+                .arg(port.pid));
+        placeholder->setBackAction(back);
+        return placeholder;
+    }
+    case PopoverScreen::Kind::FoldersList: {
+        auto *placeholder = new ScreenPlaceholder(QStringLiteral("Folders"),
+                                                  QStringLiteral("The list of folders will show here."));
+        placeholder->setBackAction(back);
+        placeholder->addAction(QStringLiteral("folder.badge.plus"), QStringLiteral("New Folder"), [this] {
+            navigate(PopoverScreen::folderForm(FolderFormMode::create()), false);
+        });
+        return placeholder;
+    }
+    case PopoverScreen::Kind::Settings: {
+        auto *placeholder = new ScreenPlaceholder(
+            QStringLiteral("Settings"),
+            QStringLiteral(
+                "The settings will show here: launch at login, storage, export and import, version."));
+        placeholder->setBackAction(back);
+        return placeholder;
+    }
+    }
+    return new QWidget;
+}
+
+QWidget *ContentView::listScreen() {
+    const bool ports = m_selectedTab == AppTab::Ports;
+    auto *placeholder =
+        new ScreenPlaceholder(ports ? QStringLiteral("Ports") : QStringLiteral("Environments"),
+                              ports ? QStringLiteral("The listening ports will show here.")
+                                    : QStringLiteral("The environments and folders will show here."));
+    auto *tabs = new TabPickerView(m_selectedTab, placeholder);
+    tabs->setObjectName(QStringLiteral("tabPicker"));
+    connect(tabs, &TabPickerView::selectedTabChanged, this, [this](AppTab tab) {
+        setSelectedTab(tab);
+        rebuildScreen();
+    });
+    placeholder->addTopWidget(tabs);
+    placeholder->addAction(QStringLiteral("gearshape"), QStringLiteral("Settings"),
+                           [this] { navigate(PopoverScreen::settings(), true); });
+    placeholder->addAction(QStringLiteral("folder"), QStringLiteral("Folders"),
+                           [this] { navigate(PopoverScreen::foldersList(), false); });
+    placeholder->addAction(QStringLiteral("plus"), QStringLiteral("Add environment"),
+                           [this] { navigate(PopoverScreen::form(FormMode::create()), false); });
+    return placeholder;
+}
+
+void ContentView::slideFrom(qreal offset) {
+    m_slide.stop();
+    m_slideOffset = offset;
+    m_slide.setStartValue(offset);
+    m_slide.start();
+    layoutScreen();
+}
+
+void ContentView::layoutScreen() {
+    if (m_screenWidget)
+        m_screenWidget->setGeometry(qRound(m_slideOffset), 0, width(), height());
+}
+
+int ContentView::currentScreenHeight() const {
+    using namespace MainPopoverSizing;
+    switch (m_screen.kind()) {
+    case PopoverScreen::Kind::Detail:
+        return detailHeight;
+    case PopoverScreen::Kind::Form:
+    case PopoverScreen::Kind::FolderForm:
+        return formHeight;
+    case PopoverScreen::Kind::PortDetail:
+        return portDetailHeight;
+    case PopoverScreen::Kind::Settings:
+        return settingsHeight;
+    case PopoverScreen::Kind::FoldersList:
+        return foldersListHeight(int(m_store->folders().size()));
+    case PopoverScreen::Kind::List:
+        if (m_selectedTab == AppTab::Ports)
+            return portsTabHeight(int(m_portScanner->filteredPorts().size()));
+        return currentEnvListHeight(0, 0);
+    }
+    return detailHeight;
+}
+
+int ContentView::currentEnvListHeight(int envDelta, int topLevelDelta) const {
+    int children = 0;
+    for (const EnvironmentFolder &folder : m_store->folders()) {
+        if (m_expandedFolderIds.contains(folder.id))
+            children += int(m_store->environments(folder.id).size());
+    }
+    const int topLevelItems = int(m_store->topLevelOrder().size()) + topLevelDelta;
+    const int environments = int(m_store->environments().size()) + envDelta;
+    return MainPopoverSizing::environmentsTabHeight(topLevelItems, topLevelItems + children, environments);
+}
+
+void ContentView::updatePopoverHeight() {
+    if (AppDelegate *delegate = AppDelegate::shared())
+        delegate->animatePopoverHeight(currentScreenHeight(), false);
+}
+
+ContentView::Counts ContentView::counts() const {
+    return {m_store->environments().size(), m_store->folders().size(), m_store->topLevelOrder().size(),
+            m_portScanner->filteredPorts().size()};
+}
+
+void ContentView::countsMayHaveChanged() {
+    const Counts now = counts();
+    if (now == m_counts)
+        return;
+    m_counts = now;
+    updatePopoverHeight();
+}
+
+void ContentView::handleNotification(const QString &name, const QVariant &object) {
+    if (name == NotificationName::openSettingsRequest) {
+        navigate(PopoverScreen::settings(), true);
+    } else if (name == NotificationName::createEnvironmentFromFolder) {
+        if (object.metaType() != QMetaType::fromType<CreateFromFolderPayload>())
+            return;
+        const auto payload = object.value<CreateFromFolderPayload>();
+        navigate(PopoverScreen::form(FormMode::createPrefilled(payload.lastPathComponent(), payload.path())),
+                 false);
+    }
+}
+
+const DevEnvironment *ContentView::currentEnvironment(const QUuid &id) const {
+    for (const DevEnvironment &environment : m_store->environments()) {
+        if (environment.id == id)
+            return &environment;
+    }
+    return nullptr;
+}
+
+void ContentView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    BackgroundModifier::paint(painter, rect(), popoverCornerRadius(this));
+}
+
+void ContentView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    layoutScreen();
+}
+
+void ContentView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    updatePopoverHeight();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "AppTab.h"
+#include "PopoverScreen.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class EnvironmentStore;
+class PortScanner;
+
+// The popover's root: holds which screen shows and the list screen's state, builds the screen for the
+// current value with plain callbacks, slides a new screen in from the side, asks the application for
+// the popover height whenever what the height depends on changes, and reacts to the application's
+// notifications. Draws the dark backdrop behind everything.
+class ContentView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal slideOffset READ slideOffset)
+
+public:
+    ContentView(EnvironmentStore *store, PortScanner *portScanner, QWidget *parent = nullptr);
+
+    const PopoverScreen &screen() const { return m_screen; }
+    // The widget built for the current screen.
+    QWidget *screenWidget() const { return m_screenWidget; }
+
+    AppTab selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(AppTab tab);
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text) { m_searchText = text; }
+    const QSet<QUuid> &expandedFolderIds() const { return m_expandedFolderIds; }
+
+    // Horizontal offset of the shown screen; 0 at rest.
+    qreal slideOffset() const { return m_slideOffset; }
+    bool navigatesFromLeft() const { return m_navigateFromLeft; }
+
+    // Forward navigation: the target screen slides in from the right, or from the left.
+    void navigate(const PopoverScreen &target, bool fromLeft);
+    // Back to the screen a Back, Done or Cancel leads to, sliding in from the side opposite to the last
+    // forward move.
+    void navigateBack();
+    // Expands or collapses a folder of the environments list.
+    void toggleExpand(const QUuid &folderId);
+
+    // The height the current screen asks for, before the popover's clamp.
+    int currentScreenHeight() const;
+    // The environments tab's height for the store's state changed by the two deltas (used to pre-size
+    // the popover just before a row is added or removed).
+    int currentEnvListHeight(int envDelta, int topLevelDelta) const;
+
+    // The slide: starts 400 pixels to the side and settles like a spring of response 0.5 s and
+    // damping fraction 0.85.
+    static constexpr qreal slideDistance = 400;
+    static constexpr int slideDuration = 700;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Counts {
+        qsizetype environments = 0;
+        qsizetype folders = 0;
+        qsizetype topLevelItems = 0;
+        qsizetype filteredPorts = 0;
+        bool operator==(const Counts &) const = default;
+    };
+
+    void setScreen(const PopoverScreen &target);
+    void rebuildScreen();
+    QWidget *screenContent();
+    QWidget *listScreen();
+    void slideFrom(qreal offset);
+    void layoutScreen();
+    void updatePopoverHeight();
+    Counts counts() const;
+    void countsMayHaveChanged();
+    void handleNotification(const QString &name, const QVariant &object);
+    const DevEnvironment *currentEnvironment(const QUuid &id) const;
+
+    QPointer<EnvironmentStore> m_store;
+    QPointer<PortScanner> m_portScanner;
+    QString m_searchText;
+    PopoverScreen m_screen = PopoverScreen::list();
+    AppTab m_selectedTab = AppTab::Environments;
+    qreal m_slideOffset = 0;
+    bool m_navigateFromLeft = false;
+    QSet<QUuid> m_expandedFolderIds;
+
+    Counts m_counts;
+    bool m_showsDetailFallback = false;
+    QWidget *m_screenWidget = nullptr;
+    QVariantAnimation m_slide;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+
+class QWidget;
+
+// The popover's colours. The popover is always dark: primary text is near-white, secondary text is
+// dimmer, and the translucent fills are white at a low opacity.
+namespace Colors {
+
+QColor primary();
+QColor secondary();
+// The primary colour at an opacity (the translucent fills of rows and buttons).
+QColor primaryAt(qreal opacity);
+
+QColor red();
+QColor green();
+QColor blue();
+QColor orange();
+QColor purple();
+QColor gray();
+// The accent colour: the palette's highlight.
+QColor accent();
+
+// Gives the widget and its children the popover's dark palette.
+void applyDarkPalette(QWidget *widget);
+
+} // namespace Colors

@@ -1,0 +1,55 @@
+#include "DetailRow.h"
+
+#include "Colors.h"
+#include "Fonts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+constexpr int labelWidth = 65;
+constexpr qreal textSize = 11;
+constexpr int maximumLines = 2;
+} // namespace
+
+DetailRow::DetailRow(const QString &label, const QString &value, bool monospaced, QWidget *parent)
+    : QWidget(parent)
+    , m_label(new QLabel(label, this))
+    , m_value(new QLabel(value, this)) {
+    m_label->setObjectName(QStringLiteral("detailLabel"));
+    m_label->setFont(Fonts::system(textSize));
+    m_label->setFixedWidth(labelWidth);
+    m_label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QPalette labelPalette = m_label->palette();
+    labelPalette.setColor(QPalette::WindowText, Colors::secondary());
+    m_label->setPalette(labelPalette);
+
+    m_value->setObjectName(QStringLiteral("detailValue"));
+    m_value->setTextFormat(Qt::PlainText);
+    m_value->setWordWrap(true);
+    m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_label, 0, Qt::AlignTop);
+    layout->addWidget(m_value, 1, Qt::AlignTop);
+    setMonospaced(monospaced);
+}
+
+QString DetailRow::label() const {
+    return m_label->text();
+}
+
+QString DetailRow::value() const {
+    return m_value->text();
+}
+
+void DetailRow::setMonospaced(bool monospaced) {
+    m_monospaced = monospaced;
+    const QFont font = monospaced ? Fonts::monospaced(textSize) : Fonts::system(textSize);
+    m_value->setFont(font);
+    // Longer values are cut after the second line.
+    m_value->setMaximumHeight(QFontMetrics(font).lineSpacing() * maximumLines);
+}

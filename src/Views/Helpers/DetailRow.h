@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// One label/value line of a detail screen: the label right-aligned in a 65-wide column, the value
+// selectable, on at most two lines.
+class DetailRow : public QWidget {
+    Q_OBJECT
+
+public:
+    DetailRow(const QString &label, const QString &value, bool monospaced, QWidget *parent = nullptr);
+
+    QString label() const;
+    QString value() const;
+    bool isMonospaced() const { return m_monospaced; }
+    void setMonospaced(bool monospaced);
+
+private:
+    QLabel *m_label;
+    QLabel *m_value;
+    bool m_monospaced = false;
+};

@@ -1,0 +1,73 @@
+#include "FormField.h"
+
+#include "Colors.h"
+#include "Fonts.h"
+#include "Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+// The rounded box behind the input.
+class FieldBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(path, Colors::primaryAt(0.04));
+    }
+};
+
+} // namespace
+
+FormField::FormField(const QString &label, const QString &icon, QWidget *content, QWidget *parent)
+    : QWidget(parent)
+    , m_label(label)
+    , m_content(content) {
+    QPalette captionPalette = palette();
+    captionPalette.setColor(QPalette::WindowText, Colors::secondary());
+
+    auto *symbol = new QLabel(this);
+    symbol->setPixmap(Symbol::pixmap(icon, 10, Colors::secondary(), devicePixelRatioF()));
+    auto *caption = new QLabel(label, this);
+    caption->setObjectName(QStringLiteral("formFieldCaption"));
+    caption->setFont(Fonts::system(11, QFont::Medium));
+    caption->setPalette(captionPalette);
+
+    auto *captionLine = new QHBoxLayout;
+    captionLine->setSpacing(4);
+    captionLine->addWidget(symbol);
+    captionLine->addWidget(caption);
+    captionLine->addStretch(1);
+
+    if (!content->testAttribute(Qt::WA_SetFont))
+        content->setFont(Fonts::system(13));
+    // The box is the field's frame: a text field inside draws none of its own.
+    if (auto *field = qobject_cast<QLineEdit *>(content)) {
+        field->setFrame(false);
+        QPalette fieldPalette = field->palette();
+        fieldPalette.setColor(QPalette::Base, Qt::transparent);
+        field->setPalette(fieldPalette);
+    }
+    auto *box = new FieldBox(this);
+    box->setObjectName(QStringLiteral("formFieldBox"));
+    auto *boxLayout = new QHBoxLayout(box);
+    boxLayout->setContentsMargins(10, 7, 10, 7);
+    boxLayout->addWidget(content);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addLayout(captionLine);
+    layout->addWidget(box);
+}

@@ -1,0 +1,72 @@
+#include "SearchBar.h"
+
+#include "Colors.h"
+#include "Fonts.h"
+#include "Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+SearchBar::SearchBar(const QString &text, QWidget *parent)
+    : QWidget(parent)
+    , m_field(new QLineEdit(text, this))
+    , m_clear(new QToolButton(this)) {
+    auto *glass = new QLabel(this);
+    glass->setPixmap(
+        Symbol::pixmap(QStringLiteral("magnifyingglass"), 11, Colors::secondary(), devicePixelRatioF()));
+
+    m_field->setObjectName(QStringLiteral("searchField"));
+    m_field->setPlaceholderText(QStringLiteral("Search..."));
+    m_field->setFrame(false);
+    m_field->setFont(Fonts::system(12));
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldPalette);
+
+    m_clear->setObjectName(QStringLiteral("clearSearch"));
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
+    m_clear->setText(QStringLiteral("Clear search"));
+    m_clear->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_clear->setAutoRaise(true);
+    m_clear->setFocusPolicy(Qt::NoFocus);
+    m_clear->setCursor(Qt::ArrowCursor);
+    m_clear->setIcon(QIcon(
+        Symbol::pixmap(QStringLiteral("xmark.circle.fill"), 10, Colors::secondary(), devicePixelRatioF())));
+    m_clear->setIconSize(QSize(Symbol::sideFor(10), Symbol::sideFor(10)));
+    m_clear->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    m_clear->setVisible(!text.isEmpty());
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 5, 8, 5);
+    layout->setSpacing(6);
+    layout->addWidget(glass);
+    layout->addWidget(m_field, 1);
+    layout->addWidget(m_clear);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &value) {
+        m_clear->setVisible(!value.isEmpty());
+        Q_EMIT textChanged(value);
+    });
+    connect(m_clear, &QAbstractButton::clicked, m_field, &QLineEdit::clear);
+}
+
+QString SearchBar::text() const {
+    return m_field->text();
+}
+
+void SearchBar::setText(const QString &text) {
+    m_field->setText(text);
+}
+
+void SearchBar::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, Colors::primaryAt(0.04));
+}

@@ -1,0 +1,367 @@
+#include "TestSandbox.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+#include "Extensions/NotificationCenter.h"
+#include "Platform/OpenFilesLimit.h"
+#include "Services/EnvironmentStore.h"
+#include "Services/ProcessManager.h"
+#include "Services/TunnelManager.h"
+#include "Views/ContentView.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+
+#include <QDir>
+
+#include <cmath>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// A file panel that does not show: it records what the popover looked like while it "ran".
+class FakePanel : public QFileDialog {
+public:
+    explicit FakePanel(Popover *popover, int answer)
+        : m_popover(popover)
+        , m_answer(answer) {}
+
+    int exec() override {
+        ran = true;
+        windowVisibleDuringRun = m_popover->isVisible();
+        shownDuringRun = m_popover->isShown();
+        behaviorDuringRun = m_popover->behavior();
+        // A click outside while the panel runs: the popup is asked to close.
+        m_popover->close();
+        shownAfterOutsideClose = m_popover->isShown();
+        return m_answer;
+    }
+
+    bool ran = false;
+    bool windowVisibleDuringRun = true;
+    bool shownDuringRun = false;
+    bool shownAfterOutsideClose = false;
+    Popover::Behavior behaviorDuringRun = Popover::Behavior::Transient;
+
+private:
+    Popover *m_popover;
+    int m_answer;
+};
+
+DevEnvironment environment(const QString &name) {
+    DevEnvironment record;
+    record.name = name;
+    record.command = QStringLiteral("true");
+    record.workingDirectory = QStringLiteral("/tmp");
+    return record;
+}
+
+} // namespace
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+    QString m_fakes;
+
+    Popover *popover() const { return m_delegate->popover(); }
+
+    // Launches and lets the start-up's own height request settle.
+    void launch() {
+        m_delegate->applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // A fake tunnel client that only the interactive login shell finds: it prints a public URL and
+        // writes "ended" when it gets SIGTERM.
+        m_fakes = TestSandbox::makeFolder(QStringLiteral("fake bin"));
+        TestSandbox::writeFile(QDir::homePath() + QStringLiteral("/.zshrc"),
+                               ("path=(\"" + m_fakes + "\" $path)\n").toUtf8());
+        const QString client = m_fakes + QStringLiteral("/cloudflared");
+        TestSandbox::writeFile(client,
+                               ("#!/bin/sh\ntrap 'echo ended > \"" + m_fakes +
+                                "/ended\"; exit 0' TERM\necho 'https://quiet-fox.trycloudflare.com' >&2\n"
+                                "while true; do sleep 0.1; done\n")
+                                   .toUtf8());
+        QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void init() {
+        m_delegate = std::make_unique<AppDelegate>();
+        // The sandbox's data folder lives as long as this executable: start every case empty.
+        const QList<DevEnvironment> left = m_delegate->environmentStore()->environments();
+        for (const DevEnvironment &record : left)
+            m_delegate->environmentStore()->deleteEnvironment(record);
+    }
+
+    void cleanup() { m_delegate.reset(); }
+
+    void sharedIsSetAtLaunchAndClearedWithTheDelegate() {
+        QVERIFY(AppDelegate::shared() == nullptr);
+        launch();
+        QCOMPARE(AppDelegate::shared(), m_delegate.get());
+        QVERIFY(m_delegate->statusBarItem() != nullptr);
+        m_delegate.reset();
+        QVERIFY(AppDelegate::shared() == nullptr);
+    }
+
+    void withoutTrayThePopoverOpensAsWindow() {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        launch();
+        QCOMPARE(popover()->mode(), Popover::Mode::Window);
+        QVERIFY(popover()->isShown());
+        QVERIFY(popover()->isVisible());
+        QCOMPARE(popover()->width(), 340);
+    }
+
+    void firstHeightCountsEnvironments_data() {
+        QTest::addColumn<int>("environments");
+        QTest::addColumn<qreal>("height");
+        QTest::newRow("none") << 0 << 273.0;
+        QTest::newRow("five") << 5 << 377.0;
+        QTest::newRow("twenty") << 20 << 720.0;
+    }
+
+    void firstHeightCountsEnvironments() {
+        QFETCH(int, environments);
+        QFETCH(qreal, height);
+        for (int index = 0; index < environments; ++index)
+            m_delegate->environmentStore()->add(environment(QStringLiteral("env %1").arg(index)));
+        m_delegate->applicationDidFinishLaunching();
+        QCOMPARE(popover()->contentSize(), QSizeF(340, height));
+    }
+
+    void heightRule_data() {
+        QTest::addColumn<qreal>("current");
+        QTest::addColumn<qreal>("request");
+        QTest::addColumn<bool>("immediate");
+        QTest::addColumn<qreal>("atOnce");
+        QTest::addColumn<qreal>("nextTurn");
+        QTest::newRow("below the minimum") << 400.0 << 150.0 << false << 400.0 << 200.0;
+        QTest::newRow("above the maximum") << 400.0 << 1200.0 << false << 400.0 << 1000.0;
+        QTest::newRow("not a number") << 400.0 << qreal(NAN) << false << 400.0 << 200.0;
+        QTest::newRow("within the dead band") << 400.0 << 400.8 << false << 400.0 << 400.0;
+        QTest::newRow("just past the dead band") << 400.0 << 401.5 << false << 400.0 << 401.5;
+        QTest::newRow("immediate growth") << 400.0 << 520.0 << true << 520.0 << 520.0;
+        QTest::newRow("deferred growth") << 400.0 << 520.0 << false << 400.0 << 520.0;
+        QTest::newRow("immediate shrink is deferred") << 400.0 << 300.0 << true << 400.0 << 300.0;
+        QTest::newRow("immediate growth clamped") << 900.0 << 1500.0 << true << 1000.0 << 1000.0;
+        QTest::newRow("clamped to the current height") << 1000.0 << 1500.0 << true << 1000.0 << 1000.0;
+    }
+
+    void heightRule() {
+        QFETCH(qreal, current);
+        QFETCH(qreal, request);
+        QFETCH(bool, immediate);
+        QFETCH(qreal, atOnce);
+        QFETCH(qreal, nextTurn);
+        launch();
+        popover()->setContentSize(QSizeF(340, current));
+        m_delegate->animatePopoverHeight(request, immediate, 0.25);
+        QCOMPARE(popover()->contentSize(), QSizeF(340, atOnce));
+        QCoreApplication::processEvents();
+        QCOMPARE(popover()->contentSize(), QSizeF(340, nextTurn));
+        QCOMPARE(popover()->height(), qRound(nextTurn));
+    }
+
+    void deadBandComparesWithTheCurrentHeightNotAQueuedOne() {
+        launch();
+        popover()->setContentSize(QSizeF(340, 400));
+        m_delegate->animatePopoverHeight(460, false);
+        m_delegate->animatePopoverHeight(400, false);
+        QCoreApplication::processEvents();
+        QCOMPARE(popover()->contentSize().height(), 460.0);
+    }
+
+    void deferredChangeQueuedBeforeAnImmediateGrowthStillApplies() {
+        launch();
+        popover()->setContentSize(QSizeF(340, 400));
+        m_delegate->animatePopoverHeight(300, false);
+        m_delegate->animatePopoverHeight(520, true);
+        QCOMPARE(popover()->contentSize().height(), 520.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(popover()->contentSize().height(), 300.0);
+    }
+
+    void toggleClosesAndOpens() {
+        launch();
+        QVERIFY(popover()->isShown());
+        m_delegate->togglePopover();
+        QVERIFY(!popover()->isShown());
+        QVERIFY(!popover()->isVisible());
+        QTest::qWait(20);
+        m_delegate->togglePopover();
+        QVERIFY(popover()->isShown());
+        QVERIFY(popover()->isVisible());
+    }
+
+    void toggleRightAfterACloseOnlyResetsTheGuard() {
+        launch();
+        QSignalSpy closes(popover(), &Popover::didClose);
+        // Any close, such as the outside click of a click on the icon.
+        popover()->performClose();
+        QCOMPARE(closes.count(), 1);
+        QVERIFY(!popover()->isShown());
+        m_delegate->togglePopover();
+        QVERIFY(!popover()->isShown());
+        m_delegate->togglePopover();
+        QVERIFY(popover()->isShown());
+    }
+
+    void rightClickMenuClosesThePopoverAndOffersSettingsAndQuit() {
+        launch();
+        QMenu *menu = m_delegate->rightClickMenu();
+        QCOMPARE(m_delegate->statusBarItem()->contextMenu(), menu);
+        QVERIFY(popover()->isShown());
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(!popover()->isShown());
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Settings"));
+        QVERIFY(actions.at(1)->isSeparator());
+        QCOMPARE(actions.at(2)->text(), QStringLiteral("Quit Tolvin"));
+    }
+
+    void settingsFromTheMenuShowsThePopoverOnTheSettingsScreen() {
+        launch();
+        m_delegate->togglePopover();
+        QVERIFY(!popover()->isShown());
+        QTest::qWait(20);
+        m_delegate->rightClickMenu()->actions().at(0)->trigger();
+        QVERIFY(popover()->isShown());
+        auto *content = popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        QVERIFY(content);
+        QCOMPARE(content->screen(), PopoverScreen::settings());
+        QVERIFY(content->navigatesFromLeft());
+        QCoreApplication::processEvents();
+        QCOMPARE(popover()->contentSize().height(), 400.0);
+    }
+
+    void quitStopsTunnelsAndLeavesEnvironmentsRunning() {
+        launch();
+        const std::optional<qint32> environmentPid =
+            ProcessManager::runCommand(QStringLiteral("sleep 30"), QDir::tempPath(), QUuid::createUuid());
+        QVERIFY(environmentPid);
+        const QUuid id = QUuid::createUuid();
+        TunnelManager *tunnels = m_delegate->tunnelManager();
+        tunnels->startTunnel(id, 3000, TunnelProvider::Cloudflared);
+        QTRY_VERIFY2_WITH_TIMEOUT(tunnels->state(id).isActive(), qPrintable(tunnels->state(id).message),
+                                  20000);
+
+        m_delegate->rightClickMenu()->actions().at(2)->trigger();
+        QCOMPARE(tunnels->state(id), TunnelState::idle());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fakes + QStringLiteral("/ended")), 10000);
+        QCOMPARE(::kill(*environmentPid, 0), 0);
+        ::kill(*environmentPid, SIGKILL);
+    }
+
+    void modalPanelHidesThePopoverWindowAndKeepsItOpen() {
+        launch();
+        QSignalSpy closes(popover(), &Popover::didClose);
+        FakePanel panel(popover(), QDialog::Accepted);
+        bool configuredBeforeRun = false;
+        int response = -1;
+        m_delegate->runModalPanel(
+            &panel,
+            [&](QFileDialog *configured) { configuredBeforeRun = configured == &panel && !panel.ran; },
+            [&](int result) {
+                response = result;
+                QVERIFY(!popover()->isVisible());
+            });
+        QVERIFY(configuredBeforeRun);
+        QVERIFY(panel.ran);
+        QVERIFY(!panel.windowVisibleDuringRun);
+        QVERIFY(panel.shownDuringRun);
+        QVERIFY(panel.shownAfterOutsideClose);
+        QCOMPARE(panel.behaviorDuringRun, Popover::Behavior::ApplicationDefined);
+        QCOMPARE(response, int(QDialog::Accepted));
+        QVERIFY(popover()->isVisible());
+        QCOMPARE(closes.count(), 0);
+        // Outside clicks close the popover again from the next turn on.
+        QCOMPARE(popover()->behavior(), Popover::Behavior::ApplicationDefined);
+        QCoreApplication::processEvents();
+        QCOMPARE(popover()->behavior(), Popover::Behavior::Transient);
+    }
+
+    void modalPanelKeepsTheScreen() {
+        launch();
+        auto *content = popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        content->navigate(PopoverScreen::settings(), true);
+        QWidget *settings = content->screenWidget();
+        FakePanel panel(popover(), QDialog::Rejected);
+        int response = -1;
+        m_delegate->runModalPanel(
+            &panel, [](QFileDialog *) {}, [&](int result) { response = result; });
+        QCOMPARE(response, int(QDialog::Rejected));
+        QCOMPARE(content->screenWidget(), settings);
+        QCOMPARE(content->screen(), PopoverScreen::settings());
+    }
+
+    void modalPanelWithoutTrayIconDoesNothing() {
+        FakePanel panel(popover(), QDialog::Accepted);
+        bool called = false;
+        m_delegate->runModalPanel(
+            &panel, [&](QFileDialog *) { called = true; }, [&](int) { called = true; });
+        QVERIFY(!called);
+        QVERIFY(!panel.ran);
+    }
+
+    void openFilesSoftLimit_data() {
+        QTest::addColumn<quint64>("hard");
+        QTest::addColumn<quint64>("soft");
+        QTest::newRow("hard 4096") << quint64(4096) << quint64(4096);
+        QTest::newRow("unlimited") << quint64(RLIM_INFINITY) << quint64(10240);
+        QTest::newRow("hard 10240") << quint64(10240) << quint64(10240);
+        QTest::newRow("hard 20000") << quint64(20000) << quint64(10240);
+    }
+
+    void openFilesSoftLimit() {
+        QFETCH(quint64, hard);
+        QFETCH(quint64, soft);
+        QCOMPARE(quint64(OpenFilesLimit::softLimitFor(rlim_t(hard))), soft);
+    }
+
+    void startUpSetsTheOpenFilesLimit() {
+        launch();
+        struct rlimit limit {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        QCOMPARE(limit.rlim_cur, OpenFilesLimit::softLimitFor(limit.rlim_max));
+    }
+
+    void popoverPlacementStaysOnScreen_data() {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("topLeft");
+        // The screen's available area is (0, 30, 1280 x 770): a panel 30 high at the top.
+        QTest::newRow("icon in a top panel") << QRect(600, 5, 20, 20) << QPoint(439, 30);
+        QTest::newRow("icon at the right edge") << QRect(1260, 5, 20, 20) << QPoint(940, 30);
+        QTest::newRow("icon at the left edge") << QRect(0, 5, 20, 20) << QPoint(0, 30);
+        QTest::newRow("icon below the available area") << QRect(600, 805, 20, 20) << QPoint(439, 400);
+        QTest::newRow("cursor in the middle") << QRect(640, 400, 1, 1) << QPoint(470, 400);
+    }
+
+    void popoverPlacementStaysOnScreen() {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, topLeft);
+        const QRect available(0, 30, 1280, 770);
+        const QSize size(340, 400);
+        const QPoint placed = Popover::placement(anchor, size, available);
+        QCOMPARE(placed, topLeft);
+        QVERIFY(available.contains(QRect(placed, size)));
+    }
+
+    void placementOfAPopoverTallerThanTheScreenKeepsItsTopOnScreen() {
+        const QRect available(0, 0, 800, 600);
+        const QPoint placed = Popover::placement(QRect(400, 0, 20, 20), QSize(340, 1000), available);
+        QCOMPARE(placed.y(), 0);
+        QVERIFY(placed.x() >= 0 && placed.x() + 340 <= 800);
+    }
+};
+
+TOLVIN_TEST_MAIN(TestAppDelegate)
+#include "tst_AppDelegate.moc"

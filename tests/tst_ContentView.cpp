@@ -1,0 +1,424 @@
+#include "TestSandbox.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+#include "Extensions/CreateFromFolderPayload.h"
+#include "Extensions/NotificationCenter.h"
+#include "Services/EnvironmentStore.h"
+#include "Services/PortScanner.h"
+#include "Views/ContentView.h"
+#include "Views/Helpers/TabPickerView.h"
+#include "Views/MainPopoverSizing.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(PopoverScreen)
+
+namespace {
+
+DevEnvironment environment(const QString &name, std::optional<QUuid> folderId = std::nullopt) {
+    DevEnvironment record;
+    record.name = name;
+    record.command = QStringLiteral("npm run dev");
+    record.workingDirectory = QStringLiteral("/srv/") + name;
+    record.folderId = folderId;
+    return record;
+}
+
+PortInfo port(qint64 number, qint32 pid, const QString &fd, const QString &command = QStringLiteral("node")) {
+    PortInfo info;
+    info.port = number;
+    info.pid = pid;
+    info.fd = fd;
+    info.processName = QStringLiteral("node");
+    info.command = command;
+    return info;
+}
+
+QString shownTitle(const ContentView *content) {
+    const auto *title = content->screenWidget()->findChild<QLabel *>(QStringLiteral("placeholderTitle"));
+    return title ? title->text() : QString();
+}
+
+} // namespace
+
+class TestContentView : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+    ContentView *m_content = nullptr;
+
+    EnvironmentStore *store() const { return m_delegate->environmentStore(); }
+    qreal popoverHeight() const { return m_delegate->popover()->contentSize().height(); }
+
+private Q_SLOTS:
+    void init() {
+        m_delegate = std::make_unique<AppDelegate>();
+        const QList<EnvironmentFolder> folders = store()->folders();
+        for (const EnvironmentFolder &folder : folders)
+            store()->deleteFolder(folder);
+        const QList<DevEnvironment> environments = store()->environments();
+        for (const DevEnvironment &record : environments)
+            store()->deleteEnvironment(record);
+        m_delegate->applicationDidFinishLaunching();
+        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        QVERIFY(m_content);
+        QCoreApplication::processEvents();
+    }
+
+    void cleanup() {
+        m_content = nullptr;
+        m_delegate.reset();
+    }
+
+    void screenIdentity_data() {
+        QTest::addColumn<PopoverScreen>("first");
+        QTest::addColumn<PopoverScreen>("second");
+        QTest::addColumn<bool>("equal");
+        DevEnvironment api = environment(QStringLiteral("api"));
+        DevEnvironment renamed = api;
+        renamed.name = QStringLiteral("api v2");
+        renamed.status = RunStatus::Running;
+        renamed.pid = 42;
+        const DevEnvironment web = environment(QStringLiteral("web"));
+        EnvironmentFolder folder;
+        folder.name = QStringLiteral("Clients");
+        EnvironmentFolder renamedFolder = folder;
+        renamedFolder.name = QStringLiteral("Customers");
+        PortInfo other = port(3000, 10, QStringLiteral("22u"), QStringLiteral("node server.js --watch"));
+        other.user = QStringLiteral("someone");
+
+        QTest::newRow("detail, same id, other name")
+            << PopoverScreen::detail(api) << PopoverScreen::detail(renamed) << true;
+        QTest::newRow("detail, other id")
+            << PopoverScreen::detail(api) << PopoverScreen::detail(web) << false;
+        QTest::newRow("port detail, same port pid fd")
+            << PopoverScreen::portDetail(port(3000, 10, "22u")) << PopoverScreen::portDetail(other) << true;
+        QTest::newRow("port detail, other fd") << PopoverScreen::portDetail(port(3000, 10, "22u"))
+                                               << PopoverScreen::portDetail(port(3000, 10, "23u")) << false;
+        QTest::newRow("edit form, renamed") << PopoverScreen::form(FormMode::edit(api))
+                                            << PopoverScreen::form(FormMode::edit(renamed)) << true;
+        QTest::newRow("prefilled form, same folder, other name")
+            << PopoverScreen::form(FormMode::createPrefilled("a", "/srv/a"))
+            << PopoverScreen::form(FormMode::createPrefilled("b", "/srv/a")) << true;
+        QTest::newRow("prefilled form, other folder")
+            << PopoverScreen::form(FormMode::createPrefilled("a", "/srv/a"))
+            << PopoverScreen::form(FormMode::createPrefilled("a", "/srv/b")) << false;
+        QTest::newRow("create in folder, other directory")
+            << PopoverScreen::form(FormMode::createInFolder(folder.id, "/srv/a"))
+            << PopoverScreen::form(FormMode::createInFolder(folder.id, "/srv/b")) << true;
+        QTest::newRow("create vs create")
+            << PopoverScreen::form(FormMode::create()) << PopoverScreen::form(FormMode::create()) << true;
+        QTest::newRow("folder form, renamed")
+            << PopoverScreen::folderForm(FolderFormMode::edit(folder))
+            << PopoverScreen::folderForm(FolderFormMode::edit(renamedFolder)) << true;
+        QTest::newRow("folder form, create vs edit")
+            << PopoverScreen::folderForm(FolderFormMode::create())
+            << PopoverScreen::folderForm(FolderFormMode::edit(folder)) << false;
+        QTest::newRow("settings") << PopoverScreen::settings() << PopoverScreen::settings() << true;
+        QTest::newRow("list vs folders list")
+            << PopoverScreen::list() << PopoverScreen::foldersList() << false;
+        // An environment whose id is spelled like a form mode's id is still another case.
+        QTest::newRow("detail vs edit form")
+            << PopoverScreen::detail(api) << PopoverScreen::form(FormMode::edit(api)) << false;
+    }
+
+    void screenIdentity() {
+        QFETCH(PopoverScreen, first);
+        QFETCH(PopoverScreen, second);
+        QFETCH(bool, equal);
+        QCOMPARE(first == second, equal);
+        if (equal)
+            QCOMPARE(qHash(first), qHash(second));
+    }
+
+    void formModeIds() {
+        const DevEnvironment api = environment(QStringLiteral("api"));
+        EnvironmentFolder folder;
+        QCOMPARE(FormMode::create().id(), QStringLiteral("create"));
+        QCOMPARE(FormMode::createPrefilled("x", "/srv/x").id(), QStringLiteral("create:/srv/x"));
+        QCOMPARE(FormMode::createInFolder(folder.id, "").id(),
+                 QStringLiteral("create:folder:") + folder.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(FormMode::edit(api).id(), api.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(FolderFormMode::create().id(), QStringLiteral("folder:create"));
+        QCOMPARE(FolderFormMode::edit(folder).id(),
+                 QStringLiteral("folder:") + folder.id.toString(QUuid::WithoutBraces).toUpper());
+    }
+
+    void navigationAndBack_data() {
+        QTest::addColumn<PopoverScreen>("target");
+        QTest::addColumn<bool>("fromLeft");
+        QTest::addColumn<PopoverScreen>("backTarget");
+        QTest::addColumn<qreal>("backOffset");
+        const DevEnvironment api = environment(QStringLiteral("api"));
+        EnvironmentFolder folder;
+        QTest::newRow("settings") << PopoverScreen::settings() << true << PopoverScreen::list() << 400.0;
+        QTest::newRow("folders list")
+            << PopoverScreen::foldersList() << false << PopoverScreen::list() << -400.0;
+        QTest::newRow("detail") << PopoverScreen::detail(api) << false << PopoverScreen::list() << -400.0;
+        QTest::newRow("port detail") << PopoverScreen::portDetail(port(8080, 7, "3u")) << false
+                                     << PopoverScreen::list() << -400.0;
+        QTest::newRow("new environment")
+            << PopoverScreen::form(FormMode::create()) << false << PopoverScreen::list() << -400.0;
+        QTest::newRow("prefilled form") << PopoverScreen::form(FormMode::createPrefilled("a", "/a")) << false
+                                        << PopoverScreen::list() << -400.0;
+        QTest::newRow("form in a folder") << PopoverScreen::form(FormMode::createInFolder(folder.id, ""))
+                                          << false << PopoverScreen::list() << -400.0;
+        QTest::newRow("edit form") << PopoverScreen::form(FormMode::edit(api)) << false
+                                   << PopoverScreen::detail(api) << -400.0;
+        QTest::newRow("folder form, edit") << PopoverScreen::folderForm(FolderFormMode::edit(folder)) << false
+                                           << PopoverScreen::foldersList() << -400.0;
+        QTest::newRow("folder form, create") << PopoverScreen::folderForm(FolderFormMode::create()) << false
+                                             << PopoverScreen::foldersList() << -400.0;
+    }
+
+    void navigationAndBack() {
+        QFETCH(PopoverScreen, target);
+        QFETCH(bool, fromLeft);
+        QFETCH(PopoverScreen, backTarget);
+        QFETCH(qreal, backOffset);
+        m_content->navigate(target, fromLeft);
+        QCOMPARE(m_content->screen(), target);
+        QCOMPARE(m_content->slideOffset(), fromLeft ? -400.0 : 400.0);
+        QCOMPARE(m_content->screenWidget()->x(), fromLeft ? -400 : 400);
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        QCOMPARE(m_content->screenWidget()->x(), 0);
+
+        m_content->navigateBack();
+        QCOMPARE(m_content->screen(), backTarget);
+        QCOMPARE(m_content->slideOffset(), backOffset);
+        QCOMPARE(m_content->navigatesFromLeft(), fromLeft);
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+    }
+
+    void slideSettlesLikeASpring() {
+        QList<qreal> offsets;
+        m_content->navigate(PopoverScreen::foldersList(), false);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 900) {
+            offsets.append(m_content->slideOffset());
+            QTest::qWait(10);
+        }
+        QCOMPARE(offsets.first(), 400.0);
+        QCOMPARE(offsets.last(), 0.0);
+        // Damping 0.85 overshoots a little past the resting place, then settles.
+        const qreal lowest = *std::min_element(offsets.cbegin(), offsets.cend());
+        QVERIFY2(lowest < -0.5 && lowest > -10, qPrintable(QString::number(lowest)));
+        // Half-way through the response time most of the distance is covered.
+        QVERIFY(offsets.at(offsets.size() / 4) < 100);
+    }
+
+    void backFromAnEditFormShowsTheStoredRecord() {
+        DevEnvironment api = environment(QStringLiteral("api"));
+        store()->add(api);
+        m_content->navigate(PopoverScreen::form(FormMode::edit(api)), false);
+        DevEnvironment saved = api;
+        saved.name = QStringLiteral("api renamed");
+        store()->update(saved);
+        m_content->navigateBack();
+        QCOMPARE(m_content->screen(), PopoverScreen::detail(api));
+        QVERIFY(shownTitle(m_content).contains(QStringLiteral("details")));
+        const auto labels =
+            m_content->screenWidget()->findChildren<QLabel *>(QStringLiteral("placeholderDescription"));
+        QCOMPARE(labels.size(), 1);
+        QVERIFY(labels.first()->text().contains(QStringLiteral("api renamed")));
+    }
+
+    void detailOfARemovedEnvironmentShowsTheList() {
+        DevEnvironment api = environment(QStringLiteral("api"));
+        store()->add(api);
+        m_content->navigate(PopoverScreen::detail(api), false);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 520.0);
+        QVERIFY(shownTitle(m_content).contains(QStringLiteral("details")));
+        store()->deleteEnvironment(api);
+        QCOMPARE(m_content->screen(), PopoverScreen::detail(api));
+        QCOMPARE(shownTitle(m_content), QStringLiteral("Environments"));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_content->currentScreenHeight(), 520);
+        QCOMPARE(popoverHeight(), 520.0);
+        m_content->navigateBack();
+        QCOMPARE(m_content->screen(), PopoverScreen::list());
+    }
+
+    void navigatingToTheShownScreenRestartsOnlyTheSlide() {
+        m_content->navigate(PopoverScreen::settings(), true);
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        QCoreApplication::processEvents();
+        QWidget *settings = m_content->screenWidget();
+        m_delegate->popover()->setContentSize(QSizeF(340, 300));
+        NotificationCenter::defaultCenter()->post(NotificationName::openSettingsRequest);
+        QCOMPARE(m_content->screenWidget(), settings);
+        QCOMPARE(m_content->slideOffset(), -400.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 300.0);
+    }
+
+    void openSettingsRequestShowsSettingsFromTheLeft() {
+        m_content->navigate(PopoverScreen::foldersList(), false);
+        NotificationCenter::defaultCenter()->post(NotificationName::openSettingsRequest);
+        QCOMPARE(m_content->screen(), PopoverScreen::settings());
+        QVERIFY(m_content->navigatesFromLeft());
+        QCOMPARE(m_content->slideOffset(), -400.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 400.0);
+    }
+
+    void folderDropOpensThePrefilledForm_data() {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("workingDirectory");
+        QTest::newRow("folder url with slash") << QUrl::fromLocalFile("/home/dev/My Project/") << "My Project"
+                                               << "/home/dev/My Project";
+        QTest::newRow("folder url") << QUrl::fromLocalFile("/srv/api") << "api"
+                                    << "/srv/api";
+    }
+
+    void folderDropOpensThePrefilledForm() {
+        QFETCH(QUrl, url);
+        QFETCH(QString, name);
+        QFETCH(QString, workingDirectory);
+        NotificationCenter::defaultCenter()->post(NotificationName::createEnvironmentFromFolder,
+                                                  QVariant::fromValue(CreateFromFolderPayload{url}));
+        QCOMPARE(m_content->screen().kind(), PopoverScreen::Kind::Form);
+        const FormMode &mode = m_content->screen().formMode();
+        QCOMPARE(mode.kind(), FormMode::Kind::CreatePrefilled);
+        QCOMPARE(mode.name(), name);
+        QCOMPARE(mode.workingDirectory(), workingDirectory);
+        QCOMPARE(m_content->slideOffset(), 400.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 460.0);
+    }
+
+    void folderDropWithoutPayloadIsIgnored_data() {
+        QTest::addColumn<QVariant>("object");
+        QTest::newRow("none") << QVariant();
+        QTest::newRow("a path as text") << QVariant(QStringLiteral("/srv/api"));
+        QTest::newRow("a url") << QVariant(QUrl::fromLocalFile("/srv/api"));
+    }
+
+    void folderDropWithoutPayloadIsIgnored() {
+        QFETCH(QVariant, object);
+        NotificationCenter::defaultCenter()->post(NotificationName::createEnvironmentFromFolder, object);
+        QCOMPARE(m_content->screen(), PopoverScreen::list());
+        QCOMPARE(m_content->slideOffset(), 0.0);
+    }
+
+    void otherNotificationsAreIgnored() {
+        NotificationCenter::defaultCenter()->post(QStringLiteral("somethingElse"));
+        QCOMPARE(m_content->screen(), PopoverScreen::list());
+    }
+
+    void heightFollowsTheEnvironmentsList() {
+        QCOMPARE(popoverHeight(), 273.0);
+        store()->add(environment(QStringLiteral("one")));
+        QCOMPARE(m_content->currentScreenHeight(), 140);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 200.0);
+        for (const QString &name :
+             {QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four"), QStringLiteral("five")})
+            store()->add(environment(name));
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 377.0);
+        // Renaming changes no count and asks for nothing.
+        DevEnvironment first = store()->environments().first();
+        first.name = QStringLiteral("renamed");
+        m_delegate->popover()->setContentSize(QSizeF(340, 250));
+        store()->update(first);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 250.0);
+    }
+
+    void expandingAFolderCountsItsChildren() {
+        EnvironmentFolder folder;
+        folder.name = QStringLiteral("Clients");
+        store()->addFolder(folder);
+        for (int index = 0; index < 5; ++index)
+            store()->add(environment(QStringLiteral("env %1").arg(index), folder.id));
+        QCOMPARE(store()->topLevelOrder().size(), 1);
+        QCOMPARE(m_content->currentScreenHeight(), 181);
+        m_content->toggleExpand(folder.id);
+        QCOMPARE(m_content->currentScreenHeight(), 426);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 426.0);
+        // Pre-sizing for one more top-level environment.
+        QCOMPARE(m_content->currentEnvListHeight(1, 1), 7 * 49 + 122 + 10);
+        // The id of a deleted folder stays without effect.
+        store()->deleteFolder(folder);
+        QVERIFY(m_content->expandedFolderIds().contains(folder.id));
+        QCOMPARE(m_content->currentScreenHeight(), 5 * 49 + 122 + 10);
+        m_content->toggleExpand(folder.id);
+        QVERIFY(!m_content->expandedFolderIds().contains(folder.id));
+    }
+
+    void fixedHeightsWhateverTheLists_data() {
+        QTest::addColumn<PopoverScreen>("screen");
+        QTest::addColumn<int>("height");
+        const DevEnvironment api = environment(QStringLiteral("api"));
+        QTest::newRow("detail") << PopoverScreen::detail(api) << 520;
+        QTest::newRow("form") << PopoverScreen::form(FormMode::create()) << 460;
+        QTest::newRow("folder form") << PopoverScreen::folderForm(FolderFormMode::create()) << 460;
+        QTest::newRow("port detail") << PopoverScreen::portDetail(port(5432, 9, "5u")) << 440;
+        QTest::newRow("settings") << PopoverScreen::settings() << 400;
+        QTest::newRow("folders list, empty") << PopoverScreen::foldersList() << 237;
+    }
+
+    void fixedHeightsWhateverTheLists() {
+        QFETCH(PopoverScreen, screen);
+        QFETCH(int, height);
+        for (int index = 0; index < 14; ++index)
+            store()->add(environment(QStringLiteral("env %1").arg(index)));
+        m_content->navigate(screen, false);
+        QCOMPARE(m_content->currentScreenHeight(), height);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), qreal(qMax(height, 200)));
+    }
+
+    void foldersListHeightFollowsItsFolders() {
+        m_content->navigate(PopoverScreen::foldersList(), false);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 237.0);
+        for (int index = 0; index < 3; ++index) {
+            EnvironmentFolder folder;
+            folder.name = QStringLiteral("folder %1").arg(index);
+            store()->addFolder(folder);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 202.0);
+    }
+
+    void portsTabFollowsTheFilteredPorts() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        m_delegate->portScanner()->setHideSystemProcesses(false);
+        auto *tabs = m_content->screenWidget()->findChild<TabPickerView *>(QStringLiteral("tabPicker"));
+        QVERIFY(tabs);
+        QTest::mouseClick(tabs->findChild<QWidget *>(QStringLiteral("portsTab")), Qt::LeftButton);
+        QCOMPARE(m_content->selectedTab(), AppTab::Ports);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 313.0);
+
+        QSignalSpy scanned(m_delegate->portScanner(), &PortScanner::portsChanged);
+        m_delegate->portScanner()->scan();
+        QVERIFY(scanned.wait(15000));
+        const int ports = int(m_delegate->portScanner()->filteredPorts().size());
+        QVERIFY(ports >= 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), qreal(qMax(200, MainPopoverSizing::portsTabHeight(ports))));
+
+        // Back on the environments tab, with no environment.
+        QTest::mouseClick(m_content->screenWidget()->findChild<QWidget *>(QStringLiteral("environmentsTab")),
+                          Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 273.0);
+    }
+};
+
+TOLVIN_TEST_MAIN(TestContentView)
+#include "tst_ContentView.moc"

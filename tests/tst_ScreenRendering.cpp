@@ -1,0 +1,177 @@
+#include "TestSandbox.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+#include "Services/EnvironmentStore.h"
+#include "Views/ContentView.h"
+#include "Views/Helpers/ActionGridButton.h"
+#include "Views/Helpers/ActionRow.h"
+#include "Views/Helpers/Colors.h"
+#include "Views/Helpers/DetailRow.h"
+#include "Views/Helpers/FormField.h"
+#include "Views/Helpers/RowAction.h"
+#include "Views/Helpers/SearchBar.h"
+#include "Views/Helpers/TabPickerView.h"
+
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(PopoverScreen)
+
+// Renders every screen of the popover, and a sheet of the shared controls, to PNG files in the build
+// folder's "screens" folder, over a desktop-like background, for a person to look at.
+class TestScreenRendering : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+    ContentView *m_content = nullptr;
+
+    static QString outputFolder() {
+        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screens");
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    // The popover as it shows: its backdrop over a light and a dark stripe of desktop.
+    static QImage onDesktop(const QImage &popover) {
+        QImage desktop(popover.width() + 40, popover.height() + 40, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&desktop);
+        QLinearGradient gradient(0, 0, desktop.width(), 0);
+        gradient.setColorAt(0, QColor(70, 110, 170));
+        gradient.setColorAt(1, QColor(200, 170, 120));
+        painter.fillRect(desktop.rect(), gradient);
+        painter.drawImage(20, 20, popover);
+        return desktop;
+    }
+
+    void save(const QImage &image, const QString &name) {
+        QVERIFY(onDesktop(image).save(outputFolder() + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        QVERIFY(m_content);
+    }
+
+    void cleanup() { m_delegate.reset(); }
+
+    void rendersEachScreen_data() {
+        QTest::addColumn<PopoverScreen>("screen");
+        QTest::addColumn<bool>("portsTab");
+        QTest::addColumn<int>("height");
+        DevEnvironment api;
+        api.name = QStringLiteral("api");
+        api.command = QStringLiteral("npm run dev");
+        api.workingDirectory = QStringLiteral("/srv/api");
+        PortInfo port;
+        port.port = 5432;
+        port.pid = 812;
+        port.fd = QStringLiteral("7u");
+        port.processName = QStringLiteral("postgres");
+        QTest::newRow("list-environments") << PopoverScreen::list() << false << 273;
+        QTest::newRow("list-ports") << PopoverScreen::list() << true << 313;
+        QTest::newRow("detail") << PopoverScreen::detail(api) << false << 520;
+        QTest::newRow("form") << PopoverScreen::form(FormMode::createPrefilled("api", "/srv/api")) << false
+                              << 460;
+        QTest::newRow("folder-form") << PopoverScreen::folderForm(FolderFormMode::create()) << false << 460;
+        QTest::newRow("folders-list") << PopoverScreen::foldersList() << false << 237;
+        QTest::newRow("port-detail") << PopoverScreen::portDetail(port) << false << 440;
+        QTest::newRow("settings") << PopoverScreen::settings() << false << 400;
+    }
+
+    void rendersEachScreen() {
+        QFETCH(PopoverScreen, screen);
+        QFETCH(bool, portsTab);
+        QFETCH(int, height);
+        if (screen.kind() == PopoverScreen::Kind::Detail)
+            m_delegate->environmentStore()->add(screen.environment());
+        if (portsTab)
+            m_content->setSelectedTab(AppTab::Ports);
+        if (screen.kind() != PopoverScreen::Kind::List)
+            m_content->navigate(screen, false);
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        QTRY_COMPARE(m_delegate->popover()->height(), height);
+        const QImage image = m_delegate->popover()->grab().toImage();
+        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(340, height));
+        // The backdrop: black at 80 %, away from any content.
+        const QColor corner = image.pixelColor(image.width() - 3, image.height() - 3);
+        QVERIFY2(corner.red() < 60 && corner.green() < 60 && corner.blue() < 60, qPrintable(corner.name()));
+        save(image, QString::fromLatin1(QTest::currentDataTag()));
+        if (screen.kind() == PopoverScreen::Kind::Detail)
+            m_delegate->environmentStore()->deleteEnvironment(screen.environment());
+    }
+
+    void rendersTheSharedControls() {
+        QWidget sheet;
+        Colors::applyDarkPalette(&sheet);
+        sheet.setFixedWidth(340);
+        auto *layout = new QVBoxLayout(&sheet);
+        layout->setContentsMargins(16, 12, 16, 12);
+        layout->addWidget(new TabPickerView(AppTab::Environments));
+        layout->addWidget(new SearchBar(QStringLiteral("api")));
+        auto *rowActions = new QHBoxLayout;
+        rowActions->addWidget(
+            new RowAction(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"), {}));
+        rowActions->addWidget(
+            new RowAction(QStringLiteral("stop.fill"), Colors::red(), QStringLiteral("Stop"), {}));
+        rowActions->addWidget(
+            new RowAction(QStringLiteral("terminal"), Colors::primary(), QStringLiteral("Terminal"), {}));
+        auto *hovered =
+            new RowAction(QStringLiteral("folder"), Colors::primary(), QStringLiteral("Finder"), {});
+        rowActions->addWidget(hovered);
+        rowActions->addWidget(
+            new RowAction(QStringLiteral("globe"), Colors::primary(), QStringLiteral("Open"), {}));
+        rowActions->addWidget(
+            new RowAction(QStringLiteral("link"), Colors::blue(), QStringLiteral("Copy"), {}));
+        rowActions->addStretch(1);
+        layout->addLayout(rowActions);
+        layout->addWidget(
+            new ActionRow(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"), {}));
+        layout->addWidget(new ActionRow(QStringLiteral("link"), Colors::blue(),
+                                        QStringLiteral("Share via Tunnelmole"), {}));
+        auto *grid = new QGridLayout;
+        const QStringList icons = {"terminal", "text.page",  "chevron.left.forwardslash.chevron.right",
+                                   "folder",   "doc.on.doc", "globe"};
+        const QStringList labels = {"Terminal", "Last Output", "Visual Studio Code",
+                                    "Finder",   "Copy Path",   "localhost:3000"};
+        for (int index = 0; index < icons.size(); ++index)
+            grid->addWidget(new ActionGridButton(icons.at(index), Colors::primary(), labels.at(index), {}),
+                            index / 3, index % 3);
+        layout->addLayout(grid);
+        layout->addWidget(
+            new DetailRow(QStringLiteral("Command"), QStringLiteral("npm run dev -- --port 3000"), true));
+        layout->addWidget(
+            new DetailRow(QStringLiteral("Directory"), QStringLiteral("/home/dev/projects/api"), true));
+        layout->addWidget(new DetailRow(QStringLiteral("Port"), QStringLiteral("3000"), false));
+        layout->addWidget(new FormField(QStringLiteral("Name"), QStringLiteral("tag"),
+                                        new QLineEdit(QStringLiteral("api"))));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(hovered, &enter);
+
+        QImage image(sheet.size() * sheet.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            QColor backdrop(Qt::black);
+            backdrop.setAlphaF(0.8f);
+            painter.fillRect(image.rect(), backdrop);
+        }
+        sheet.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        save(image, QStringLiteral("controls"));
+    }
+};
+
+TOLVIN_TEST_MAIN(TestScreenRendering)
+#include "tst_ScreenRendering.moc"

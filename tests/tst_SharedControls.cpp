@@ -1,0 +1,351 @@
+#include "TestSandbox.h"
+
+#include "Views/Helpers/ActionGridButton.h"
+#include "Views/Helpers/ActionRow.h"
+#include "Views/Helpers/Colors.h"
+#include "Views/Helpers/DetailRow.h"
+#include "Views/Helpers/Fonts.h"
+#include "Views/Helpers/FormField.h"
+#include "Views/Helpers/NoHighlightButtonStyle.h"
+#include "Views/Helpers/RowAction.h"
+#include "Views/Helpers/SearchBar.h"
+#include "Views/Helpers/Symbol.h"
+#include "Views/Helpers/TabPickerView.h"
+
+#include <QAbstractButton>
+#include <QEnterEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtMath>
+
+#include <functional>
+#include <memory>
+
+using ButtonFactory = std::function<QAbstractButton *(std::function<void()>)>;
+Q_DECLARE_METATYPE(ButtonFactory)
+
+namespace {
+
+void hover(QWidget *widget, bool inside) {
+    if (inside) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
+        QCoreApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &leave);
+    }
+}
+
+// The 13-pixel layout of a screen: a fixed-width panel holding the control.
+std::unique_ptr<QWidget> panelWith(QWidget *control, int width = 340) {
+    auto panel = std::make_unique<QWidget>();
+    Colors::applyDarkPalette(panel.get());
+    panel->setFixedWidth(width);
+    auto *layout = new QVBoxLayout(panel.get());
+    layout->addWidget(control);
+    panel->show();
+    return panel;
+}
+
+QStringList symbolTableNames() {
+    QFile table(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../src/Views/Helpers/SymbolTable.txt"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("cannot read the symbol table");
+    QStringList names;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith('#'))
+            continue;
+        names.append(QString::fromUtf8(line.split(' ').first()));
+    }
+    return names;
+}
+
+} // namespace
+
+class TestSharedControls : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyTableSymbolIsEmbeddedAndDraws() {
+        const QStringList names = symbolTableNames();
+        QVERIFY(names.size() >= 40);
+        QCOMPARE(Symbol::names(), [&] {
+            QStringList sorted = names;
+            sorted.sort();
+            return sorted;
+        }());
+        for (const QString &name : names) {
+            const QImage image = Symbol::pixmap(name, 16, Colors::red()).toImage();
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            int tinted = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() > 200) {
+                        const QColor red = Colors::red();
+                        QVERIFY(qAbs(pixel.red() - red.red()) <= 4 &&
+                                qAbs(pixel.green() - red.green()) <= 4 &&
+                                qAbs(pixel.blue() - red.blue()) <= 4);
+                        ++tinted;
+                    }
+                }
+            }
+            QVERIFY2(tinted > 4, qPrintable(name));
+        }
+    }
+
+    void unknownSymbolDrawsNothing() {
+        QVERIFY(!Symbol::exists(QStringLiteral("no.such.symbol")));
+        QVERIFY(Symbol::pixmap(QStringLiteral("no.such.symbol"), 12, Colors::primary()).isNull());
+    }
+
+    void filledSymbolsAreSolid() {
+        // The solid play triangle covers far more than its outline does.
+        const auto covered = [](const QString &name) {
+            const QImage image = Symbol::pixmap(name, 40, Qt::white).toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y).alpha() > 128;
+            return count;
+        };
+        QVERIFY(covered(QStringLiteral("play.fill")) > 2 * covered(QStringLiteral("chevron.right")));
+    }
+
+    void rowActionIsA24SquareWithTooltip() {
+        int clicks = 0;
+        RowAction action(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"),
+                         [&] { ++clicks; });
+        auto panel = panelWith(&action);
+        QCOMPARE(action.size(), QSize(24, 24));
+        QCOMPARE(action.toolTip(), QStringLiteral("Run"));
+        QCOMPARE(action.accessibleName(), QStringLiteral("Run"));
+        QTest::mouseClick(&action, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        action.setParent(nullptr);
+    }
+
+    void rowActionHoverShowsAtOnce() {
+        RowAction action(QStringLiteral("folder"), Colors::primary(), QStringLiteral("Open in Finder"), {});
+        QCOMPARE(action.fillOpacity(), 0.0);
+        hover(&action, true);
+        QCOMPARE(action.fillOpacity(), 0.08);
+        hover(&action, false);
+        QCOMPARE(action.fillOpacity(), 0.0);
+    }
+
+    void hoverFadesOverAFifthOfASecond_data() {
+        QTest::addColumn<ButtonFactory>("make");
+        QTest::addColumn<qreal>("rest");
+        QTest::addColumn<qreal>("hovered");
+        QTest::newRow("action row") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
+            return new ActionRow(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"), action);
+        }) << 0.03 << 0.06;
+        QTest::newRow("grid button") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
+            return new ActionGridButton(QStringLiteral("terminal"), Colors::primary(),
+                                        QStringLiteral("Terminal"), action);
+        }) << 0.03 << 0.08;
+    }
+
+    void hoverFadesOverAFifthOfASecond() {
+        QFETCH(ButtonFactory, make);
+        QFETCH(qreal, rest);
+        QFETCH(qreal, hovered);
+        std::unique_ptr<QAbstractButton> button(make({}));
+        QCOMPARE(button->property("fillOpacity").toReal(), rest);
+        hover(button.get(), true);
+        QVERIFY(button->property("fillOpacity").toReal() < hovered);
+        QTest::qWait(60);
+        const qreal midway = button->property("fillOpacity").toReal();
+        QVERIFY2(midway > rest && midway < hovered, qPrintable(QString::number(midway)));
+        QTRY_COMPARE_WITH_TIMEOUT(button->property("fillOpacity").toReal(), hovered, 400);
+        hover(button.get(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(button->property("fillOpacity").toReal(), rest, 400);
+    }
+
+    void pressingChangesNoLook_data() {
+        QTest::addColumn<ButtonFactory>("make");
+        QTest::newRow("row action") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
+            return new RowAction(QStringLiteral("stop.fill"), Colors::red(), QStringLiteral("Stop"), action);
+        });
+        QTest::newRow("action row") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
+            return new ActionRow(QStringLiteral("link"), Colors::blue(),
+                                 QStringLiteral("Share via Tunnelmole"), action);
+        });
+        QTest::newRow("grid button") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
+            return new ActionGridButton(QStringLiteral("folder"), Colors::primary(), QStringLiteral("Finder"),
+                                        action);
+        });
+        QTest::newRow("whole-row button")
+            << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
+                   auto *row = new QPushButton(QStringLiteral("api  npm run dev"));
+                   row->setStyle(NoHighlightButtonStyle::shared());
+                   QObject::connect(row, &QPushButton::clicked, action);
+                   return row;
+               });
+    }
+
+    void pressingChangesNoLook() {
+        QFETCH(ButtonFactory, make);
+        int clicks = 0;
+        QAbstractButton *button = make([&] { ++clicks; });
+        auto panel = panelWith(button);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        const QImage released = button->grab().toImage();
+        button->setDown(true);
+        const QImage pressed = button->grab().toImage();
+        button->setDown(false);
+        QCOMPARE(pressed, released);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QCOMPARE(clicks, 1);
+    }
+
+    void noHighlightStyleDrawsNoBevel() {
+        QPushButton plain(QStringLiteral("Row"));
+        QPushButton bare(QStringLiteral("Row"));
+        bare.setStyle(NoHighlightButtonStyle::shared());
+        auto panel = panelWith(&bare);
+        // Only the label's pixels: every pixel away from the text is the panel's background.
+        const QImage image = bare.grab().toImage();
+        QCOMPARE(image.pixelColor(1, 1), image.pixelColor(image.width() - 2, image.height() - 2));
+        QCOMPARE(image.pixelColor(1, image.height() / 2), image.pixelColor(1, 1));
+        bare.setParent(nullptr);
+    }
+
+    void actionRowFillsTheWidthWithItsPadding() {
+        ActionRow row(QStringLiteral("globe"), Colors::primary(), QStringLiteral("Open localhost:3000"), {});
+        auto panel = panelWith(&row);
+        QCOMPARE(row.width(), 340 - 2 * panel->layout()->contentsMargins().left());
+        QCOMPARE(row.height(), 16 + qMax(QFontMetrics(row.font()).height(), Symbol::sideFor(12)));
+        QCOMPARE(row.font().pixelSize(), 13);
+        row.setParent(nullptr);
+    }
+
+    void gridCaptionShrinksThenIsCut_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<qreal>("fontSize");
+        QTest::newRow("fits") << 100 << QStringLiteral("Finder") << 10.0;
+        const QString caption = QStringLiteral("Last Output");
+        const int fitsAtNine = qCeil(QFontMetricsF(Fonts::system(9)).horizontalAdvance(caption)) + 8;
+        QTest::newRow("shrinks") << fitsAtNine << caption << 9.0;
+        QTest::newRow("at most to 80 %") << 40 << QStringLiteral("Visual Studio Code") << 8.0;
+    }
+
+    void gridCaptionShrinksThenIsCut() {
+        QFETCH(int, width);
+        QFETCH(QString, label);
+        QFETCH(qreal, fontSize);
+        ActionGridButton button(QStringLiteral("text.page"), Colors::primary(), label, {});
+        button.resize(width, button.sizeHint().height());
+        QCOMPARE(button.captionFontSize(), fontSize);
+        // The icon area is 20 high whatever the caption.
+        QCOMPARE(button.sizeHint().height(), 10 + 20 + 6 + QFontMetrics(Fonts::system(10)).height() + 10);
+    }
+
+    void detailRowsLineUpTheirValues() {
+        QWidget panel;
+        auto *layout = new QVBoxLayout(&panel);
+        auto *command = new DetailRow(QStringLiteral("Command"), QStringLiteral("npm run dev"), true);
+        auto *port = new DetailRow(QStringLiteral("Port"), QStringLiteral("3000"), false);
+        auto *longLabel = new DetailRow(QStringLiteral("A much longer label"), QStringLiteral("x"), false);
+        layout->addWidget(command);
+        layout->addWidget(port);
+        layout->addWidget(longLabel);
+        panel.setFixedWidth(340);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto valueLeft = [](DetailRow *row) {
+            return row->findChild<QLabel *>(QStringLiteral("detailValue"))->geometry().left();
+        };
+        QCOMPARE(valueLeft(command), valueLeft(port));
+        QCOMPARE(valueLeft(port), valueLeft(longLabel));
+        QCOMPARE(command->findChild<QLabel *>(QStringLiteral("detailLabel"))->width(), 65);
+        QVERIFY(valueLeft(command) > 65);
+    }
+
+    void detailRowValueIsSelectableAndCutAfterTwoLines() {
+        DetailRow row(QStringLiteral("Directory"), QStringLiteral("word ").repeated(60), true);
+        auto *value = row.findChild<QLabel *>(QStringLiteral("detailValue"));
+        auto *label = row.findChild<QLabel *>(QStringLiteral("detailLabel"));
+        QVERIFY(value->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(!(label->textInteractionFlags() & Qt::TextSelectableByMouse));
+        const QFontMetrics valueMetrics(value->font());
+        QCOMPARE(valueMetrics.horizontalAdvance(QStringLiteral("iiii")),
+                 valueMetrics.horizontalAdvance(QStringLiteral("MMMM")));
+        QCOMPARE(value->maximumHeight(), 2 * QFontMetrics(value->font()).lineSpacing());
+        row.setMonospaced(false);
+        QCOMPARE(value->font().family(), label->font().family());
+        QCOMPARE(value->font().pixelSize(), 11);
+    }
+
+    void searchBarOffersClearOnlyWithText() {
+        SearchBar bar;
+        auto panel = panelWith(&bar);
+        auto *field = bar.findChild<QLineEdit *>(QStringLiteral("searchField"));
+        auto *clear = bar.findChild<QToolButton *>(QStringLiteral("clearSearch"));
+        QVERIFY(field && clear);
+        QCOMPARE(field->placeholderText(), QStringLiteral("Search..."));
+        QCOMPARE(clear->accessibleName(), QStringLiteral("Clear search"));
+        QVERIFY(clear->isHidden());
+        QSignalSpy changes(&bar, &SearchBar::textChanged);
+        QTest::keyClicks(field, QStringLiteral("ap"));
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(bar.text(), QStringLiteral("ap"));
+        QVERIFY(!clear->isHidden());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(bar.text(), QString());
+        QCOMPARE(changes.last().first().toString(), QString());
+        QVERIFY(clear->isHidden());
+        QTest::keyClicks(field, QStringLiteral("  "));
+        QVERIFY(!clear->isHidden());
+        bar.setParent(nullptr);
+    }
+
+    void tabPickerWritesOnlyChanges() {
+        TabPickerView tabs(AppTab::Environments);
+        auto panel = panelWith(&tabs);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        auto *environments = tabs.findChild<QAbstractButton *>(QStringLiteral("environmentsTab"));
+        auto *ports = tabs.findChild<QAbstractButton *>(QStringLiteral("portsTab"));
+        QCOMPARE(environments->width(), ports->width());
+        QSignalSpy changes(&tabs, &TabPickerView::selectedTabChanged);
+        QTest::mouseClick(environments, Qt::LeftButton);
+        QCOMPARE(changes.count(), 0);
+        QTest::mouseClick(ports, Qt::LeftButton);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().first().value<AppTab>(), AppTab::Ports);
+        QCOMPARE(tabs.selectedTab(), AppTab::Ports);
+        // The selected tab has the 8 % background, the other none.
+        const QImage selected = ports->grab().toImage();
+        const QImage other = environments->grab().toImage();
+        QVERIFY(selected.pixelColor(6, ports->height() / 2) !=
+                other.pixelColor(6, environments->height() / 2));
+        tabs.setParent(nullptr);
+    }
+
+    void formFieldSetsTheInputFontUnlessItHasItsOwn() {
+        auto *plain = new QLineEdit;
+        auto *command = new QLineEdit;
+        QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        monospaced.setPixelSize(12);
+        command->setFont(monospaced);
+        FormField name(QStringLiteral("Name"), QStringLiteral("tag"), plain);
+        FormField commandField(QStringLiteral("Command"), QStringLiteral("terminal"), command);
+        QCOMPARE(plain->font().pixelSize(), 13);
+        QCOMPARE(command->font(), monospaced);
+        QCOMPARE(name.findChild<QLabel *>(QStringLiteral("formFieldCaption"))->text(),
+                 QStringLiteral("Name"));
+        QCOMPARE(plain->parentWidget()->objectName(), QStringLiteral("formFieldBox"));
+    }
+};
+
+TOLVIN_TEST_MAIN(TestSharedControls)
+#include "tst_SharedControls.moc"
