@@ -223,7 +223,13 @@ private Q_SLOTS:
         const QList<PortInfo> shown = scanner.filteredPorts();
         QVERIFY(ofProcess(shown, m_system->pid()).isEmpty());
         QCOMPARE(ofProcess(scanner.ports(), m_system->pid()).size(), 1);
-        QCOMPARE(shown.size(), scanner.ports().size() - 1);
+        QList<PortInfo> unlessSystem;
+        for (const PortInfo &port : scanner.ports()) {
+            if (port.processType != ProcessType::System) {
+                unlessSystem.append(port);
+            }
+        }
+        QCOMPARE(shown, unlessSystem);
         QCOMPARE(ofProcess(shown, m_node->pid()).size(), 3);
         scanner.setHideSystemProcesses(false);
     }
