@@ -1,0 +1,161 @@
+// Start-up of the application next to a bare Qt widgets window, each in a fresh process, in one run:
+// the time from starting the process to the tray icon shown and to the popover's first paint, and the
+// resident memory once start-up is over. Prints the median of several runs.
+//
+//   bench_startup [runs]
+//
+// It runs under the platform plugin of its environment: offscreen through run-isolated.sh, or a real
+// X display with a tray host (QT_QPA_PLATFORM=xcb DISPLAY=... bench_startup).
+
+#include "App/Popover.h"
+#include "App/TolvinApp.h"
+#include "Views/ContentView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+qint64 monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+qint64 residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Reports the first paint of a widget, then, after start-up settles, the memory; then quits.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget *widget)
+        : m_widget(widget) {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_widget && event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            std::printf("paint %lld\n", monotonicNanoseconds());
+            QTimer::singleShot(500, [] {
+                std::printf("rss %lld\n", residentKilobytes());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    bool m_painted = false;
+};
+
+int runTolvin(int argc, char **argv) {
+    TolvinApp app(argc, argv);
+    app.launch();
+    AppDelegate &delegate = app.appDelegate();
+    std::printf("icon %lld %d\n", monotonicNanoseconds(),
+                QSystemTrayIcon::isSystemTrayAvailable() && delegate.statusBarItem()->isVisible() ? 1 : 0);
+    auto *content = delegate.popover()->findChild<ContentView *>();
+    FirstPaint watch(content);
+    // With a tray the popover opens on the first click; without one it is already open.
+    if (!delegate.popover()->isShown())
+        delegate.togglePopover();
+    return app.exec();
+}
+
+int runHello(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QLabel window(QStringLiteral("Hello"));
+    std::printf("icon %lld 0\n", monotonicNanoseconds());
+    FirstPaint watch(&window);
+    window.show();
+    return app.exec();
+}
+
+struct Figures {
+    bool trayIcon = false;
+    double iconMs = 0;
+    double paintMs = 0;
+    double rssMb = 0;
+};
+
+Figures runChild(const QString &kind) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 start = monotonicNanoseconds();
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
+    if (!child.waitForFinished(30000))
+        qFatal("child %s did not finish", qPrintable(kind));
+    Figures figures;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields.first() == "icon") {
+            figures.iconMs = (fields.at(1).toLongLong() - start) / 1e6;
+            figures.trayIcon = fields.value(2) == "1";
+        } else if (fields.first() == "paint")
+            figures.paintMs = (fields.at(1).toLongLong() - start) / 1e6;
+        else if (fields.first() == "rss")
+            figures.rssMb = fields.at(1).toLongLong() / 1024.0;
+    }
+    return figures;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
+        const bool tolvin = qstrcmp(argv[2], "tolvin") == 0;
+        return tolvin ? runTolvin(argc, argv) : runHello(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    const int runs = argc >= 2 ? qMax(1, atoi(argv[1])) : 7;
+    QList<double> icon, tolvinPaint, tolvinRss, helloPaint, helloRss;
+    bool trayIcon = false;
+    for (int run = 0; run < runs; ++run) {
+        // Alternate, so that both see the same warm caches.
+        const Figures hello = runChild(QStringLiteral("hello"));
+        const Figures tolvin = runChild(QStringLiteral("tolvin"));
+        helloPaint.append(hello.paintMs);
+        helloRss.append(hello.rssMb);
+        icon.append(tolvin.iconMs);
+        trayIcon = tolvin.trayIcon;
+        tolvinPaint.append(tolvin.paintMs);
+        tolvinRss.append(tolvin.rssMb);
+    }
+    std::printf("platform: %s, runs: %d (medians), %s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),
+                runs,
+                trayIcon ? "tray icon shown" : "no system tray: the popover opened as a window at start");
+    std::printf("tolvin: tray icon shown %.1f ms, popover first paint %.1f ms, resident %.1f MiB\n",
+                median(icon), median(tolvinPaint), median(tolvinRss));
+    std::printf("hello window: first paint %.1f ms, resident %.1f MiB\n", median(helloPaint),
+                median(helloRss));
+    std::printf("memory ratio tolvin / hello: %.2f (goal: at most 1.5); icon goal: under 300 ms\n",
+                median(tolvinRss) / median(helloRss));
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "AppDelegate.h"
+
+#include <QApplication>
+
+#include <memory>
+
+// The program: the Qt application, set up for a tray application, and its delegate. No window of its
+// own; everything the user sees hangs off the delegate's tray icon.
+class TolvinApp {
+public:
+    TolvinApp(int &argc, char **argv);
+
+    AppDelegate &appDelegate() { return *m_appDelegate; }
+
+    // Start-up: the delegate's launch sequence; the tray icon shows from here on.
+    void launch();
+    // Runs the event loop until the application quits.
+    int exec();
+
+private:
+    QApplication m_application;
+    std::unique_ptr<AppDelegate> m_appDelegate;
+};
