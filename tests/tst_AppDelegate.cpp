@@ -104,6 +104,9 @@ private Q_SLOTS:
 
     void sharedIsSetAtLaunchAndClearedWithTheDelegate() {
         QVERIFY(AppDelegate::shared() == nullptr);
+        // Nothing shows before launching has finished.
+        QVERIFY(m_delegate->statusBarItem() == nullptr);
+        QVERIFY(popover()->findChild<ContentView *>() == nullptr);
         launch();
         QCOMPARE(AppDelegate::shared(), m_delegate.get());
         QVERIFY(m_delegate->statusBarItem() != nullptr);

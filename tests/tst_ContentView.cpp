@@ -6,11 +6,13 @@
 #include "Extensions/NotificationCenter.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
+#include "Views/BackgroundModifier.h"
 #include "Views/ContentView.h"
 #include "Views/Helpers/TabPickerView.h"
 #include "Views/MainPopoverSizing.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -212,6 +214,39 @@ private Q_SLOTS:
         QVERIFY2(lowest < -0.5 && lowest > -10, qPrintable(QString::number(lowest)));
         // Half-way through the response time most of the distance is covered.
         QVERIFY(offsets.at(offsets.size() / 4) < 100);
+    }
+
+    void aNavigationDuringASlideStartsItAgain() {
+        m_content->navigate(PopoverScreen::foldersList(), false);
+        QTest::qWait(120);
+        QVERIFY(m_content->slideOffset() < 300);
+        m_content->navigate(PopoverScreen::folderForm(FolderFormMode::create()), false);
+        QCOMPARE(m_content->slideOffset(), 400.0);
+        m_content->navigateBack();
+        QCOMPARE(m_content->slideOffset(), -400.0);
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+    }
+
+    void backdropReachesPastTheContent_data() {
+        QTest::addColumn<int>("height");
+        QTest::newRow("smallest") << 200;
+        QTest::newRow("settings") << 400;
+        QTest::newRow("largest") << 1000;
+    }
+
+    void backdropReachesPastTheContent() {
+        QFETCH(int, height);
+        const QRectF bounds(0, 0, 340, height);
+        QCOMPARE(BackgroundModifier::backdropRect(bounds), QRectF(-80, -80, 500, height + 160));
+        // Drawn over a transparent window it is black at 80 %.
+        QImage image(340, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        BackgroundModifier::paint(painter, bounds, 0);
+        painter.end();
+        const QColor middle = image.pixelColor(170, height / 2);
+        QCOMPARE(middle.rgb() & 0xffffff, 0u);
+        QCOMPARE(middle.alpha(), 204);
     }
 
     void backFromAnEditFormShowsTheStoredRecord() {

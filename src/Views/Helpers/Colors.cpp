@@ -1,5 +1,6 @@
 #include "Colors.h"
 
+#include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -44,7 +45,7 @@ QColor gray() {
 }
 
 QColor accent() {
-    return blue();
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
 }
 
 void applyDarkPalette(QWidget *widget) {

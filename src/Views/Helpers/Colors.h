@@ -19,7 +19,7 @@ QColor blue();
 QColor orange();
 QColor purple();
 QColor gray();
-// The accent colour: the palette's highlight.
+// The accent colour: the desktop's highlight colour.
 QColor accent();
 
 // Gives the widget and its children the popover's dark palette.
