@@ -1,5 +1,7 @@
 #include "TestSandbox.h"
 
+#include "IconFixtures.h"
+#include "LocalHttpServer.h"
 #include "Platform/PlatformPaths.h"
 #include "Services/FaviconService.h"
 
@@ -10,18 +12,30 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <memory>
+
+using Answer = LocalHttpServer::Answer;
+
 class TestFaviconService : public QObject {
     Q_OBJECT
 
 private:
-    static QByteArray pngBytes(int width, int height, QColor color = Qt::red) {
-        QImage image(width, height, QImage::Format_ARGB32);
-        image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+    std::unique_ptr<LocalHttpServer> m_server;
+
+    // A service over a fresh folder, with short time-outs for the fixture server.
+    static std::unique_ptr<FaviconService> makeService(const QString &folder) {
+        return std::make_unique<FaviconService>(folder, IconFixtures::quickFinderSettings());
+    }
+
+    // Serves a page at the path whose one icon link names iconPath.
+    void servePage(const QString &path, const QString &iconPath, int delayMs = 0) {
+        m_server->setAnswer(path,
+                            Answer{.body = "<html><head><link rel=icon href='" + iconPath.toUtf8() + "'>",
+                                   .delayMs = delayMs});
+    }
+
+    static void waitUntilIdle(const FaviconService &service) {
+        QVERIFY(QTest::qWaitFor([&] { return !service.isFetching(); }, 15000));
     }
 
     static QJsonObject readIndex(const QString &folder) {
@@ -29,6 +43,9 @@ private:
     }
 
 private Q_SLOTS:
+    void init() { m_server = std::make_unique<LocalHttpServer>(); }
+    void cleanup() { m_server.reset(); }
+
     void normalizesKeys_data() {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("key");
@@ -73,12 +90,12 @@ private Q_SLOTS:
     void loadsIconsAndIndexAtCreation() {
         const QString folder = TestSandbox::makeFolder("load");
         const QString folderKey = "folder_0e3b5c2a-1111-4222-8333-444455556666";
-        TestSandbox::writeFile(folder + "/env_my_app.png", pngBytes(32, 16));
-        TestSandbox::writeFile(folder + '/' + folderKey + ".png", pngBytes(8, 8));
-        TestSandbox::writeFile(folder + "/upper.PNG", pngBytes(8, 8));
+        TestSandbox::writeFile(folder + "/env_my_app.png", IconFixtures::image(32, 16));
+        TestSandbox::writeFile(folder + '/' + folderKey + ".png", IconFixtures::image(8, 8));
+        TestSandbox::writeFile(folder + "/upper.PNG", IconFixtures::image(8, 8));
         TestSandbox::writeFile(folder + "/broken.png", "not an image");
-        TestSandbox::writeFile(folder + "/notes.txt", pngBytes(8, 8));
-        TestSandbox::writeFile(folder + "/.hidden.png", pngBytes(4, 4));
+        TestSandbox::writeFile(folder + "/notes.txt", IconFixtures::image(8, 8));
+        TestSandbox::writeFile(folder + "/.hidden.png", IconFixtures::image(4, 4));
         QDir().mkpath(folder + "/dir.png");
         TestSandbox::writeFile(folder + "/_source_urls.json",
                                "{\"env_my_app\":\"https:\\/\\/example.org\",\"other\":\"http://x\"}");
@@ -107,7 +124,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, index);
         const QString folder = TestSandbox::makeFolder("index");
         TestSandbox::writeFile(folder + "/_source_urls.json", index);
-        TestSandbox::writeFile(folder + "/a.png", pngBytes(4, 4));
+        TestSandbox::writeFile(folder + "/a.png", IconFixtures::image(4, 4));
         FaviconService service(folder);
         QVERIFY(service.sourceURLs().isEmpty());
         QVERIFY(service.icons().contains("a"));
@@ -118,8 +135,8 @@ private Q_SLOTS:
 
     void removesIconAddressAndFile() {
         const QString folder = TestSandbox::makeFolder("remove");
-        TestSandbox::writeFile(folder + "/env_my_app.png", pngBytes(4, 4));
-        TestSandbox::writeFile(folder + "/keep.png", pngBytes(4, 4));
+        TestSandbox::writeFile(folder + "/env_my_app.png", IconFixtures::image(4, 4));
+        TestSandbox::writeFile(folder + "/keep.png", IconFixtures::image(4, 4));
         TestSandbox::writeFile(folder + "/_source_urls.json",
                                "{\"env_my_app\":\"https://example.org\",\"keep\":\"https://keep.org\"}");
         FaviconService service(folder);
@@ -172,9 +189,9 @@ private Q_SLOTS:
         const QStringList victims = {root + "/victim.png", root + "/victim", folder + "/victim",
                                      folder + "/victim.png"};
         for (const QString &victim : victims) {
-            TestSandbox::writeFile(victim, pngBytes(2, 2));
+            TestSandbox::writeFile(victim, IconFixtures::image(2, 2));
         }
-        TestSandbox::writeFile(folder + '/' + fileName, pngBytes(6, 6));
+        TestSandbox::writeFile(folder + '/' + fileName, IconFixtures::image(6, 6));
 
         FaviconService service(folder);
         const QString key = FaviconService::normalizedKey(rawKey);
@@ -186,6 +203,195 @@ private Q_SLOTS:
         for (const QString &victim : victims) {
             QVERIFY2(QFile::exists(victim), qPrintable(victim));
         }
+    }
+
+    void storesScaledIcon_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("wide PNG halved") << IconFixtures::image(256, 64) << QSize(128, 32);
+        QTest::newRow("tall PNG") << IconFixtures::image(64, 256) << QSize(32, 128);
+        QTest::newRow("small PNG kept") << IconFixtures::image(16, 16) << QSize(16, 16);
+        QTest::newRow("JPEG") << IconFixtures::image(300, 300, Qt::red, "JPEG") << QSize(128, 128);
+        QTest::newRow("ICO largest frame")
+            << IconFixtures::ico({QSize(16, 16), QSize(48, 48), QSize(32, 32)}) << QSize(48, 48);
+        QTest::newRow("SVG") << IconFixtures::svg(200, 100) << QSize(128, 64);
+    }
+
+    void storesScaledIcon() {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, stored);
+        servePage("/", "/icon");
+        m_server->setAnswer("/icon", Answer{.body = file, .contentType = "image/x"});
+        const QString folder = TestSandbox::makeFolder("fetch");
+        const QString address = m_server->url("/").toString();
+        {
+            const auto service = makeService(folder);
+            QSignalSpy fetching(service.get(), &FaviconService::isFetchingChanged);
+            QSignalSpy iconsChanged(service.get(), &FaviconService::iconsChanged);
+            QSignalSpy successes(service.get(), &FaviconService::lastSuccessIDChanged);
+            QSignalSpy errors(service.get(), &FaviconService::fetchErrorChanged);
+
+            service->fetchAndSet(address, "env_My App");
+            QVERIFY(service->isFetching());
+            waitUntilIdle(*service);
+            QVERIFY2(!service->fetchError(), qPrintable(service->fetchError().value_or(QString())));
+            QCOMPARE(service->icons().value("env_my_app").size(), stored);
+            QVERIFY(service->hasIconForEnv("my app"));
+            QCOMPARE(service->lastSuccessID(), qint64(1));
+            QCOMPARE(fetching.count(), 2);
+            QCOMPARE(iconsChanged.count(), 1);
+            QCOMPARE(successes.count(), 1);
+            QCOMPARE(errors.count(), 0);
+            QCOMPARE(service->sourceURLs().value("env_my_app"), address);
+        }
+        const QByteArray png = TestSandbox::readFile(folder + "/env_my_app.png");
+        QVERIFY(png.startsWith("\x89PNG"));
+        QCOMPARE(QImage::fromData(png).size(), stored);
+        QCOMPARE(TestSandbox::readFile(folder + "/_source_urls.json"),
+                 QJsonDocument(QJsonObject{{"env_my_app", address}}).toJson(QJsonDocument::Compact));
+
+        // After a restart the icon and its address come back from disk.
+        const auto restarted = makeService(folder);
+        QCOMPARE(restarted->icons().value("env_my_app").size(), stored);
+        QCOMPARE(restarted->sourceURLs().value("env_my_app"), address);
+    }
+
+    void reportsFailuresAndKeepsOldIcon_data() {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("icon");
+        QTest::addColumn<QString>("error");
+        const QByteArray link = "<link rel=icon href=/icon>";
+        QTest::newRow("404 everywhere") << QByteArray() << QByteArray() << "Could not fetch icon";
+        QTest::newRow("page times out") << QByteArray("stall") << QByteArray() << "Could not fetch icon";
+        QTest::newRow("oversized file")
+            << link << IconFixtures::image(16, 16) + QByteArray(3 << 20, 'x') << "Could not fetch icon";
+        QTest::newRow("oversized image")
+            << link << IconFixtures::pngWithBrokenData(50000, 50000) << "Could not fetch icon";
+        QTest::newRow("not an image") << link << QByteArray("<html>sorry</html>") << "No icon found";
+        QTest::newRow("broken image data")
+            << link << IconFixtures::pngWithBrokenData(64, 64) << "Failed to process icon";
+    }
+
+    void reportsFailuresAndKeepsOldIcon() {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, icon);
+        QFETCH(QString, error);
+        if (page == "stall") {
+            m_server->setAnswer("/", Answer{.stall = true});
+        } else if (!page.isEmpty()) {
+            m_server->setAnswer("/", Answer{.body = page});
+        }
+        if (!icon.isEmpty()) {
+            m_server->setAnswer("/icon", Answer{.body = icon});
+        }
+        const QString folder = TestSandbox::makeFolder("failure");
+        const QByteArray oldIcon = IconFixtures::image(8, 8);
+        const QByteArray oldIndex = "{\"site\":\"https://old.example\"}";
+        TestSandbox::writeFile(folder + "/site.png", oldIcon);
+        TestSandbox::writeFile(folder + "/_source_urls.json", oldIndex);
+        const auto service = makeService(folder);
+        service->setFetchError(QString("from before"));
+
+        service->fetchAndSet(m_server->url("/").toString(), "Site");
+        QVERIFY(!service->fetchError());
+        waitUntilIdle(*service);
+        QCOMPARE(service->fetchError(), std::optional<QString>(error));
+        QCOMPARE(service->lastSuccessID(), qint64(0));
+        QCOMPARE(service->icons().value("site").size(), QSize(8, 8));
+        QCOMPARE(service->sourceURLs().value("site"), "https://old.example");
+        QCOMPARE(TestSandbox::readFile(folder + "/site.png"), oldIcon);
+        QCOMPARE(TestSandbox::readFile(folder + "/_source_urls.json"), oldIndex);
+    }
+
+    void invalidAddressFetchesNothing_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("blank inside") << "exa mple.org";
+        QTest::newRow("bad port") << "http://127.0.0.1:99999999/";
+    }
+
+    void invalidAddressFetchesNothing() {
+        QFETCH(QString, address);
+        const auto service = makeService(TestSandbox::makeFolder("invalid"));
+        QSignalSpy fetching(service.get(), &FaviconService::isFetchingChanged);
+        service->fetchAndSet(address, "key");
+        QCOMPARE(service->fetchError(), std::optional<QString>("Invalid URL"));
+        QCOMPARE(fetching.count(), 0);
+        QCOMPARE(service->lastSuccessID(), qint64(0));
+    }
+
+    // The address is trimmed and gets "https://" in front; the same text for a key whose icon is held
+    // is answered from the cache without any request, "http://" in front is another address.
+    void answersFromCacheForSameAddress() {
+        const QString hostAndPath = m_server->url("/").authority() + "/";
+        const QString folder = TestSandbox::makeFolder("cache");
+        TestSandbox::writeFile(folder + "/k.png", IconFixtures::image(8, 8));
+        TestSandbox::writeFile(folder + "/unheld.png", "broken");
+        TestSandbox::writeFile(
+            folder + "/_source_urls.json",
+            QJsonDocument(QJsonObject{{"k", "https://" + hostAndPath}, {"unheld", "http://" + hostAndPath}})
+                .toJson());
+        servePage("/", "/icon");
+        m_server->setAnswer("/icon", Answer{.body = IconFixtures::image(20, 10)});
+        const auto service = makeService(folder);
+        service->setFetchError(QString("shown"));
+        QSignalSpy fetching(service.get(), &FaviconService::isFetchingChanged);
+
+        service->fetchAndSet(" \n " + hostAndPath + "\t\n", "K");
+        QCOMPARE(service->lastSuccessID(), qint64(1));
+        QCOMPARE(fetching.count(), 0);
+        QCOMPARE(service->fetchError(), std::optional<QString>("shown"));
+        QTest::qWait(50);
+        QVERIFY(m_server->requestedPaths().isEmpty());
+
+        // No icon held for the key: the address alone does not answer.
+        service->fetchAndSet("http://" + hostAndPath, "unheld");
+        QVERIFY(service->isFetching());
+        QVERIFY(!service->fetchError());
+        waitUntilIdle(*service);
+        QCOMPARE(service->lastSuccessID(), qint64(2));
+
+        const QString plain = "http://" + hostAndPath;
+        service->fetchAndSet(plain, "k");
+        QVERIFY(service->isFetching());
+        waitUntilIdle(*service);
+        QCOMPARE(service->lastSuccessID(), qint64(3));
+        QCOMPARE(service->icons().value("k").size(), QSize(20, 10));
+        QCOMPARE(service->sourceURLs().value("k"), plain);
+    }
+
+    void overlappingFetchesForDifferentKeys() {
+        servePage("/fast/", "/fast.png");
+        servePage("/slow/", "/slow.png", 250);
+        m_server->setAnswer("/fast.png", Answer{.body = IconFixtures::image(16, 16)});
+        m_server->setAnswer("/slow.png", Answer{.body = IconFixtures::image(32, 32)});
+        const auto service = makeService(TestSandbox::makeFolder("overlap"));
+        QSignalSpy fetching(service.get(), &FaviconService::isFetchingChanged);
+
+        service->fetchAndSet(m_server->url("/slow/").toString(), "two");
+        service->fetchAndSet(m_server->url("/fast/").toString(), "one");
+        waitUntilIdle(*service);
+        QVERIFY(service->icons().contains("one"));
+        QVERIFY(!service->icons().contains("two"));
+        QVERIFY(QTest::qWaitFor([&] { return service->icons().contains("two"); }, 10000));
+        QCOMPARE(service->lastSuccessID(), qint64(2));
+        QCOMPARE(fetching.count(), 2);
+        QVERIFY(!service->isFetching());
+    }
+
+    void fetchEndingLastDecidesKey() {
+        servePage("/fast/", "/fast.png");
+        servePage("/slow/", "/slow.png", 250);
+        m_server->setAnswer("/fast.png", Answer{.body = IconFixtures::image(16, 16)});
+        m_server->setAnswer("/slow.png", Answer{.body = IconFixtures::image(32, 32)});
+        const QString folder = TestSandbox::makeFolder("last-wins");
+        const auto service = makeService(folder);
+
+        service->fetchAndSet(m_server->url("/slow/").toString(), "key");
+        service->fetchAndSet(m_server->url("/fast/").toString(), "key");
+        QVERIFY(QTest::qWaitFor([&] { return service->lastSuccessID() == 2; }, 10000));
+        QCOMPARE(service->icons().value("key").size(), QSize(32, 32));
+        QCOMPARE(service->sourceURLs().value("key"), m_server->url("/slow/").toString());
+        QCOMPARE(QImage::fromData(TestSandbox::readFile(folder + "/key.png")).size(), QSize(32, 32));
     }
 };
 

@@ -3,10 +3,14 @@
 #include "Models/UuidString.h"
 #include "Platform/PlatformPaths.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtConcurrent>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,9 +80,11 @@ FaviconService &FaviconService::shared() {
     return *instance;
 }
 
-FaviconService::FaviconService(const QString &storageDirectory, QObject *parent)
+FaviconService::FaviconService(const QString &storageDirectory, const FaviconFinder::Settings &finderSettings,
+                               QObject *parent)
     : QObject(parent)
-    , m_storageDirectory(storageDirectory) {
+    , m_storageDirectory(storageDirectory)
+    , m_finderSettings(finderSettings) {
     QDir().mkpath(m_storageDirectory);
     loadFromDisk();
 }
@@ -100,6 +106,108 @@ bool FaviconService::hasIconForEnv(const QString &name) const {
 
 bool FaviconService::hasIconForFolder(const QUuid &id) const {
     return m_icons.contains(normalizedKey(QStringLiteral("folder_") + UuidString::format(id)));
+}
+
+void FaviconService::fetchAndSet(const QString &urlString, const QString &rawKey) {
+    QString address = urlString.trimmed();
+    if (!address.startsWith(QLatin1String("http://")) && !address.startsWith(QLatin1String("https://"))) {
+        address.prepend(QLatin1String("https://"));
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) {
+        setFetchError(QStringLiteral("Invalid URL"));
+        return;
+    }
+    const QString key = normalizedKey(rawKey);
+    if (m_sourceURLs.contains(key) && m_sourceURLs.value(key) == address && m_icons.contains(key)) {
+        ++m_lastSuccessID;
+        Q_EMIT lastSuccessIDChanged();
+        return;
+    }
+
+    setFetchError(std::nullopt);
+    setFetching(true);
+    auto *finder = new FaviconFinder(url, m_finderSettings, this);
+    finder->fetchCandidates([this, finder, key, address](const std::optional<QList<QUrl>> &candidates) {
+        if (!candidates) {
+            finishFetch(finder, QStringLiteral("Could not fetch icon"));
+            return;
+        }
+        finder->download(*candidates, [this, finder, key, address](const QList<FaviconFinder::Icon> &icons) {
+            const std::optional<FaviconFinder::Icon> chosen = FaviconFinder::largest(icons);
+            if (!chosen) {
+                finishFetch(finder, QStringLiteral("Could not fetch icon"));
+                return;
+            }
+            if (!chosen->hasImage()) {
+                finishFetch(finder, QStringLiteral("No icon found"));
+                return;
+            }
+            // Decoding and scaling a downloaded image can take long: off the GUI thread.
+            QtConcurrent::run(&FaviconService::scaledIcon, chosen->imageBytes)
+                .then(this, [this, finder, key, address](const std::optional<ScaledIcon> &scaled) {
+                    if (!scaled) {
+                        finishFetch(finder, QStringLiteral("Failed to process icon"));
+                        return;
+                    }
+                    storeIcon(key, address, *scaled);
+                    finishFetch(finder, std::nullopt);
+                });
+        });
+    });
+}
+
+void FaviconService::finishFetch(FaviconFinder *finder, const std::optional<QString> &error) {
+    if (error) {
+        setFetchError(error);
+    }
+    setFetching(false);
+    finder->deleteLater();
+}
+
+void FaviconService::storeIcon(const QString &key, const QString &address, const ScaledIcon &icon) {
+    m_icons.insert(key, icon.image);
+    Q_EMIT iconsChanged();
+    m_sourceURLs.insert(key, address);
+    writeWholeFile(iconPath(key), icon.png);
+    writeSourceURLs();
+    ++m_lastSuccessID;
+    Q_EMIT lastSuccessIDChanged();
+}
+
+void FaviconService::setFetching(bool fetching) {
+    if (m_isFetching != fetching) {
+        m_isFetching = fetching;
+        Q_EMIT isFetchingChanged();
+    }
+}
+
+QByteArray FaviconService::resizeImageData(const QByteArray &data, int maxSize) {
+    QImage image;
+    if (!image.loadFromData(data)) {
+        return data;
+    }
+    const double scale =
+        std::min({1.0, double(maxSize) / double(image.height()), double(maxSize) / double(image.width())});
+    const QSize size(std::max(1, qRound(image.width() * scale)), std::max(1, qRound(image.height() * scale)));
+    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
+                              .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!scaled.save(&buffer, "PNG")) {
+        return {};
+    }
+    return png;
+}
+
+std::optional<FaviconService::ScaledIcon> FaviconService::scaledIcon(const QByteArray &data) {
+    const QByteArray png = resizeImageData(data, 128);
+    QImage image;
+    if (png.isEmpty() || !image.loadFromData(png)) {
+        return std::nullopt;
+    }
+    return ScaledIcon{png, image};
 }
 
 void FaviconService::removeIcon(const QString &rawKey) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/FaviconFinder.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -17,8 +19,11 @@ public:
     // The application's one instance over the default icon folder, created on first use.
     static FaviconService &shared();
 
-    // A cache over the given folder, which is created when missing and loaded at once.
-    explicit FaviconService(const QString &storageDirectory, QObject *parent = nullptr);
+    // A cache over the given folder, which is created when missing and loaded at once. Fetches use a
+    // finder with the given settings.
+    explicit FaviconService(const QString &storageDirectory,
+                            const FaviconFinder::Settings &finderSettings = FaviconFinder::Settings(),
+                            QObject *parent = nullptr);
 
     // Application Support + "/com.tolvin.app/favicons".
     static QString defaultStorageDirectory();
@@ -28,6 +33,11 @@ public:
 
     bool hasIconForEnv(const QString &name) const;
     bool hasIconForFolder(const QUuid &id) const;
+
+    // Trims the address, puts "https://" in front unless it starts with "http://" or "https://", and
+    // fetches the site's icon for the key, unless the key's icon already came from that address. Returns at
+    // once; the outcome shows in icons, fetchError, isFetching and lastSuccessID.
+    void fetchAndSet(const QString &urlString, const QString &rawKey);
 
     // Forgets the key's icon and address, deletes its file and rewrites the address index.
     void removeIcon(const QString &rawKey);
@@ -46,6 +56,19 @@ Q_SIGNALS:
     void lastSuccessIDChanged();
 
 private:
+    struct ScaledIcon {
+        QByteArray png;
+        QImage image;
+    };
+
+    // Decodes the bytes and redraws the image so that its longer side is at most maxSize, as PNG. Bytes
+    // that do not decode come back unchanged; an empty result means PNG encoding failed.
+    static QByteArray resizeImageData(const QByteArray &data, int maxSize);
+    static std::optional<ScaledIcon> scaledIcon(const QByteArray &data);
+
+    void finishFetch(FaviconFinder *finder, const std::optional<QString> &error);
+    void storeIcon(const QString &key, const QString &address, const ScaledIcon &icon);
+    void setFetching(bool fetching);
     void loadFromDisk();
     void writeSourceURLs() const;
     QString iconPath(const QString &key) const;
@@ -56,4 +79,5 @@ private:
     qint64 m_lastSuccessID = 0;
     QHash<QString, QString> m_sourceURLs;
     const QString m_storageDirectory;
+    const FaviconFinder::Settings m_finderSettings;
 };
