@@ -221,6 +221,13 @@ private Q_SLOTS:
         QTest::newRow("url then exit")
             << TunnelProvider::Cloudflared << "echo '" + quickUrl + "' >&2; sleep 0.3; exit 0"
             << QStringList({connectingCf, activeCf, "idle"});
+        // A child left behind holds the pipes open: the client's exit comes before the end of its output.
+        QTest::newRow("exit before end of output, no url")
+            << TunnelProvider::Cloudflared << "sleep 1 & echo 'starting' >&2; exit 0"
+            << QStringList({connectingCf, noUrl});
+        QTest::newRow("url, then exit before end of output")
+            << TunnelProvider::Cloudflared << "sleep 1 & echo '" + quickUrl + "' >&2; sleep 0.3; exit 0"
+            << QStringList({connectingCf, activeCf, "idle"});
         QTest::newRow("url in an unterminated last line")
             << TunnelProvider::Tunnelmole << "printf '%s' '" + moleUrl + "'"
             << QStringList({connectingMole, activeMole, "idle"});
