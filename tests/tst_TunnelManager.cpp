@@ -48,7 +48,6 @@ private:
     QObject m_context;
 };
 
-
 } // namespace
 
 class TestTunnelManager : public QObject {
@@ -285,6 +284,26 @@ private Q_SLOTS:
         writeFake(executableName(provider), "exit 0");
         manager.startTunnel(id, 3000, provider);
         QTRY_COMPARE_WITH_TIMEOUT(fakePids().size(), 1, 20000);
+    }
+
+    void lookUpsDoNotWaitForTheShell() {
+        // A slow start-up file: the answers come a second later, while the caller carries on.
+        const QString zshrc = QDir::homePath() + "/.zshrc";
+        const QByteArray original = TestSandbox::readFile(zshrc);
+        const QString marker = file("slow-start-up-done");
+        TestSandbox::writeFile(zshrc, original + "sleep 1; touch \"" + marker.toUtf8() + "\"\n");
+        writeFake("cloudflared", "echo '" + quickUrl + "' >&2; exec sleep 1000");
+        TunnelManager manager;
+        const QUuid id = QUuid::createUuid();
+        manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
+        const bool returnedBeforeAnswers = !QFile::exists(marker);
+        TestSandbox::writeFile(zshrc, original);
+        QVERIFY(returnedBeforeAnswers);
+        QCOMPARE(manager.state(id), TunnelState::connecting(TunnelProvider::Cloudflared));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.state(id).isActive(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.installedProviders(),
+                                  QList<TunnelProvider>({TunnelProvider::Cloudflared}), 20000);
+        manager.stopTunnel(id);
     }
 
     void startWhileConnectingOrActiveStartsNothing() {

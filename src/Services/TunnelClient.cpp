@@ -123,8 +123,8 @@ PipedChild::Stream TunnelClient::urlStream() const {
 }
 
 void TunnelClient::receive(PipedChild::Stream stream, const QByteArray &bytes) {
-    if (stream != urlStream() || m_urlSeen) {
-        return;
+    if (stream != urlStream() || m_urlSeen || m_released) {
+        return; // drained
     }
     m_pendingLine += bytes;
     qsizetype start = 0;
