@@ -10,8 +10,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
-#include <cstdio>
-#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -25,22 +23,6 @@ const QUuid folderG("{FFFFFFFF-0000-4000-8000-000000000002}");
 QString dataFolder() { return QDir::homePath() + "/.tolvin"; }
 QString environmentsPath() { return dataFolder() + "/environments.json"; }
 QString foldersPath() { return dataFolder() + "/folders.json"; }
-
-// Runs the work with standard output sent to a file and gives what it printed.
-QByteArray captureStdout(const std::function<void()> &work)
-{
-    const QString path = TestSandbox::makeFolder("stdout") + "/out";
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
-    dup2(fileno(file), STDOUT_FILENO);
-    work();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::fclose(file);
-    return TestSandbox::readFile(path);
-}
 
 DevEnvironment environment(const QUuid &id, const QString &name, std::optional<QUuid> folder = std::nullopt)
 {
@@ -193,7 +175,7 @@ private Q_SLOTS:
         }
         TestSandbox::writeFile(foldersPath(), "{\"folders\":[],\"topLevelOrder\":[" + entry("env", envA) + "]}");
         std::unique_ptr<EnvironmentStore> store;
-        const QByteArray printed = captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
+        const QByteArray printed = TestSandbox::captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
         QVERIFY2(printed.startsWith("Failed to load environments: ") && printed.contains(message), printed);
         QVERIFY(store->environments().isEmpty());
         QVERIFY(store->topLevelOrder().isEmpty());
@@ -215,7 +197,7 @@ private Q_SLOTS:
         const QByteArray folders = "{\"folders\":[{\"id\":\"" + UuidString::format(folderF).toLatin1() + "\",\"name\":\"F\"}]}";
         TestSandbox::writeFile(foldersPath(), folders);
         std::unique_ptr<EnvironmentStore> store;
-        const QByteArray printed = captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
+        const QByteArray printed = TestSandbox::captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
         QVERIFY2(printed.startsWith("Failed to load folders: "), printed);
         QVERIFY(store->folders().isEmpty());
         QCOMPARE(store->topLevelOrder(), Order{env(envA)});
@@ -500,9 +482,9 @@ private Q_SLOTS:
     {
         TestSandbox::writeFile(dataFolder(), "a file where the data folder should be");
         std::unique_ptr<EnvironmentStore> store;
-        QByteArray printed = captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
+        QByteArray printed = TestSandbox::captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
         QVERIFY2(printed.startsWith("Failed to save folders: "), printed);
-        printed = captureStdout([&] { store->add(environment(envA, "a")); });
+        printed = TestSandbox::captureStdout([&] { store->add(environment(envA, "a")); });
         QVERIFY2(printed.contains("Failed to save environments: "), printed);
         QCOMPARE(store->environments().size(), 1);
         QCOMPARE(TestSandbox::readFile(dataFolder()), QByteArray("a file where the data folder should be"));

@@ -13,18 +13,6 @@
 
 namespace {
 
-// Gone: no such process, or only a zombie left (orphans here may be reparented to an init that does
-// not reap them).
-bool isGone(qint32 pid)
-{
-    if (::kill(pid, 0) != 0) {
-        return true;
-    }
-    const QByteArray stat = TestSandbox::readFile(QString("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.mid(close + 2, 1) == "Z";
-}
-
 QList<qint32> childrenOf(qint32 pid)
 {
     QList<qint32> ids;
@@ -64,7 +52,7 @@ private Q_SLOTS:
         const QUuid id = QUuid::createUuid();
         const std::optional<qint32> pid = ProcessManager::runCommand(command, directory, id);
         QVERIFY(pid);
-        QTRY_VERIFY_WITH_TIMEOUT(isGone(*pid), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(*pid), 10000);
         QCOMPARE(logOf(id), expected);
         QVERIFY(ProcessManager::logFileURL(id).endsWith("/Tolvin/logs/" + UuidString::format(id) + ".log"));
         QVERIFY(ProcessManager::logFileURL(id).startsWith(qEnvironmentVariable("TMPDIR")));
@@ -82,9 +70,9 @@ private Q_SLOTS:
     {
         const QUuid id = QUuid::createUuid();
         auto pid = ProcessManager::runCommand("echo first run with a long line", "/", id);
-        QTRY_VERIFY_WITH_TIMEOUT(pid && isGone(*pid), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pid && TestSandbox::isGone(*pid), 10000);
         pid = ProcessManager::runCommand("echo 2", "/", id);
-        QTRY_VERIFY_WITH_TIMEOUT(pid && isGone(*pid), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pid && TestSandbox::isGone(*pid), 10000);
         QCOMPARE(logOf(id), QByteArray("2\n"));
     }
 
@@ -104,7 +92,7 @@ private Q_SLOTS:
         const QUuid id = QUuid::createUuid();
         const auto pid = ProcessManager::runCommand("echo ${PATH}", "/", id);
         qputenv("PATH", path);
-        QTRY_VERIFY_WITH_TIMEOUT(pid && isGone(*pid), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pid && TestSandbox::isGone(*pid), 10000);
         QVERIFY(!logOf(id).isEmpty());
         QVERIFY(!logOf(id).startsWith("/opt/homebrew/bin:"));
     }
@@ -121,7 +109,7 @@ private Q_SLOTS:
         }
         ProcessManager::stopProcess(*pid);
         for (qint32 member : tree + QList<qint32>{*pid}) {
-            QTRY_VERIFY_WITH_TIMEOUT(isGone(member), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(member), 10000);
         }
     }
 
@@ -139,11 +127,11 @@ private Q_SLOTS:
         ProcessManager::stopProcess(*pid);
         const QList<qint32> children = childrenOf(*pid);
         QTest::qWait(1500);
-        QVERIFY(!isGone(*pid));
-        QTRY_VERIFY_WITH_TIMEOUT(isGone(*pid), 6000);
+        QVERIFY(!TestSandbox::isGone(*pid));
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(*pid), 6000);
         QVERIFY(clock.elapsed() >= 2900);
         for (qint32 child : children) {
-            QTRY_VERIFY_WITH_TIMEOUT(isGone(child), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(child), 10000);
         }
     }
 

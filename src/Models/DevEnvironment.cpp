@@ -23,13 +23,11 @@ QJsonObject DevEnvironment::toJson() const
 
 std::optional<DevEnvironment> DevEnvironment::fromJson(const QJsonValue &value, QString *error)
 {
-    if (!value.isObject()) {
-        if (error) {
-            *error = QStringLiteral("expected an environment object");
-        }
+    const std::optional<QJsonObject> record = JsonFields::object(value, "an environment object", error);
+    if (!record) {
         return std::nullopt;
     }
-    const QJsonObject object = value.toObject();
+    const QJsonObject &object = *record;
     const auto id = JsonFields::requiredUuid(object, "id", error);
     const auto name = id ? JsonFields::requiredString(object, "name", error) : std::nullopt;
     const auto command = name ? JsonFields::requiredString(object, "command", error) : std::nullopt;

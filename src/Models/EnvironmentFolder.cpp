@@ -12,13 +12,11 @@ QJsonObject EnvironmentFolder::toJson() const
 
 std::optional<EnvironmentFolder> EnvironmentFolder::fromJson(const QJsonValue &value, QString *error)
 {
-    if (!value.isObject()) {
-        if (error) {
-            *error = QStringLiteral("expected a folder object");
-        }
+    const std::optional<QJsonObject> record = JsonFields::object(value, "a folder object", error);
+    if (!record) {
         return std::nullopt;
     }
-    const QJsonObject object = value.toObject();
+    const QJsonObject &object = *record;
     const auto id = JsonFields::requiredUuid(object, "id", error);
     const auto name = id ? JsonFields::requiredString(object, "name", error) : std::nullopt;
     if (!name) {

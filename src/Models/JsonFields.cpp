@@ -22,6 +22,14 @@ QString quoted(const QString &key) { return '"' + key + '"'; }
 
 namespace JsonFields {
 
+std::optional<QJsonObject> object(const QJsonValue &value, const QString &what, QString *error)
+{
+    if (!value.isObject()) {
+        return fail(error, "expected " + what);
+    }
+    return value.toObject();
+}
+
 std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble()) {

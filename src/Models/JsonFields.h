@@ -11,6 +11,9 @@
 // On failure they give nothing and set *error to a description naming the key.
 namespace JsonFields {
 
+// The value as an object; fails with "expected <what>" when it is anything else.
+std::optional<QJsonObject> object(const QJsonValue &value, const QString &what, QString *error);
+
 std::optional<QString> requiredString(const QJsonObject &object, const QString &key, QString *error);
 std::optional<QUuid> requiredUuid(const QJsonObject &object, const QString &key, QString *error);
 std::optional<qint64> requiredInteger(const QJsonObject &object, const QString &key, QString *error);

@@ -29,13 +29,11 @@ QJsonObject TopLevelItem::toJson() const
 
 std::optional<TopLevelItem> TopLevelItem::fromJson(const QJsonValue &value, QString *error)
 {
-    if (!value.isObject()) {
-        if (error) {
-            *error = QStringLiteral("expected an order entry object");
-        }
+    const std::optional<QJsonObject> record = JsonFields::object(value, "an order entry object", error);
+    if (!record) {
         return std::nullopt;
     }
-    const QJsonObject object = value.toObject();
+    const QJsonObject &object = *record;
     const auto kindText = JsonFields::requiredString(object, "kind", error);
     const auto kind = kindText ? fromRaw<TopLevelItem::Kind>(*kindText) : std::nullopt;
     if (kindText && !kind && error) {
