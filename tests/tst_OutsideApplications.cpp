@@ -34,6 +34,13 @@ public:
         requests.append({program, arguments, workingDirectory, {}});
     }
     void openUrl(const QUrl &url) override { requests.append({{}, {}, {}, url}); }
+    // File manager requests show up under the operation's name, so a stray one fails a comparison.
+    void revealFile(const QString &filePath) override {
+        requests.append({QStringLiteral("revealFile"), {filePath}, {}, {}});
+    }
+    void openFolder(const QString &folderPath) override {
+        requests.append({QStringLiteral("openFolder"), {folderPath}, {}, {}});
+    }
 
     QList<Request> requests;
 };
@@ -156,7 +163,6 @@ int modeOf(const QString &path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
-
 
 // Runs a script under zsh in its own process group, with SIGINT at its default; the whole group is
 // killed when the object goes.

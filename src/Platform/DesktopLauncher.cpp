@@ -1,10 +1,16 @@
 #include "DesktopLauncher.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
 
+// The desktop's file manager answers on the session bus (org.freedesktop.FileManager1); without one,
+// or when it answers with an error, the folder is opened with xdg-open and nothing is selected.
 class SystemLauncher final : public DesktopLauncher {
 public:
     void startDetached(const QString &program, const QStringList &arguments,
@@ -13,6 +19,40 @@ public:
     }
 
     void openUrl(const QUrl &url) override { QDesktopServices::openUrl(url); }
+
+    void revealFile(const QString &filePath) override {
+        askFileManager(QStringLiteral("ShowItems"), filePath, QFileInfo(filePath).absolutePath());
+    }
+
+    void openFolder(const QString &folderPath) override {
+        askFileManager(QStringLiteral("ShowFolders"), folderPath, folderPath);
+    }
+
+private:
+    // Long enough for a file manager that the bus starts on demand.
+    static constexpr int replyTimeout = 10000;
+
+    void askFileManager(const QString &method, const QString &path, const QString &fallbackFolder) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            openWithXdgOpen(fallbackFolder);
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), method);
+        call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+        // The answer comes back on the event loop: the caller never waits for the file manager.
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, replyTimeout));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [this, watcher, fallbackFolder] {
+                             if (watcher->isError())
+                                 openWithXdgOpen(fallbackFolder);
+                             watcher->deleteLater();
+                         });
+    }
+
+    void openWithXdgOpen(const QString &folder) { startDetached(QStringLiteral("xdg-open"), {folder}, {}); }
 };
 
 DesktopLauncher *replacement = nullptr;

@@ -4,8 +4,9 @@
 #include <QStringList>
 #include <QUrl>
 
-// Starts outside applications: programs that run on their own (terminal emulators, editors) and
-// addresses handed to the desktop (the browser). Tests put a recorder in place of the system's.
+// Starts outside applications: programs that run on their own (terminal emulators, editors), addresses
+// handed to the desktop (the browser) and the file manager. Tests put a recorder in place of the
+// system's.
 class DesktopLauncher {
 public:
     virtual ~DesktopLauncher() = default;
@@ -17,6 +18,11 @@ public:
 
     // Hands the address to the desktop (the user's default browser for web addresses).
     virtual void openUrl(const QUrl &url) = 0;
+
+    // Shows the file selected in a file manager window on its folder. Failures are not reported.
+    virtual void revealFile(const QString &filePath) = 0;
+    // Opens a file manager window on the folder. Failures are not reported.
+    virtual void openFolder(const QString &folderPath) = 0;
 
     // The launcher in use: the system's, unless another was put in place.
     static DesktopLauncher &current();

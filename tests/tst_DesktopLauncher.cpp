@@ -1,0 +1,138 @@
+#include "TestSandbox.h"
+
+#include "Platform/DesktopLauncher.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+
+// Stands in for the desktop's file manager on the test's own session bus and records what it was asked.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList calls;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList &uris, const QString &startupId) {
+        calls.append(QStringLiteral("ShowItems ") + uris.join(' ') + ' ' + startupId);
+    }
+    void ShowFolders(const QStringList &uris, const QString &startupId) {
+        calls.append(QStringLiteral("ShowFolders ") + uris.join(' ') + ' ' + startupId);
+    }
+};
+
+} // namespace
+
+// The system's launcher asks the file manager over a real session bus (a private dbus-daemon) and falls
+// back to xdg-open on the folder; xdg-open is a recording script first on PATH.
+class TestDesktopLauncher : public QObject {
+    Q_OBJECT
+
+private:
+    QProcess m_bus;
+    FakeFileManager m_fileManager;
+    QString m_xdgOpenLog;
+    QString m_folder;
+    QString m_file;
+
+    QByteArray xdgOpenCalls() const {
+        return QFile::exists(m_xdgOpenLog) ? TestSandbox::readFile(m_xdgOpenLog) : QByteArray();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString root = TestSandbox::makeFolder(QStringLiteral("launcher"));
+        // A bus of our own that activates nothing, so no real file manager can answer.
+        const QString config = root + QStringLiteral("/bus.conf");
+        TestSandbox::writeFile(config,
+                               ("<busconfig><type>session</type><listen>unix:dir=" + root +
+                                "</listen><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                                "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                "<allow eavesdrop=\"true\"/></policy></busconfig>")
+                                   .toUtf8());
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                     QStringLiteral("--config-file=") + config});
+        QVERIFY(m_bus.waitForStarted());
+        QTRY_VERIFY(m_bus.canReadLine());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.readLine().trimmed());
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+
+        const QString bin = root + QStringLiteral("/bin");
+        m_xdgOpenLog = root + QStringLiteral("/xdg-open.log");
+        TestSandbox::writeFile(bin + QStringLiteral("/xdg-open"),
+                               ("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + m_xdgOpenLog + "'\n").toUtf8());
+        QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+
+        m_folder = root + QStringLiteral("/data folder");
+        m_file = m_folder + QStringLiteral("/environments.json");
+        TestSandbox::writeFile(m_file, "[]");
+    }
+
+    void cleanupTestCase() {
+        m_bus.kill();
+        m_bus.waitForFinished();
+    }
+
+    void init() {
+        QFile::remove(m_xdgOpenLog);
+        m_fileManager.calls.clear();
+    }
+
+    void asksTheFileManager_data() {
+        QTest::addColumn<bool>("reveal");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("file selected in its folder")
+            << true << QStringLiteral("ShowItems file://%1/environments.json ");
+        QTest::newRow("folder") << false << QStringLiteral("ShowFolders file://%1 ");
+    }
+
+    void asksTheFileManager() {
+        QFETCH(bool, reveal);
+        QFETCH(QString, call);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.registerObject(fileManagerPath, &m_fileManager, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(fileManagerService));
+        if (reveal)
+            DesktopLauncher::current().revealFile(m_file);
+        else
+            DesktopLauncher::current().openFolder(m_folder);
+        QTRY_COMPARE(m_fileManager.calls,
+                     QStringList{call.arg(QString::fromLatin1(QUrl::toPercentEncoding(m_folder, "/")))});
+        // A successful answer starts nothing else.
+        QTest::qWait(200);
+        QCOMPARE(xdgOpenCalls(), QByteArray());
+        bus.unregisterService(fileManagerService);
+        bus.unregisterObject(fileManagerPath);
+    }
+
+    void withoutFileManagerOpensTheFolder_data() {
+        QTest::addColumn<bool>("reveal");
+        QTest::newRow("file") << true;
+        QTest::newRow("folder") << false;
+    }
+
+    void withoutFileManagerOpensTheFolder() {
+        QFETCH(bool, reveal);
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(fileManagerService));
+        if (reveal)
+            DesktopLauncher::current().revealFile(m_file);
+        else
+            DesktopLauncher::current().openFolder(m_folder);
+        QTRY_COMPARE(xdgOpenCalls(), m_folder.toUtf8() + '\n');
+        QCOMPARE(m_fileManager.calls, QStringList());
+    }
+};
+
+TOLVIN_TEST_MAIN(TestDesktopLauncher)
+#include "tst_DesktopLauncher.moc"
