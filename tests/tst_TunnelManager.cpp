@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -290,19 +291,19 @@ private Q_SLOTS:
         // A slow start-up file: the answers come a second later, while the caller carries on.
         const QString zshrc = QDir::homePath() + "/.zshrc";
         const QByteArray original = TestSandbox::readFile(zshrc);
+        const auto restore = qScopeGuard([&] { TestSandbox::writeFile(zshrc, original); });
         const QString marker = file("slow-start-up-done");
         TestSandbox::writeFile(zshrc, original + "sleep 1; touch \"" + marker.toUtf8() + "\"\n");
         writeFake("cloudflared", "echo '" + quickUrl + "' >&2; exec sleep 1000");
         TunnelManager manager;
         const QUuid id = QUuid::createUuid();
         manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
-        const bool returnedBeforeAnswers = !QFile::exists(marker);
-        TestSandbox::writeFile(zshrc, original);
-        QVERIFY(returnedBeforeAnswers);
+        QVERIFY(!QFile::exists(marker));
         QCOMPARE(manager.state(id), TunnelState::connecting(TunnelProvider::Cloudflared));
         QTRY_VERIFY_WITH_TIMEOUT(manager.state(id).isActive(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(manager.installedProviders(),
                                   QList<TunnelProvider>({TunnelProvider::Cloudflared}), 20000);
+        QVERIFY(QFile::exists(marker));
         manager.stopTunnel(id);
     }
 
