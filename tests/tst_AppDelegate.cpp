@@ -11,6 +11,7 @@
 
 #include <QFileDialog>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
@@ -112,6 +113,22 @@ private Q_SLOTS:
         QVERIFY(m_delegate->statusBarItem() != nullptr);
         m_delegate.reset();
         QVERIFY(AppDelegate::shared() == nullptr);
+    }
+
+    void startUpStartsTheProcessMonitor() {
+        // An environment recorded as running whose process has ended.
+        QProcess ended;
+        ended.start(QStringLiteral("/bin/true"));
+        QVERIFY(ended.waitForStarted());
+        const qint32 pid = qint32(ended.processId());
+        QVERIFY(ended.waitForFinished());
+        QVERIFY(pid > 1);
+        const DevEnvironment record = environment(QStringLiteral("api"));
+        m_delegate->environmentStore()->add(record);
+        m_delegate->environmentStore()->setRunning(record.id, pid);
+        QCOMPARE(m_delegate->environmentStore()->environments().first().status, RunStatus::Running);
+        launch();
+        QTRY_COMPARE(m_delegate->environmentStore()->environments().first().status, RunStatus::Stopped);
     }
 
     void withoutTrayThePopoverOpensAsWindow() {

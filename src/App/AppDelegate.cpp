@@ -5,6 +5,7 @@
 #include "Popover.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
+#include "Services/ProcessMonitor.h"
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
 #include "Views/Helpers/Symbol.h"
@@ -45,6 +46,7 @@ AppDelegate *AppDelegate::shared() {
 void AppDelegate::applicationDidFinishLaunching() {
     sharedDelegate = this;
     OpenFilesLimit::raise();
+    m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
     configurePopover();
     configureMenuBarButton();
     configureDidCloseNotification();

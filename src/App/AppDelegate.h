@@ -11,6 +11,7 @@ class ContentView;
 class EnvironmentStore;
 class Popover;
 class PortScanner;
+class ProcessMonitor;
 class QFileDialog;
 class QMenu;
 class QSystemTrayIcon;
@@ -37,8 +38,8 @@ public:
     PortScanner *portScanner() const { return m_portScanner; }
     TunnelManager *tunnelManager() const { return m_tunnelManager; }
 
-    // Start-up: the shared instance, the open-files limit, the popover and its content, the tray icon
-    // and its menu. Without a system tray the popover opens as a window at once.
+    // Start-up: the shared instance, the open-files limit, the process monitor, the popover and its
+    // content, the tray icon and its menu. Without a system tray the popover opens as a window at once.
     void applicationDidFinishLaunching();
 
     // Sets the popover's height, clamped to 200...1000; changes of 1 or less are ignored. A growth asked
@@ -77,6 +78,7 @@ private:
     EnvironmentStore *m_environmentStore;
     PortScanner *m_portScanner;
     TunnelManager *m_tunnelManager;
+    ProcessMonitor *m_processMonitor = nullptr;
     ContentView *m_contentView = nullptr;
     QSystemTrayIcon *m_statusBarItem = nullptr;
     QMenu *m_menu = nullptr;
