@@ -130,6 +130,7 @@ private Q_SLOTS:
         QVERIFY(service.icons().contains("a"));
 
         service.removeIcon("nothing");
+        service.waitForPendingWrites();
         QCOMPARE(readIndex(folder), QJsonObject());
     }
 
@@ -143,6 +144,7 @@ private Q_SLOTS:
         QSignalSpy iconsChanged(&service, &FaviconService::iconsChanged);
 
         service.removeIcon("ENV_My App");
+        service.waitForPendingWrites();
         QCOMPARE(iconsChanged.count(), 1);
         QVERIFY(!service.hasIconForEnv("my app"));
         QVERIFY(!QFile::exists(folder + "/env_my_app.png"));
@@ -159,6 +161,7 @@ private Q_SLOTS:
         QSignalSpy iconsChanged(&service, &FaviconService::iconsChanged);
 
         service.removeIcon("unknown");
+        service.waitForPendingWrites();
         QCOMPARE(iconsChanged.count(), 0);
         QCOMPARE(readIndex(folder), QJsonObject({{"keep", "https://keep.org"}}));
     }
@@ -198,6 +201,7 @@ private Q_SLOTS:
         QCOMPARE(service.icons().value(key).size(), QSize(6, 6));
 
         service.removeIcon(rawKey);
+        service.waitForPendingWrites();
         QVERIFY(!service.icons().contains(key));
         QVERIFY(!QFile::exists(folder + '/' + fileName));
         for (const QString &victim : victims) {
@@ -299,6 +303,7 @@ private Q_SLOTS:
         QCOMPARE(service->lastSuccessID(), qint64(0));
         QCOMPARE(service->icons().value("site").size(), QSize(8, 8));
         QCOMPARE(service->sourceURLs().value("site"), "https://old.example");
+        service->waitForPendingWrites();
         QCOMPARE(TestSandbox::readFile(folder + "/site.png"), oldIcon);
         QCOMPARE(TestSandbox::readFile(folder + "/_source_urls.json"), oldIndex);
     }
@@ -391,7 +396,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return service->lastSuccessID() == 2; }, 10000));
         QCOMPARE(service->icons().value("key").size(), QSize(32, 32));
         QCOMPARE(service->sourceURLs().value("key"), m_server->url("/slow/").toString());
+        service->waitForPendingWrites();
         QCOMPARE(QImage::fromData(TestSandbox::readFile(folder + "/key.png")).size(), QSize(32, 32));
+
+        // Removing right after a fetch deletes the file the fetch wrote.
+        service->removeIcon("key");
+        service->waitForPendingWrites();
+        QVERIFY(!QFile::exists(folder + "/key.png"));
+        QCOMPARE(readIndex(folder), QJsonObject());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "Platform/PlatformPaths.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -75,8 +76,15 @@ void writeWholeFile(const QString &path, const QByteArray &bytes) {
 } // namespace
 
 FaviconService &FaviconService::shared() {
-    // Never destroyed: it lives for the whole run.
-    static FaviconService *const instance = new FaviconService(defaultStorageDirectory());
+    // Never destroyed: it lives for the whole run, and finishes its file work when the application quits.
+    static FaviconService *const instance = [] {
+        auto *service = new FaviconService(defaultStorageDirectory());
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            connect(application, &QCoreApplication::aboutToQuit, service,
+                    &FaviconService::waitForPendingWrites);
+        }
+        return service;
+    }();
     return *instance;
 }
 
@@ -85,6 +93,7 @@ FaviconService::FaviconService(const QString &storageDirectory, const FaviconFin
     : QObject(parent)
     , m_storageDirectory(storageDirectory)
     , m_finderSettings(finderSettings) {
+    m_diskQueue.setMaxThreadCount(1);
     QDir().mkpath(m_storageDirectory);
     loadFromDisk();
 }
@@ -169,8 +178,7 @@ void FaviconService::storeIcon(const QString &key, const QString &address, const
     m_icons.insert(key, icon.image);
     Q_EMIT iconsChanged();
     m_sourceURLs.insert(key, address);
-    writeWholeFile(iconPath(key), icon.png);
-    writeSourceURLs();
+    writeFiles({{iconPath(key), icon.png}});
     ++m_lastSuccessID;
     Q_EMIT lastSuccessIDChanged();
 }
@@ -216,8 +224,7 @@ void FaviconService::removeIcon(const QString &rawKey) {
         Q_EMIT iconsChanged();
     }
     m_sourceURLs.remove(key);
-    QFile::remove(iconPath(key));
-    writeSourceURLs();
+    writeFiles({{iconPath(key), std::nullopt}});
 }
 
 void FaviconService::setFetchError(const std::optional<QString> &error) {
@@ -262,13 +269,28 @@ void FaviconService::loadFromDisk() {
     }
 }
 
-void FaviconService::writeSourceURLs() const {
-    QJsonObject object;
+void FaviconService::writeFiles(const QList<std::pair<QString, std::optional<QByteArray>>> &files) {
+    QJsonObject index;
     for (auto it = m_sourceURLs.begin(); it != m_sourceURLs.end(); ++it) {
-        object.insert(it.key(), it.value());
+        index.insert(it.key(), it.value());
     }
-    writeWholeFile(m_storageDirectory + u'/' + sourceURLsFileName,
-                   QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QList<std::pair<QString, std::optional<QByteArray>>> work = files;
+    work.append({m_storageDirectory + u'/' + sourceURLsFileName,
+                 QJsonDocument(index).toJson(QJsonDocument::Compact)});
+    // One thread takes the jobs in order, so the last change of a file is the one that stays.
+    m_diskQueue.start([work] {
+        for (const auto &[path, bytes] : work) {
+            if (bytes) {
+                writeWholeFile(path, *bytes);
+            } else {
+                QFile::remove(path);
+            }
+        }
+    });
+}
+
+void FaviconService::waitForPendingWrites() {
+    m_diskQueue.waitForDone();
 }
 
 QString FaviconService::iconPath(const QString &key) const {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <optional>
@@ -42,6 +43,10 @@ public:
     // Forgets the key's icon and address, deletes its file and rewrites the address index.
     void removeIcon(const QString &rawKey);
 
+    // Blocks until every file change made so far is on disk. Icon files and the address index are written
+    // in order on a thread of their own, so that a slow disk never holds up the GUI thread.
+    void waitForPendingWrites();
+
     const QHash<QString, QImage> &icons() const { return m_icons; }
     const QHash<QString, QString> &sourceURLs() const { return m_sourceURLs; }
     bool isFetching() const { return m_isFetching; }
@@ -70,7 +75,8 @@ private:
     void storeIcon(const QString &key, const QString &address, const ScaledIcon &icon);
     void setFetching(bool fetching);
     void loadFromDisk();
-    void writeSourceURLs() const;
+    // Queues the files' new contents (none: delete the file), then the address index as it is now.
+    void writeFiles(const QList<std::pair<QString, std::optional<QByteArray>>> &files);
     QString iconPath(const QString &key) const;
 
     QHash<QString, QImage> m_icons;
@@ -80,4 +86,5 @@ private:
     QHash<QString, QString> m_sourceURLs;
     const QString m_storageDirectory;
     const FaviconFinder::Settings m_finderSettings;
+    QThreadPool m_diskQueue;
 };
