@@ -10,6 +10,7 @@
 #include "ScreenPlaceholder.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
+#include "SettingsView/InlineSettingsView.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -198,14 +199,8 @@ QWidget *ContentView::screenContent() {
         });
         return placeholder;
     }
-    case PopoverScreen::Kind::Settings: {
-        auto *placeholder = new ScreenPlaceholder(
-            QStringLiteral("Settings"),
-            QStringLiteral(
-                "The settings will show here: launch at login, storage, export and import, version."));
-        placeholder->setBackAction(back);
-        return placeholder;
-    }
+    case PopoverScreen::Kind::Settings:
+        return new InlineSettingsView(m_store, back);
     }
     return new QWidget;
 }

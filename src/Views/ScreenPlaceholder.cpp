@@ -1,13 +1,11 @@
 #include "ScreenPlaceholder.h"
 
 #include "Views/Helpers/ActionRow.h"
+#include "Views/Helpers/BackButton.h"
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/Fonts.h"
-#include "Views/Helpers/NoHighlightButtonStyle.h"
-#include "Views/Helpers/Symbol.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 ScreenPlaceholder::ScreenPlaceholder(const QString &title, const QString &description, QWidget *parent)
@@ -37,17 +35,7 @@ ScreenPlaceholder::ScreenPlaceholder(const QString &title, const QString &descri
 }
 
 void ScreenPlaceholder::setBackAction(std::function<void()> onBack) {
-    auto *back = new QPushButton(QStringLiteral("Back"), this);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setStyle(NoHighlightButtonStyle::shared());
-    back->setFont(Fonts::system(13));
-    back->setIcon(
-        QIcon(Symbol::pixmap(QStringLiteral("chevron.left"), 13, Colors::secondary(), devicePixelRatioF())));
-    back->setFocusPolicy(Qt::NoFocus);
-    QPalette palette = back->palette();
-    palette.setColor(QPalette::ButtonText, Colors::secondary());
-    back->setPalette(palette);
-    connect(back, &QPushButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
+    auto *back = new BackButton(std::move(onBack), this);
     m_layout->insertWidget(m_topWidgets, back, 0, Qt::AlignLeft);
     ++m_topWidgets;
 }

@@ -1,0 +1,21 @@
+#include "BackButton.h"
+
+#include "Colors.h"
+#include "Fonts.h"
+#include "NoHighlightButtonStyle.h"
+#include "Symbol.h"
+
+BackButton::BackButton(std::function<void()> onBack, QWidget *parent)
+    : QPushButton(QStringLiteral("Back"), parent) {
+    setObjectName(QStringLiteral("backButton"));
+    setStyle(NoHighlightButtonStyle::shared());
+    setFont(Fonts::system(13));
+    setIcon(
+        QIcon(Symbol::pixmap(QStringLiteral("chevron.left"), 13, Colors::secondary(), devicePixelRatioF())));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::ButtonText, Colors::secondary());
+    setPalette(palette);
+    connect(this, &QPushButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
+}

@@ -1,0 +1,317 @@
+#include "InlineSettingsView.h"
+
+#include "App/AppDelegate.h"
+#include "Platform/DesktopLauncher.h"
+#include "SectionHeader.h"
+#include "Services/AppConstants.h"
+#include "Services/EnvironmentStore.h"
+#include "Services/UserPreferences.h"
+#include "SettingActionRow.h"
+#include "SettingDivider.h"
+#include "SettingRow.h"
+#include "Views/Helpers/BackButton.h"
+#include "Views/Helpers/Colors.h"
+#include "Views/Helpers/Fonts.h"
+#include "Views/Helpers/NoHighlightButtonStyle.h"
+#include "Views/Helpers/SwitchToggle.h"
+#include "Views/Helpers/Symbol.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+InlineSettingsView::PanelFactory &panelFactory() {
+    static InlineSettingsView::PanelFactory factory;
+    return factory;
+}
+
+std::unique_ptr<QFileDialog> makePanel() {
+    return panelFactory() ? panelFactory()() : std::make_unique<QFileDialog>();
+}
+
+const QString jsonFilter = QStringLiteral("JSON (*.json)");
+
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
+    auto *result = new QLabel(text, parent);
+    result->setFont(font);
+    // Inside a button a label would take the button's text role.
+    result->setForegroundRole(QPalette::WindowText);
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, color);
+    result->setPalette(palette);
+    return result;
+}
+
+// The application's icon at 36 x 36 with rounded corners. Without an icon of its own the application is
+// shown by the symbol of its tray icon on a faint tile.
+QPixmap applicationIcon(qreal devicePixelRatio) {
+    constexpr int side = 36;
+    QPixmap pixmap(QSize(side, side) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, side, side), 8, 8);
+    painter.setClipPath(outline);
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        painter.drawPixmap(QRect(0, 0, side, side), icon.pixmap(QSize(side, side), devicePixelRatio));
+        return pixmap;
+    }
+    painter.fillPath(outline, Colors::primaryAt(0.1));
+    const QPixmap symbol =
+        Symbol::pixmap(QStringLiteral("terminal.fill"), 18, Colors::primary(), devicePixelRatio);
+    const QSizeF symbolSize = symbol.deviceIndependentSize();
+    painter.drawPixmap(QPointF((side - symbolSize.width()) / 2, (side - symbolSize.height()) / 2), symbol);
+    return pixmap;
+}
+
+} // namespace
+
+InlineSettingsView::InlineSettingsView(EnvironmentStore *store, std::function<void()> onBack, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store) {
+    setObjectName(QStringLiteral("inlineSettingsView"));
+
+    auto *launchSwitch = new SwitchToggle;
+    launchSwitch->setObjectName(QStringLiteral("launchAtLoginSwitch"));
+    launchSwitch->setChecked(UserPreferences::shared().launchAtLoginIsEnabled());
+    // Only the user's clicks reach the preference, never the value the screen starts with.
+    connect(launchSwitch, &SwitchToggle::clicked, this,
+            [](bool checked) { UserPreferences::shared().setLaunchAtLoginIsEnabled(checked); });
+
+    auto *fileName = label(QFileInfo(m_store->storageURL()).fileName(), Fonts::monospaced(11),
+                           Colors::secondary(), nullptr);
+    fileName->setObjectName(QStringLiteral("storageFileName"));
+
+    m_statusLine = label({}, Fonts::system(10), Colors::green(), nullptr);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setAlignment(Qt::AlignCenter);
+    m_statusLine->setContentsMargins(16, 4, 16, 4);
+    m_statusLine->hide();
+
+    auto *launchRow =
+        new SettingRow(QStringLiteral("power"), QStringLiteral("Launch at Login"), launchSwitch);
+    launchRow->setObjectName(QStringLiteral("launchAtLoginRow"));
+    auto *storageRow = new SettingRow(QStringLiteral("externaldrive"), QStringLiteral("Storage"), fileName,
+                                      [this] { revealStorage(); });
+    storageRow->setObjectName(QStringLiteral("storageRow"));
+    auto *exportRow = new SettingActionRow(QStringLiteral("square.and.arrow.up"),
+                                           QStringLiteral("Export JSON"), [this] { exportJSON(); });
+    exportRow->setObjectName(QStringLiteral("exportRow"));
+    auto *importRow = new SettingActionRow(QStringLiteral("square.and.arrow.down"),
+                                           QStringLiteral("Import JSON"), [this] { importJSON(); });
+    importRow->setObjectName(QStringLiteral("importRow"));
+
+    auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("settingsRows"));
+    auto *rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 4, 0, 4);
+    rowsLayout->setSpacing(0);
+    rowsLayout->addWidget(new SectionHeader(QStringLiteral("General")));
+    rowsLayout->addWidget(launchRow);
+    rowsLayout->addWidget(new SettingDivider);
+    rowsLayout->addWidget(new SectionHeader(QStringLiteral("Data")));
+    rowsLayout->addWidget(storageRow);
+    rowsLayout->addWidget(exportRow);
+    rowsLayout->addWidget(importRow);
+    rowsLayout->addWidget(m_statusLine);
+    rowsLayout->addWidget(new SettingDivider);
+    rowsLayout->addWidget(new SectionHeader(QStringLiteral("About")));
+    rowsLayout->addWidget(aboutRow());
+    rowsLayout->addWidget(new SettingDivider);
+    rowsLayout->addWidget(quitRow());
+    rowsLayout->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(rows);
+    // Over the popover's backdrop like the header; setWidget() turns the fill on.
+    rows->setAutoFillBackground(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header(std::move(onBack)));
+    layout->addWidget(new SettingDivider(nullptr, 12, 0));
+    layout->addWidget(scroll, 1);
+}
+
+void InlineSettingsView::setPanelFactory(PanelFactory factory) {
+    panelFactory() = std::move(factory);
+}
+
+QWidget *InlineSettingsView::header(std::function<void()> onBack) {
+    auto *back = new BackButton(std::move(onBack));
+
+    QFont titleFont = Fonts::system(12, QFont::Bold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    auto *title = label(QStringLiteral("SETTINGS"), titleFont, Colors::secondary(), nullptr);
+    title->setObjectName(QStringLiteral("settingsTitle"));
+
+    auto *bar = new QWidget;
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->addWidget(back);
+    layout->addStretch(1);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    // Balances the Back button so the title sits in the middle.
+    layout->addSpacing(50);
+    return bar;
+}
+
+QWidget *InlineSettingsView::aboutRow() {
+    auto *icon = new QLabel;
+    icon->setObjectName(QStringLiteral("applicationIcon"));
+    icon->setFixedSize(36, 36);
+    icon->setPixmap(applicationIcon(devicePixelRatioF()));
+
+    auto *name =
+        label(QStringLiteral("Tolvin"), Fonts::system(13, QFont::DemiBold), Colors::primary(), nullptr);
+    name->setObjectName(QStringLiteral("applicationName"));
+    auto *version = label(QStringLiteral("Dev Environment Manager · ") + AppConstants::currentVersion(),
+                          Fonts::system(10), Colors::secondary(), nullptr);
+    version->setObjectName(QStringLiteral("applicationVersion"));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(name);
+    texts->addWidget(version);
+
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("aboutRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(12);
+    layout->addWidget(icon);
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *InlineSettingsView::quitRow() {
+    QColor red = Colors::red();
+    red.setAlphaF(0.8f);
+    auto *button = new QPushButton;
+    button->setObjectName(QStringLiteral("quitRow"));
+    button->setStyle(NoHighlightButtonStyle::shared());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    auto *icon = new QLabel(button);
+    icon->setPixmap(
+        Symbol::pixmap(QStringLiteral("rectangle.portrait.and.arrow.right"), 12, red, devicePixelRatioF()));
+    auto *text = label(QStringLiteral("Quit Tolvin"), Fonts::system(13), red, button);
+    for (QLabel *part : {icon, text})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QHBoxLayout(button);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->addWidget(icon);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    button->setMinimumHeight(layout->sizeHint().height());
+    // Ends the application at once; tunnel clients and environment processes keep running.
+    connect(button, &QPushButton::clicked, qApp, &QCoreApplication::quit);
+    return button;
+}
+
+void InlineSettingsView::revealStorage() {
+    const QString path = m_store->storageURL();
+    if (QFileInfo::exists(path))
+        DesktopLauncher::current().revealFile(path);
+    else
+        DesktopLauncher::current().openFolder(QFileInfo(path).absolutePath());
+}
+
+// The store's writer cannot fail, so there is no "Failed to encode" case: the bytes are always a bundle.
+void InlineSettingsView::exportJSON() {
+    AppDelegate *delegate = AppDelegate::shared();
+    if (!delegate)
+        return;
+    const QByteArray bytes = m_store->exportJSON();
+    const std::unique_ptr<QFileDialog> panel = makePanel();
+    delegate->runModalPanel(
+        panel.get(),
+        [](QFileDialog *savePanel) {
+            savePanel->setAcceptMode(QFileDialog::AcceptSave);
+            savePanel->setFileMode(QFileDialog::AnyFile);
+            savePanel->setNameFilter(jsonFilter);
+            savePanel->setDefaultSuffix(QStringLiteral("json"));
+            savePanel->setDirectory(QDir::homePath());
+            savePanel->selectFile(QStringLiteral("environments.json"));
+        },
+        [this, &panel, &bytes](int response) {
+            const QStringList files = panel->selectedFiles();
+            if (response != QDialog::Accepted || files.isEmpty())
+                return;
+            // Written beside the target and moved into place: a failed write leaves an earlier backup
+            // as it was instead of a truncated file. Unbuffered, so a short write (a full disk) shows in
+            // write()'s count; a buffered flush can take a short write for success.
+            QSaveFile file(files.first());
+            const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                                 file.write(bytes) == bytes.size() && file.commit();
+            if (written)
+                showStatus(QStringLiteral("Exported"), false);
+            else
+                showStatus(QStringLiteral("Export failed"), true);
+        });
+}
+
+void InlineSettingsView::importJSON() {
+    AppDelegate *delegate = AppDelegate::shared();
+    if (!delegate)
+        return;
+    const std::unique_ptr<QFileDialog> panel = makePanel();
+    delegate->runModalPanel(
+        panel.get(),
+        [](QFileDialog *openPanel) {
+            openPanel->setAcceptMode(QFileDialog::AcceptOpen);
+            openPanel->setFileMode(QFileDialog::ExistingFile);
+            openPanel->setNameFilter(jsonFilter);
+        },
+        [this, &panel](int response) {
+            const QStringList files = panel->selectedFiles();
+            if (response != QDialog::Accepted || files.isEmpty())
+                return;
+            QFile file(files.first());
+            if (file.open(QIODevice::ReadOnly) && m_store->importJSON(file.readAll()))
+                showStatus(QStringLiteral("Imported"), false);
+            else
+                showStatus(QStringLiteral("Import failed"), true);
+        });
+}
+
+void InlineSettingsView::showStatus(const QString &message, bool isError) {
+    m_statusMessage = message;
+    m_statusIsError = isError;
+    m_statusLine->setText(message);
+    QPalette palette = m_statusLine->palette();
+    palette.setColor(QPalette::WindowText, isError ? Colors::red() : Colors::green());
+    m_statusLine->setPalette(palette);
+    m_statusLine->show();
+    // Every status clears the line when its own time is up; a later status neither cancels nor
+    // postpones an earlier one's clearing.
+    QTimer::singleShot(statusDuration, Qt::PreciseTimer, this, &InlineSettingsView::clearStatus);
+}
+
+void InlineSettingsView::clearStatus() {
+    m_statusMessage.reset();
+    m_statusLine->hide();
+}

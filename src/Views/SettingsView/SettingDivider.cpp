@@ -1,0 +1,16 @@
+#include "SettingDivider.h"
+
+#include "Views/Helpers/Colors.h"
+
+#include <QPainter>
+
+SettingDivider::SettingDivider(QWidget *parent, int horizontalInset, int verticalInset)
+    : QWidget(parent) {
+    setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
+    setFixedHeight(1 + 2 * verticalInset);
+}
+
+void SettingDivider::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(contentsRect(), Colors::primaryAt(0.1));
+}
