@@ -46,6 +46,16 @@ void LocalHttpServer::answer(QTcpSocket *socket, const QString &path) {
     if (!answer.location.isEmpty()) {
         response += "Location: " + answer.location + "\r\n";
     }
+    if (!answer.encoding.isEmpty()) {
+        response += "Content-Encoding: " + answer.encoding + "\r\n";
+    }
+    if (answer.trickleMs > 0) {
+        socket->write("HTTP/1.1 200 Fixture\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n<html>");
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+        timer->start(answer.trickleMs);
+        return;
+    }
     response += "Connection: close\r\n\r\n" + answer.body;
     QTimer::singleShot(answer.delayMs, socket, [socket, response] {
         socket->write(response);

@@ -18,8 +18,10 @@ public:
         QByteArray body;
         QByteArray contentType = "text/html";
         QByteArray location; // sent as the Location header
+        QByteArray encoding; // sent as the Content-Encoding header
         int delayMs = 0;     // answer only after this long
         bool stall = false;  // never answer, keep the connection open
+        int trickleMs = 0;   // send the head, then one byte of the body at this interval, without end
     };
 
     // Listens on 127.0.0.1 at a free port; fails the process when it cannot.

@@ -10,6 +10,10 @@
 
 using Answer = LocalHttpServer::Answer;
 
+// Page answers besides HTTP statuses.
+constexpr int stall = 0;
+constexpr int trickle = 1;
+
 class TestFaviconFinder : public QObject {
     Q_OBJECT
 
@@ -65,31 +69,38 @@ private Q_SLOTS:
     void findsCandidatesInOrder_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QByteArray>("html");
-        QTest::addColumn<bool>("faviconIco");
+        QTest::addColumn<QByteArray>("faviconIco");
         QTest::addColumn<QByteArray>("manifest");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("requested");
         const QByteArray links = "<link rel=icon href=a.png><link rel=apple-touch-icon href=/b.png>";
         const QByteArray manifestLink = "<link rel=manifest href=/m/app.webmanifest>";
         const QByteArray manifest = R"({"icons":[{"src":"192.png"},{"src":"/512.png"}]})";
-        QTest::newRow("links win") << 200 << links + manifestLink << true << manifest
+        const QByteArray ico = IconFixtures::ico({QSize(16, 16)});
+        QTest::newRow("links win") << 200 << links + manifestLink << ico << manifest
                                    << QStringList{"/a.png", "/b.png"} << QStringList{"/"};
-        QTest::newRow("favicon.ico next") << 200 << manifestLink << true << manifest
+        QTest::newRow("favicon.ico next") << 200 << manifestLink << ico << manifest
                                           << QStringList{"/favicon.ico"} << QStringList{"/", "/favicon.ico"};
         QTest::newRow("manifest last")
-            << 200 << manifestLink << false << manifest << QStringList{"/m/192.png", "/512.png"}
+            << 200 << manifestLink << QByteArray() << manifest << QStringList{"/m/192.png", "/512.png"}
             << QStringList{"/", "/favicon.ico", "/m/app.webmanifest"};
-        QTest::newRow("page missing") << 404 << QByteArray() << true << QByteArray()
+        QTest::newRow("page missing") << 404 << QByteArray() << ico << QByteArray()
                                       << QStringList{"/favicon.ico"} << QStringList{"/", "/favicon.ico"};
-        QTest::newRow("page times out") << 0 << QByteArray() << true << QByteArray()
+        QTest::newRow("page times out") << stall << QByteArray() << ico << QByteArray()
                                         << QStringList{"/favicon.ico"} << QStringList{"/", "/favicon.ico"};
-        QTest::newRow("manifest without icons")
-            << 200 << manifestLink << false << QByteArray(R"({"name":"x"})") << QStringList()
+        QTest::newRow("page never ends") << trickle << QByteArray() << ico << QByteArray()
+                                         << QStringList{"/favicon.ico"} << QStringList{"/", "/favicon.ico"};
+        QTest::newRow("favicon.ico that is a page")
+            << 200 << manifestLink << QByteArray("<html>not here</html>") << manifest
+            << QStringList{"/m/192.png", "/512.png"}
             << QStringList{"/", "/favicon.ico", "/m/app.webmanifest"};
-        QTest::newRow("nothing anywhere") << 404 << QByteArray() << false << QByteArray() << QStringList()
-                                          << QStringList{"/", "/favicon.ico"};
+        QTest::newRow("manifest without icons")
+            << 200 << manifestLink << QByteArray() << QByteArray(R"({"name":"x"})") << QStringList()
+            << QStringList{"/", "/favicon.ico", "/m/app.webmanifest"};
+        QTest::newRow("nothing anywhere") << 404 << QByteArray() << QByteArray() << QByteArray()
+                                          << QStringList() << QStringList{"/", "/favicon.ico"};
         QTest::newRow("oversized page keeps its start")
-            << 200 << links + QByteArray(3 * 1024 * 1024, 'x') << false << QByteArray()
+            << 200 << links + QByteArray(3 * 1024 * 1024, 'x') << QByteArray() << QByteArray()
             << QStringList{"/a.png", "/b.png"} << QStringList{"/"};
         QByteArray many;
         for (int i = 0; i < 40; ++i) {
@@ -100,19 +111,22 @@ private Q_SLOTS:
             first16.append('/' + QString::number(i) + ".png");
         }
         QTest::newRow("at most 16 candidates")
-            << 200 << many << false << QByteArray() << first16 << QStringList{"/"};
+            << 200 << many << QByteArray() << QByteArray() << first16 << QStringList{"/"};
     }
 
     void findsCandidatesInOrder() {
         QFETCH(int, page);
         QFETCH(QByteArray, html);
-        QFETCH(bool, faviconIco);
+        QFETCH(QByteArray, faviconIco);
         QFETCH(QByteArray, manifest);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, requested);
-        m_server->setAnswer("/", Answer{.status = page, .body = html, .stall = page == 0});
-        if (faviconIco) {
-            m_server->setAnswer("/favicon.ico", Answer{.body = IconFixtures::ico({QSize(16, 16)})});
+        m_server->setAnswer("/", Answer{.status = page,
+                                        .body = html,
+                                        .stall = page == stall,
+                                        .trickleMs = page == trickle ? 50 : 0});
+        if (!faviconIco.isEmpty()) {
+            m_server->setAnswer("/favicon.ico", Answer{.body = faviconIco});
         }
         if (!manifest.isEmpty()) {
             m_server->setAnswer("/m/app.webmanifest",
@@ -152,6 +166,9 @@ private Q_SLOTS:
         QTest::newRow("not an image") << QStringList{"/text.txt"} << 1 << "/text.txt" << QSize();
         QTest::newRow("image beats not an image")
             << QStringList{"/16.png", "/text.txt"} << 2 << "/16.png" << QSize(16, 16);
+        QTest::newRow("compressed transfer")
+            << QStringList{"/deflated.png"} << 1 << "/deflated.png" << QSize(16, 16);
+        QTest::newRow("compression bomb") << QStringList{"/deflate-bomb.png"} << 0 << QString() << QSize();
         QTest::newRow("redirect followed") << QStringList{"/moved"} << 1 << "/moved" << QSize(256, 64);
         QTest::newRow("redirect loop") << QStringList{"/loop"} << 0 << QString() << QSize();
         QTest::newRow("redirect to a file") << QStringList{"/to-file"} << 0 << QString() << QSize();
@@ -177,6 +194,12 @@ private Q_SLOTS:
                             Answer{.body = IconFixtures::image(16, 16) + QByteArray(3 << 20, '\0')});
         m_server->setAnswer("/bomb.png", Answer{.body = IconFixtures::pngWithBrokenData(30000, 30000)});
         m_server->setAnswer("/text.txt", Answer{.body = "just text", .contentType = "text/plain"});
+        const auto deflate = [](const QByteArray &bytes) { return qCompress(bytes).mid(4); };
+        m_server->setAnswer("/deflated.png",
+                            Answer{.body = deflate(IconFixtures::image(16, 16)), .encoding = "deflate"});
+        m_server->setAnswer("/deflate-bomb.png",
+                            Answer{.body = deflate(IconFixtures::image(16, 16) + QByteArray(16 << 20, '\0')),
+                                   .encoding = "deflate"});
         m_server->setAnswer("/moved", Answer{.status = 301, .location = "/256x64.png"});
         m_server->setAnswer("/loop", Answer{.status = 302, .location = "/loop"});
         m_server->setAnswer("/to-file", Answer{.status = 302, .location = "file:///etc/hostname"});

@@ -57,11 +57,22 @@ void FaviconFinder::tryFaviconIco(const QUrl &site, const QUrl &manifestUrl) {
     const QUrl url = site.resolved(QUrl(QStringLiteral("/favicon.ico")));
     get(url, m_settings.maxImageBytes, false, QDeadlineTimer::Forever,
         [this, url, manifestUrl](std::optional<Response> icon) {
-            if (icon && !icon->body.isEmpty()) {
-                finishCandidates(QList<QUrl>{url});
-            } else {
+            if (!icon) {
                 tryManifest(manifestUrl);
+                return;
             }
+            // Many sites answer every path with their page: only an image counts.
+            runOffThread(
+                [bytes = icon->body, maxSide = m_settings.maxImageSide, svgSize = m_settings.svgRenderSize] {
+                    return FaviconImage::inspect(bytes, maxSide, svgSize).kind == FaviconImage::Kind::Image;
+                },
+                [this, url, manifestUrl](bool isImage) {
+                    if (isImage) {
+                        finishCandidates(QList<QUrl>{url});
+                    } else {
+                        tryManifest(manifestUrl);
+                    }
+                });
         });
 }
 
