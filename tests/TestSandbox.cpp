@@ -74,14 +74,32 @@ QByteArray captureStdout(const std::function<void()> &work)
     return readFile(path);
 }
 
-bool isGone(qint64 pid)
+namespace {
+
+// Fields of /proc/<pid>/stat after the command name, which may itself hold blanks and parentheses.
+QList<QByteArray> statFields(qint64 pid)
 {
-    if (::kill(pid_t(pid), 0) != 0) {
-        return true;
-    }
     const QByteArray stat = readFile(QString("/proc/%1/stat").arg(pid));
     const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.mid(close + 2, 1) == "Z";
+    return close > 0 ? stat.mid(close + 2).split(' ') : QList<QByteArray>();
+}
+
+} // namespace
+
+Process identify(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    // Field 22 of the whole line, the start time, is the 20th after the name.
+    return {pid, fields.size() > 19 ? fields.at(19).toLongLong() : -1};
+}
+
+bool isGone(const Process &process)
+{
+    if (process.pid < 1 || process.startTime < 0 || ::kill(pid_t(process.pid), 0) != 0) {
+        return true;
+    }
+    const QList<QByteArray> fields = statFields(process.pid);
+    return fields.size() <= 19 || fields.at(19).toLongLong() != process.startTime || fields.at(0) == "Z";
 }
 
 } // namespace TestSandbox

@@ -23,9 +23,16 @@ void writeFile(const QString &path, const QByteArray &bytes);
 
 QByteArray readFile(const QString &path);
 
-// The process no longer runs: no such process, or only a zombie left (orphans here may be reparented
-// to an init that does not reap them).
-bool isGone(qint64 pid);
+// A process known by id and start time, so that an id the system has since given to a newer process
+// (ids wrap quickly while many tests start processes) is not taken for it.
+struct Process {
+    qint64 pid = 0;
+    qint64 startTime = -1; // -1: no such process when identified
+};
+Process identify(qint64 pid);
+
+// The process has ended: no such process, another one under a reused id, or only a zombie left.
+bool isGone(const Process &process);
 
 // Runs the work with standard output sent to a file and gives back what it printed.
 QByteArray captureStdout(const std::function<void()> &work);

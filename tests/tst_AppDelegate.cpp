@@ -225,10 +225,15 @@ private Q_SLOTS:
         launch();
         QSignalSpy closes(popover(), &Popover::didClose);
         // Any close, such as the outside click of a click on the icon.
+        QElapsedTimer sinceClose;
+        sinceClose.start();
         popover()->performClose();
         QCOMPARE(closes.count(), 1);
         QVERIFY(!popover()->isShown());
         m_delegate->togglePopover();
+        if (sinceClose.nsecsElapsed() >= 10'000'000 && popover()->isShown()) {
+            QSKIP("the machine took more than the guard's 10 ms between the close and the toggle");
+        }
         QVERIFY(!popover()->isShown());
         m_delegate->togglePopover();
         QVERIFY(popover()->isShown());

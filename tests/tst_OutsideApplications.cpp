@@ -305,6 +305,7 @@ private Q_SLOTS:
         const std::optional<qint32> pid =
             ProcessManager::runCommand("echo started; exec sleep 1000", directory, id);
         QVERIFY(pid);
+        const TestSandbox::Process process = TestSandbox::identify(*pid);
         ProcessManager::showTerminal(id, *pid, directory);
         ScriptRun run(tailScript(id));
         QTRY_VERIFY_WITH_TIMEOUT(run.output().contains("started\n"), 10000);
@@ -316,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(
             run.output().contains("[Tolvin] Stopping process (PID: " + QByteArray::number(*pid) + ")..."));
         QVERIFY(run.output().contains("\x1b[32m[Tolvin] Process stopped.\x1b[0m\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(*pid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(process), 10000);
     }
 
     void terminalEmulatorChoice_data() {

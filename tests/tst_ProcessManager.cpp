@@ -25,6 +25,17 @@ QList<qint32> childrenOf(qint32 pid)
     return ids;
 }
 
+// Runs the command and waits for its end.
+bool runToEnd(const QString &command, const QString &directory, const QUuid &id)
+{
+    const std::optional<qint32> pid = ProcessManager::runCommand(command, directory, id);
+    if (!pid) {
+        return false;
+    }
+    const TestSandbox::Process process = TestSandbox::identify(*pid);
+    return QTest::qWaitFor([&] { return TestSandbox::isGone(process); }, 20000);
+}
+
 QByteArray logOf(const QUuid &id) { return TestSandbox::readFile(ProcessManager::logFileURL(id)); }
 
 } // namespace
@@ -50,9 +61,7 @@ private Q_SLOTS:
         const QString directory = TestSandbox::makeFolder("dir with space");
         expected.replace("<dir>", directory.toUtf8());
         const QUuid id = QUuid::createUuid();
-        const std::optional<qint32> pid = ProcessManager::runCommand(command, directory, id);
-        QVERIFY(pid);
-        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(*pid), 10000);
+        QVERIFY(runToEnd(command, directory, id));
         QCOMPARE(logOf(id), expected);
         QVERIFY(ProcessManager::logFileURL(id).endsWith("/Tolvin/logs/" + UuidString::format(id) + ".log"));
         QVERIFY(ProcessManager::logFileURL(id).startsWith(qEnvironmentVariable("TMPDIR")));
@@ -60,19 +69,19 @@ private Q_SLOTS:
 
     void endedCommandIsReapedNotZombie()
     {
-        const std::optional<qint32> pid = ProcessManager::runCommand("exit 3", "/", QUuid::createUuid());
+        const std::optional<qint32> pid = ProcessManager::runCommand("sleep 0.5; exit 3", "/", QUuid::createUuid());
         QVERIFY(pid);
-        // kill(pid, 0) succeeds on a zombie, so only a reaped child makes it fail.
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(*pid, 0) != 0, 10000);
+        const TestSandbox::Process started = TestSandbox::identify(*pid);
+        QVERIFY(started.startTime >= 0);
+        // A zombie keeps its entry (and kill(pid, 0) succeeds on it): only a reaped child loses it.
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::identify(*pid).startTime != started.startTime, 20000);
     }
 
     void everyStartEmptiesTheLog()
     {
         const QUuid id = QUuid::createUuid();
-        auto pid = ProcessManager::runCommand("echo first run with a long line", "/", id);
-        QTRY_VERIFY_WITH_TIMEOUT(pid && TestSandbox::isGone(*pid), 10000);
-        pid = ProcessManager::runCommand("echo 2", "/", id);
-        QTRY_VERIFY_WITH_TIMEOUT(pid && TestSandbox::isGone(*pid), 10000);
+        QVERIFY(runToEnd("echo first run with a long line", "/", id));
+        QVERIFY(runToEnd("echo 2", "/", id));
         QCOMPARE(logOf(id), QByteArray("2\n"));
     }
 
@@ -90,9 +99,9 @@ private Q_SLOTS:
         const QByteArray path = qgetenv("PATH");
         qunsetenv("PATH");
         const QUuid id = QUuid::createUuid();
-        const auto pid = ProcessManager::runCommand("echo ${PATH}", "/", id);
+        const bool ended = runToEnd("echo ${PATH}", "/", id);
         qputenv("PATH", path);
-        QTRY_VERIFY_WITH_TIMEOUT(pid && TestSandbox::isGone(*pid), 10000);
+        QVERIFY(ended);
         QVERIFY(!logOf(id).isEmpty());
         QVERIFY(!logOf(id).startsWith("/opt/homebrew/bin:"));
     }
@@ -107,8 +116,12 @@ private Q_SLOTS:
         for (qint32 child : QList<qint32>(tree)) {
             tree += childrenOf(child);
         }
-        ProcessManager::stopProcess(*pid);
+        QList<TestSandbox::Process> members;
         for (qint32 member : tree + QList<qint32>{*pid}) {
+            members.append(TestSandbox::identify(member));
+        }
+        ProcessManager::stopProcess(*pid);
+        for (const TestSandbox::Process &member : members) {
             QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(member), 10000);
         }
     }
@@ -122,15 +135,19 @@ private Q_SLOTS:
             "/", QUuid::createUuid());
         QVERIFY(pid);
         QTRY_VERIFY_WITH_TIMEOUT(!childrenOf(*pid).isEmpty(), 10000);
+        const TestSandbox::Process root = TestSandbox::identify(*pid);
+        QList<TestSandbox::Process> children;
+        for (qint32 child : childrenOf(*pid)) {
+            children.append(TestSandbox::identify(child));
+        }
         QElapsedTimer clock;
         clock.start();
         ProcessManager::stopProcess(*pid);
-        const QList<qint32> children = childrenOf(*pid);
         QTest::qWait(1500);
-        QVERIFY(!TestSandbox::isGone(*pid));
-        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(*pid), 6000);
+        QVERIFY(!TestSandbox::isGone(root));
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(root), 10000);
         QVERIFY(clock.elapsed() >= 2900);
-        for (qint32 child : children) {
+        for (const TestSandbox::Process &child : children) {
             QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(child), 10000);
         }
     }

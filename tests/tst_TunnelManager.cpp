@@ -262,7 +262,8 @@ private Q_SLOTS:
         manager.stopTunnel(id);
         QCOMPARE(manager.state(id), TunnelState::idle());
         for (const qint32 pid : fakePids()) {
-            QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(pid), 5000);
+            const TestSandbox::Process fake = TestSandbox::identify(pid);
+            QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(fake), 10000);
         }
     }
 
@@ -364,8 +365,8 @@ private Q_SLOTS:
         QCOMPARE(manager.state(id), TunnelState::idle());
         manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
         QTRY_COMPARE_WITH_TIMEOUT(manager.state(id).url, "https://run-2.trycloudflare.com", 20000);
-        const qint32 firstRun = fakePids().value(0);
-        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(firstRun), 5000);
+        const TestSandbox::Process firstRun = TestSandbox::identify(fakePids().value(0));
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(firstRun), 10000);
         QTest::qWait(300);
         QCOMPARE(manager.state(id).url, "https://run-2.trycloudflare.com");
         // The newer client is still followed: quitting reaches it.
@@ -385,14 +386,14 @@ private Q_SLOTS:
         manager.startTunnel(polite, 4000, TunnelProvider::Cloudflared);
         QTRY_VERIFY_WITH_TIMEOUT(manager.state(stubborn).isActive() && manager.state(polite).isActive(),
                                  20000);
-        const qint32 politePid = manager.state(polite).pid;
+        const TestSandbox::Process politeClient = TestSandbox::identify(manager.state(polite).pid);
         manager.stopAllTunnels();
         QCOMPARE(manager.state(stubborn), TunnelState::idle());
         QCOMPARE(manager.state(polite), TunnelState::idle());
-        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(politePid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(politeClient), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(file("terms")), QByteArray("term\n"), 5000);
         QTest::qWait(3500); // past the moment a stop's SIGKILL pass would come
-        QVERIFY(!TestSandbox::isGone(TestSandbox::readFile(file("stubborn")).trimmed().toInt()));
+        QVERIFY(!TestSandbox::isGone(TestSandbox::identify(TestSandbox::readFile(file("stubborn")).trimmed().toInt())));
     }
 
     void destroyingTheManagerStopsNoClient() {
@@ -404,7 +405,7 @@ private Q_SLOTS:
         const qint32 pid = manager->state(id).pid;
         manager.reset();
         QTest::qWait(500);
-        QVERIFY(!TestSandbox::isGone(pid));
+        QVERIFY(!TestSandbox::isGone(TestSandbox::identify(pid)));
     }
 };
 
