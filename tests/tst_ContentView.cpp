@@ -283,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(shownTitle(m_content).contains(QStringLiteral("details")));
         store()->deleteEnvironment(api);
         QCOMPARE(m_content->screen(), PopoverScreen::detail(api));
-        QCOMPARE(shownTitle(m_content), QStringLiteral("Environments"));
+        QCOMPARE(m_content->screenWidget()->objectName(), QStringLiteral("listContent"));
         QCoreApplication::processEvents();
         QCOMPARE(m_content->currentScreenHeight(), 520);
         QCOMPARE(popoverHeight(), 520.0);

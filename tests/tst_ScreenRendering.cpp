@@ -1,3 +1,4 @@
+#include "ScreenImage.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -13,7 +14,6 @@
 #include "Views/Helpers/SearchBar.h"
 #include "Views/Helpers/TabPickerView.h"
 
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -33,27 +33,7 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     ContentView *m_content = nullptr;
 
-    static QString outputFolder() {
-        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screens");
-        QDir().mkpath(folder);
-        return folder;
-    }
-
-    // The popover as it shows: its backdrop over a light and a dark stripe of desktop.
-    static QImage onDesktop(const QImage &popover) {
-        QImage desktop(popover.width() + 40, popover.height() + 40, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&desktop);
-        QLinearGradient gradient(0, 0, desktop.width(), 0);
-        gradient.setColorAt(0, QColor(70, 110, 170));
-        gradient.setColorAt(1, QColor(200, 170, 120));
-        painter.fillRect(desktop.rect(), gradient);
-        painter.drawImage(20, 20, popover);
-        return desktop;
-    }
-
-    void save(const QImage &image, const QString &name) {
-        QVERIFY(onDesktop(image).save(outputFolder() + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    void save(const QImage &image, const QString &name) { QVERIFY(ScreenImage::save(image, name)); }
 
 private Q_SLOTS:
     void init() {

@@ -58,7 +58,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::configurePopover() {
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
     m_popover->setMode(hasTray ? Popover::Mode::Popup : Popover::Mode::Window);
-    m_contentView = new ContentView(m_environmentStore, m_portScanner);
+    m_contentView = new ContentView(m_environmentStore, m_portScanner, m_tunnelManager);
     m_popover->setContentWidget(m_contentView);
     const int environments = int(m_environmentStore->environments().size());
     m_popover->setContentSize(

@@ -5,11 +5,12 @@
 #include "Extensions/CreateFromFolderPayload.h"
 #include "Extensions/NotificationCenter.h"
 #include "Helpers/Colors.h"
-#include "Helpers/TabPickerView.h"
+#include "ListContentView.h"
 #include "MainPopoverSizing.h"
 #include "ScreenPlaceholder.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
+#include "Services/TunnelManager.h"
 #include "SettingsView/InlineSettingsView.h"
 
 #include <QPainter>
@@ -37,10 +38,12 @@ qreal popoverCornerRadius(const QWidget *widget) {
 
 } // namespace
 
-ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, QWidget *parent)
+ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, TunnelManager *tunnelManager,
+                         QWidget *parent)
     : QWidget(parent)
     , m_store(store)
-    , m_portScanner(portScanner) {
+    , m_portScanner(portScanner)
+    , m_tunnelManager(tunnelManager) {
     setObjectName(QStringLiteral("contentView"));
     setFixedWidth(MainPopoverSizing::popoverWidth);
     Colors::applyDarkPalette(this);
@@ -75,10 +78,19 @@ ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, QWid
     rebuildScreen();
 }
 
+EnvironmentStore *ContentView::store() const {
+    return m_store;
+}
+
+TunnelManager *ContentView::tunnelManager() const {
+    return m_tunnelManager;
+}
+
 void ContentView::setSelectedTab(AppTab tab) {
     if (tab == m_selectedTab)
         return;
     m_selectedTab = tab;
+    Q_EMIT selectedTabChanged(tab);
     updatePopoverHeight();
 }
 
@@ -109,6 +121,7 @@ void ContentView::navigateBack() {
 void ContentView::toggleExpand(const QUuid &folderId) {
     if (!m_expandedFolderIds.remove(folderId))
         m_expandedFolderIds.insert(folderId);
+    Q_EMIT expandedFolderIdsChanged();
     updatePopoverHeight();
 }
 
@@ -206,25 +219,7 @@ QWidget *ContentView::screenContent() {
 }
 
 QWidget *ContentView::listScreen() {
-    const bool ports = m_selectedTab == AppTab::Ports;
-    auto *placeholder =
-        new ScreenPlaceholder(ports ? QStringLiteral("Ports") : QStringLiteral("Environments"),
-                              ports ? QStringLiteral("The listening ports will show here.")
-                                    : QStringLiteral("The environments and folders will show here."));
-    auto *tabs = new TabPickerView(m_selectedTab, placeholder);
-    tabs->setObjectName(QStringLiteral("tabPicker"));
-    connect(tabs, &TabPickerView::selectedTabChanged, this, [this](AppTab tab) {
-        setSelectedTab(tab);
-        rebuildScreen();
-    });
-    placeholder->addTopWidget(tabs);
-    placeholder->addAction(QStringLiteral("gearshape"), QStringLiteral("Settings"),
-                           [this] { navigate(PopoverScreen::settings(), true); });
-    placeholder->addAction(QStringLiteral("folder"), QStringLiteral("Folders"),
-                           [this] { navigate(PopoverScreen::foldersList(), false); });
-    placeholder->addAction(QStringLiteral("plus"), QStringLiteral("Add environment"),
-                           [this] { navigate(PopoverScreen::form(FormMode::create()), false); });
-    return placeholder;
+    return new ListContentView(this);
 }
 
 void ContentView::slideFrom(qreal offset) {

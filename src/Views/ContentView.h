@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppTab.h"
+#include "Models/TopLevelItem.h"
 #include "PopoverScreen.h"
 
 #include <QPointer>
@@ -9,8 +10,11 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <optional>
+
 class EnvironmentStore;
 class PortScanner;
+class TunnelManager;
 
 // The popover's root: holds which screen shows and the list screen's state, builds the screen for the
 // current value with plain callbacks, slides a new screen in from the side, asks the application for
@@ -21,7 +25,11 @@ class ContentView : public QWidget {
     Q_PROPERTY(qreal slideOffset READ slideOffset)
 
 public:
-    ContentView(EnvironmentStore *store, PortScanner *portScanner, QWidget *parent = nullptr);
+    ContentView(EnvironmentStore *store, PortScanner *portScanner, TunnelManager *tunnelManager,
+                QWidget *parent = nullptr);
+
+    EnvironmentStore *store() const;
+    TunnelManager *tunnelManager() const;
 
     const PopoverScreen &screen() const { return m_screen; }
     // The widget built for the current screen.
@@ -32,6 +40,8 @@ public:
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text) { m_searchText = text; }
     const QSet<QUuid> &expandedFolderIds() const { return m_expandedFolderIds; }
+    // The top-level entry being dragged in the environments list, if a drag of it is known.
+    std::optional<TopLevelItem> &draggedTopLevelItem() { return m_draggedTopLevelItem; }
 
     // Horizontal offset of the shown screen; 0 at rest.
     qreal slideOffset() const { return m_slideOffset; }
@@ -55,6 +65,10 @@ public:
     // damping fraction 0.85.
     static constexpr qreal slideDistance = 400;
     static constexpr int slideDuration = 700;
+
+Q_SIGNALS:
+    void selectedTabChanged(AppTab tab);
+    void expandedFolderIdsChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -84,12 +98,14 @@ private:
 
     QPointer<EnvironmentStore> m_store;
     QPointer<PortScanner> m_portScanner;
+    QPointer<TunnelManager> m_tunnelManager;
     QString m_searchText;
     PopoverScreen m_screen = PopoverScreen::list();
     AppTab m_selectedTab = AppTab::Environments;
     qreal m_slideOffset = 0;
     bool m_navigateFromLeft = false;
     QSet<QUuid> m_expandedFolderIds;
+    std::optional<TopLevelItem> m_draggedTopLevelItem;
 
     Counts m_counts;
     bool m_showsDetailFallback = false;

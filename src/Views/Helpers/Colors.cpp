@@ -20,6 +20,11 @@ QColor primaryAt(qreal opacity) {
     return color;
 }
 
+QColor withOpacity(QColor color, qreal opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
 QColor red() {
     return QColor(255, 69, 58);
 }

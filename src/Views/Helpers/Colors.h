@@ -12,6 +12,8 @@ QColor primary();
 QColor secondary();
 // The primary colour at an opacity (the translucent fills of rows and buttons).
 QColor primaryAt(qreal opacity);
+// The colour with its opacity multiplied by the factor.
+QColor withOpacity(QColor color, qreal opacity);
 
 QColor red();
 QColor green();

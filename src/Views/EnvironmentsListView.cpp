@@ -1,0 +1,488 @@
+#include "EnvironmentsListView.h"
+
+#include "App/AppDelegate.h"
+#include "ContentView.h"
+#include "EmptyStateView.h"
+#include "EnvironmentRowView.h"
+#include "Extensions/LocalizedSearch.h"
+#include "Helpers/Colors.h"
+#include "Helpers/NoHighlightButtonStyle.h"
+#include "Helpers/SearchBar.h"
+#include "LazyRowStack.h"
+#include "Models/UuidString.h"
+#include "Services/EnvironmentStore.h"
+#include "TopLevelDropDelegate.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int dividerInset = 14;
+constexpr int memberIndent = 20;
+constexpr int searchBarThreshold = 4;
+constexpr int dragPreviewWidth = 338;
+
+const char *entryIndexProperty = "entryIndex";
+
+EnvironmentsListView::Entry divider() {
+    return {};
+}
+
+} // namespace
+
+EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
+    : QWidget(parent)
+    , m_root(root)
+    , m_store(root->store())
+    , m_empty(new EmptyStateView([root] { root->navigate(PopoverScreen::form(FormMode::create()), false); },
+                                 this))
+    , m_searchArea(new QWidget(this))
+    , m_searchBar(new SearchBar(root->searchText(), m_searchArea))
+    , m_rows(new LazyRowStack([this](int index) { return createRow(index); },
+                              [this](QWidget *widget, int index) { updateRow(widget, index); }, this))
+    , m_list(new QWidget(this)) {
+    setObjectName(QStringLiteral("environmentsList"));
+    m_searchBar->setObjectName(QStringLiteral("searchBar"));
+    auto *searchLayout = new QHBoxLayout(m_searchArea);
+    searchLayout->setContentsMargins(12, 8, 12, 8);
+    searchLayout->addWidget(m_searchBar);
+    m_rows->setObjectName(QStringLiteral("environmentRows"));
+    m_rows->viewport()->setAcceptDrops(true);
+    m_rows->viewport()->installEventFilter(this);
+
+    auto *listLayout = new QVBoxLayout(m_list);
+    listLayout->setContentsMargins(0, 0, 0, 10);
+    listLayout->setSpacing(0);
+    listLayout->addWidget(m_searchArea);
+    listLayout->addWidget(m_rows, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_empty, 1);
+    layout->addWidget(m_list, 1);
+
+    connect(m_searchBar, &SearchBar::textChanged, this, [this](const QString &text) {
+        m_root->setSearchText(text);
+        rebuild();
+    });
+    connect(m_store, &EnvironmentStore::environmentsChanged, this, &EnvironmentsListView::rebuild);
+    connect(m_store, &EnvironmentStore::foldersChanged, this, &EnvironmentsListView::rebuild);
+    connect(m_store, &EnvironmentStore::topLevelOrderChanged, this, &EnvironmentsListView::rebuild);
+    connect(m_root, &ContentView::expandedFolderIdsChanged, this, &EnvironmentsListView::rebuild);
+    rebuild();
+}
+
+QList<DevEnvironment> EnvironmentsListView::filteredEnvironments(const QList<DevEnvironment> &environments,
+                                                                 const QString &searchText) {
+    if (searchText.isEmpty())
+        return environments;
+    const QString search = LocalizedSearch::folded(searchText);
+    QList<DevEnvironment> matches;
+    for (const DevEnvironment &environment : environments) {
+        if (LocalizedSearch::folded(environment.name).contains(search) ||
+            LocalizedSearch::folded(environment.command).contains(search) ||
+            LocalizedSearch::folded(environment.workingDirectory).contains(search))
+            matches.append(environment);
+    }
+    return matches;
+}
+
+bool EnvironmentsListView::canReorder() const {
+    return m_root->searchText().isEmpty();
+}
+
+void EnvironmentsListView::rebuild() {
+    const bool empty = m_store->environments().isEmpty() && m_store->folders().isEmpty();
+    m_empty->setVisible(empty);
+    m_list->setVisible(!empty);
+    m_searchArea->setVisible(m_store->environments().size() >= searchBarThreshold);
+    m_entries = canReorder() ? topLevelEntries() : filteredEntries();
+    QList<LazyRowStack::Item> items;
+    items.reserve(m_entries.size());
+    int dividers = 0;
+    for (const Entry &entry : std::as_const(m_entries)) {
+        switch (entry.kind) {
+        case Entry::Kind::Environment:
+            items.append({QStringLiteral("env:") + entry.environment.id.toString(QUuid::WithoutBraces),
+                          HoverRow::height, entry.compact ? memberIndent : 0, 0, false});
+            break;
+        case Entry::Kind::Folder:
+            items.append({QStringLiteral("folder:") + entry.folder.folder.id.toString(QUuid::WithoutBraces),
+                          HoverRow::height, 0, 0, false});
+            break;
+        case Entry::Kind::Divider:
+            items.append({QStringLiteral("divider:") + QString::number(dividers++), 1,
+                          dividerInset + (entry.compact ? memberIndent : 0), dividerInset, true});
+            break;
+        }
+    }
+    m_rows->setItems(std::move(items));
+}
+
+QList<EnvironmentsListView::Entry> EnvironmentsListView::topLevelEntries() const {
+    const QList<DevEnvironment> &environments = m_store->environments();
+    const QList<TopLevelItem> &order = m_store->topLevelOrder();
+    QHash<QUuid, qsizetype> environmentIndex;
+    QHash<QUuid, QList<qsizetype>> members;
+    environmentIndex.reserve(environments.size());
+    for (qsizetype index = 0; index < environments.size(); ++index) {
+        const DevEnvironment &environment = environments.at(index);
+        if (!environmentIndex.contains(environment.id))
+            environmentIndex.insert(environment.id, index);
+        if (environment.folderId)
+            members[*environment.folderId].append(index);
+    }
+    QHash<QUuid, qsizetype> folderIndex;
+    for (qsizetype index = 0; index < m_store->folders().size(); ++index) {
+        if (!folderIndex.contains(m_store->folders().at(index).id))
+            folderIndex.insert(m_store->folders().at(index).id, index);
+    }
+
+    QList<Entry> entries;
+    for (const TopLevelItem &item : order) {
+        const bool last = item == order.last();
+        if (item.kind == TopLevelItem::Kind::Env) {
+            const auto found = environmentIndex.constFind(item.id);
+            if (found == environmentIndex.cend())
+                continue;
+            Entry row;
+            row.kind = Entry::Kind::Environment;
+            row.environment = environments.at(*found);
+            row.topLevel = item;
+            entries.append(row);
+            if (!last)
+                entries.append(divider());
+            continue;
+        }
+        const auto found = folderIndex.constFind(item.id);
+        if (found == folderIndex.cend())
+            continue;
+        const QList<qsizetype> folderMembers = members.value(item.id);
+        Entry row;
+        row.kind = Entry::Kind::Folder;
+        row.folder.folder = m_store->folders().at(*found);
+        row.folder.childCount = int(folderMembers.size());
+        row.folder.isExpanded = m_root->expandedFolderIds().contains(item.id);
+        row.folder.hasRunningChild =
+            std::any_of(folderMembers.cbegin(), folderMembers.cend(),
+                        [&](qsizetype index) { return environments.at(index).status == RunStatus::Running; });
+        row.topLevel = item;
+        entries.append(row);
+        if (!last)
+            entries.append(divider());
+        if (!row.folder.isExpanded)
+            continue;
+        for (qsizetype member = 0; member < folderMembers.size(); ++member) {
+            Entry memberRow;
+            memberRow.kind = Entry::Kind::Environment;
+            memberRow.environment = environments.at(folderMembers.at(member));
+            memberRow.compact = true;
+            entries.append(memberRow);
+            if (member + 1 < folderMembers.size()) {
+                Entry memberDivider;
+                memberDivider.compact = true;
+                entries.append(memberDivider);
+            }
+        }
+        if (!last)
+            entries.append(divider());
+    }
+    return entries;
+}
+
+QList<EnvironmentsListView::Entry> EnvironmentsListView::filteredEntries() const {
+    const QList<DevEnvironment> matches = filteredEnvironments(m_store->environments(), m_root->searchText());
+    QList<Entry> entries;
+    for (qsizetype index = 0; index < matches.size(); ++index) {
+        Entry row;
+        row.kind = Entry::Kind::Environment;
+        row.environment = matches.at(index);
+        entries.append(row);
+        if (index + 1 < matches.size())
+            entries.append(divider());
+    }
+    return entries;
+}
+
+QWidget *EnvironmentsListView::createRow(int index) {
+    const Entry &entry = m_entries.at(index);
+    QWidget *row =
+        entry.kind == Entry::Kind::Folder ? static_cast<QWidget *>(folderRow(entry)) : envRowButton(entry);
+    row->setProperty(entryIndexProperty, index);
+    if (entry.topLevel)
+        row->installEventFilter(this);
+    return row;
+}
+
+void EnvironmentsListView::updateRow(QWidget *widget, int index) {
+    const Entry &entry = m_entries.at(index);
+    widget->setProperty(entryIndexProperty, index);
+    if (entry.kind == Entry::Kind::Folder) {
+        static_cast<FolderRowView *>(widget)->setState(
+            entry.folder, [this, id = entry.folder.folder.id] { m_root->toggleExpand(id); },
+            addEnvironmentAction(entry));
+        return;
+    }
+    if (auto *row = widget->findChild<EnvironmentRowView *>())
+        row->setEnvironment(entry.environment);
+}
+
+QPushButton *EnvironmentsListView::envRowButton(const Entry &entry) {
+    auto *button = new QPushButton;
+    button->setObjectName(QStringLiteral("environmentRow"));
+    button->setStyle(NoHighlightButtonStyle::shared());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFlat(true);
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *row =
+        new EnvironmentRowView(entry.environment, entry.compact, m_store, m_root->tunnelManager(), button);
+    auto *layout = new QHBoxLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(row);
+    connect(button, &QPushButton::clicked, this,
+            [this, row] { m_root->navigate(PopoverScreen::detail(row->environment()), false); });
+    connect(button, &QWidget::customContextMenuRequested, this,
+            [this, button](const QPoint &position) { showEnvironmentMenu(button, position); });
+    return button;
+}
+
+FolderRowView *EnvironmentsListView::folderRow(const Entry &entry) {
+    auto *row = new FolderRowView(
+        entry.folder, [this, id = entry.folder.folder.id] { m_root->toggleExpand(id); },
+        addEnvironmentAction(entry));
+    row->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(row, &QWidget::customContextMenuRequested, this,
+            [this, row](const QPoint &position) { showFolderMenu(row, position); });
+    return row;
+}
+
+std::function<void()> EnvironmentsListView::addEnvironmentAction(const Entry &entry) const {
+    const QList<DevEnvironment> members = m_store->environments(entry.folder.folder.id);
+    const QString workingDirectory = members.isEmpty() ? QString() : members.first().workingDirectory;
+    return
+        [root = m_root, id = entry.folder.folder.id, collapsed = !entry.folder.isExpanded, workingDirectory] {
+            if (collapsed)
+                root->toggleExpand(id);
+            root->navigate(PopoverScreen::form(FormMode::createInFolder(id, workingDirectory)), false);
+        };
+}
+
+void EnvironmentsListView::showEnvironmentMenu(QWidget *row, const QPoint &position) {
+    const auto *view = row->findChild<EnvironmentRowView *>();
+    if (!view)
+        return;
+    const DevEnvironment environment = view->environment();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("environmentMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Edit"), this, [this, environment] { edit(environment); });
+    menu->addAction(QStringLiteral("Duplicate"), this, [this, environment] { duplicate(environment); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Delete"), this, [this, environment] { deleteEnvironment(environment); });
+    menu->popup(row->mapToGlobal(position));
+}
+
+void EnvironmentsListView::showFolderMenu(FolderRowView *row, const QPoint &position) {
+    const EnvironmentFolder folder = row->state().folder;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("folderMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Edit"), this, [this, folder] { editFolder(folder); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Delete"), this, [this, folder] { deleteFolder(folder); });
+    menu->popup(row->mapToGlobal(position));
+}
+
+void EnvironmentsListView::requestHeight(int envDelta, int topLevelDelta) const {
+    if (AppDelegate *delegate = AppDelegate::shared())
+        delegate->animatePopoverHeight(m_root->currentEnvListHeight(envDelta, topLevelDelta), true);
+}
+
+void EnvironmentsListView::edit(const DevEnvironment &environment) {
+    m_root->navigate(PopoverScreen::form(FormMode::edit(environment)), false);
+}
+
+void EnvironmentsListView::duplicate(const DevEnvironment &environment) {
+    DevEnvironment copy = environment;
+    copy.id = QUuid::createUuid();
+    copy.name = environment.name + QStringLiteral(" (copy)");
+    copy.status = RunStatus::Stopped;
+    copy.pid.reset();
+    requestHeight(1, copy.folderId ? 0 : 1);
+    m_store->add(copy);
+}
+
+void EnvironmentsListView::deleteEnvironment(const DevEnvironment &environment) {
+    requestHeight(-1, environment.folderId ? 0 : -1);
+    m_store->deleteEnvironment(environment);
+}
+
+void EnvironmentsListView::editFolder(const EnvironmentFolder &folder) {
+    m_root->navigate(PopoverScreen::folderForm(FolderFormMode::edit(folder)), false);
+}
+
+void EnvironmentsListView::deleteFolder(const EnvironmentFolder &folder) {
+    requestHeight(0, int(m_store->environments(folder.id).size()) - 1);
+    m_store->deleteFolder(folder);
+}
+
+TopLevelDropDelegate EnvironmentsListView::dropDelegate(const TopLevelItem &target) const {
+    return TopLevelDropDelegate(target, m_store, &m_root->draggedTopLevelItem(), canReorder());
+}
+
+bool EnvironmentsListView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_rows->viewport())
+        return handleDropEvent(event);
+    if (watched->isWidgetType())
+        return handleDragSource(static_cast<QWidget *>(watched), event);
+    return false;
+}
+
+bool EnvironmentsListView::handleDragSource(QWidget *row, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_pressedRow = row;
+            m_pressPosition = mouse->position().toPoint();
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_pressedRow != row || !(mouse->buttons() & Qt::LeftButton) ||
+            (mouse->position().toPoint() - m_pressPosition).manhattanLength() <
+                QApplication::startDragDistance())
+            return false;
+        m_pressedRow = nullptr;
+        const int index = row->property(entryIndexProperty).toInt();
+        if (!canReorder() || index < 0 || index >= m_entries.size() || !m_entries.at(index).topLevel)
+            return false;
+        // The drag runs its own event loop: start it once this event is done with.
+        QMetaObject::invokeMethod(
+            this,
+            [this, row = QPointer<QWidget>(row), item = *m_entries.at(index).topLevel] {
+                startDrag(row, item);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        m_pressedRow = nullptr;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void EnvironmentsListView::startDrag(QPointer<QWidget> row, const TopLevelItem &item) {
+    if (!row || !canReorder())
+        return;
+    m_root->draggedTopLevelItem() = item;
+    auto *mime = new QMimeData;
+    mime->setText(UuidString::format(item.id));
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    const QPixmap preview = dragPreview(row, item);
+    drag->setPixmap(preview);
+    drag->setHotSpot(row->mapFromGlobal(QCursor::pos()));
+    drag->exec(Qt::MoveAction);
+    if (auto *button = qobject_cast<QPushButton *>(row.data()))
+        button->setDown(false);
+}
+
+QPixmap EnvironmentsListView::dragPreview(QWidget *row, const TopLevelItem &item) const {
+    const auto *view = row->findChild<EnvironmentRowView *>();
+    if (item.kind != TopLevelItem::Kind::Env || !view)
+        return row->grab();
+    EnvironmentRowView preview(view->environment(), false, m_store, m_root->tunnelManager());
+    Colors::applyDarkPalette(&preview);
+    preview.setAttribute(Qt::WA_DontShowOnScreen);
+    preview.resize(dragPreviewWidth, HoverRow::height);
+    const qreal ratio = row->devicePixelRatioF();
+    QPixmap pixmap(QSize(dragPreviewWidth, HoverRow::height) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, dragPreviewWidth, HoverRow::height), 8, 8);
+    painter.setClipPath(clip);
+    painter.fillPath(clip, preview.palette().color(QPalette::Window));
+    preview.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return pixmap;
+}
+
+std::optional<TopLevelItem> EnvironmentsListView::dropTargetAt(const QPoint &position) const {
+    const int index = m_rows->indexAt(position);
+    if (index < 0 || index >= m_entries.size())
+        return std::nullopt;
+    return m_entries.at(index).topLevel;
+}
+
+bool EnvironmentsListView::handleDropEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!drag->mimeData()->hasText()) {
+            drag->ignore();
+            return true;
+        }
+        const std::optional<TopLevelItem> target = dropTargetAt(drag->position().toPoint());
+        if (target != m_dropTarget) {
+            if (m_dropTarget)
+                dropDelegate(*m_dropTarget).dropExited();
+            m_dropTarget = target;
+            if (target && dropDelegate(*target).validateDrop())
+                dropDelegate(*target).dropEntered();
+        }
+        // The viewport takes the drag as a whole; only top-level rows accept the drop.
+        drag->accept();
+        if (!target || !dropDelegate(*target).validateDrop()) {
+            drag->setDropAction(Qt::IgnoreAction);
+            if (event->type() == QEvent::DragMove)
+                drag->ignore();
+            return true;
+        }
+        const Qt::DropAction action = dropDelegate(*target).dropUpdated();
+        drag->setDropAction(action);
+        if (action == Qt::IgnoreAction && event->type() == QEvent::DragMove)
+            drag->ignore();
+        return true;
+    }
+    case QEvent::DragLeave:
+        if (m_dropTarget)
+            dropDelegate(*m_dropTarget).dropExited();
+        m_dropTarget.reset();
+        return true;
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const std::optional<TopLevelItem> target = dropTargetAt(drop->position().toPoint());
+        m_dropTarget.reset();
+        if (target && dropDelegate(*target).validateDrop()) {
+            TopLevelDropDelegate delegate = dropDelegate(*target);
+            if (delegate.performDrop()) {
+                drop->setDropAction(Qt::MoveAction);
+                drop->accept();
+                return true;
+            }
+        }
+        drop->ignore();
+        return true;
+    }
+    default:
+        return false;
+    }
+}

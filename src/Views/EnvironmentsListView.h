@@ -1,0 +1,97 @@
+#pragma once
+
+#include "FolderRowView.h"
+#include "Models/DevEnvironment.h"
+#include "Models/TopLevelItem.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class ContentView;
+class EmptyStateView;
+class EnvironmentStore;
+class LazyRowStack;
+class QPushButton;
+class SearchBar;
+class TopLevelDropDelegate;
+
+// The environments tab: the top level in its saved order with folders that expand in place, or, while
+// a search text is set, the flat list of matching environments; the search bar from 4 environments on;
+// the empty state when there is nothing at all. Rows carry their context menus, and the top-level rows
+// can be dragged into a new order. Reads and changes the root view's list state.
+class EnvironmentsListView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Entry {
+        enum class Kind { Environment, Folder, Divider };
+        Kind kind = Kind::Divider;
+        DevEnvironment environment;  // Environment
+        bool compact = false;        // Environment: a member of an expanded folder
+        FolderRowView::State folder; // Folder
+        std::optional<TopLevelItem>
+            topLevel; // a top-level row of the saved order: drag source and drop target
+    };
+
+    explicit EnvironmentsListView(ContentView *root, QWidget *parent = nullptr);
+
+    // What the list shows now, top to bottom, dividers included.
+    const QList<Entry> &entries() const { return m_entries; }
+    LazyRowStack *rows() const { return m_rows; }
+
+    // The environments whose name, command or working directory contain the text, ignoring case and
+    // accents, in store order; all of them for an empty text.
+    static QList<DevEnvironment> filteredEnvironments(const QList<DevEnvironment> &environments,
+                                                      const QString &searchText);
+
+    // The context menus' actions. Those that add or remove a row first size the popover for the list
+    // as it will be.
+    void edit(const DevEnvironment &environment);
+    void duplicate(const DevEnvironment &environment);
+    void deleteEnvironment(const DevEnvironment &environment);
+    void editFolder(const EnvironmentFolder &folder);
+    void deleteFolder(const EnvironmentFolder &folder);
+
+    // The drop delegate of a top-level entry, as the rows use it.
+    TopLevelDropDelegate dropDelegate(const TopLevelItem &target) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    QList<Entry> topLevelEntries() const;
+    QList<Entry> filteredEntries() const;
+    QWidget *createRow(int index);
+    void updateRow(QWidget *widget, int index);
+    QPushButton *envRowButton(const Entry &entry);
+    FolderRowView *folderRow(const Entry &entry);
+    std::function<void()> addEnvironmentAction(const Entry &entry) const;
+    void showEnvironmentMenu(QWidget *row, const QPoint &position);
+    void showFolderMenu(FolderRowView *row, const QPoint &position);
+    void requestHeight(int envDelta, int topLevelDelta) const;
+    bool canReorder() const;
+
+    // Drag and drop of the top level.
+    bool handleDragSource(QWidget *row, QEvent *event);
+    void startDrag(QPointer<QWidget> row, const TopLevelItem &item);
+    QPixmap dragPreview(QWidget *row, const TopLevelItem &item) const;
+    bool handleDropEvent(QEvent *event);
+    std::optional<TopLevelItem> dropTargetAt(const QPoint &position) const;
+
+    ContentView *m_root;
+    EnvironmentStore *m_store;
+    EmptyStateView *m_empty;
+    QWidget *m_searchArea;
+    SearchBar *m_searchBar;
+    LazyRowStack *m_rows;
+    QWidget *m_list;
+    QList<Entry> m_entries;
+
+    QPointer<QWidget> m_pressedRow;
+    QPoint m_pressPosition;
+    std::optional<TopLevelItem> m_dropTarget;
+};

@@ -1,0 +1,139 @@
+#include "LazyRowStack.h"
+
+#include "Helpers/Colors.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_create(std::move(create))
+    , m_update(std::move(update)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(24);
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 3px; min-height: "
+        "24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+}
+
+void LazyRowStack::setItems(QList<Item> items) {
+    m_items = std::move(items);
+    m_tops.resize(m_items.size());
+    int top = verticalPadding;
+    for (qsizetype index = 0; index < m_items.size(); ++index) {
+        m_tops[index] = top;
+        top += m_items.at(index).height;
+    }
+    updateScrollBar();
+    layoutRows();
+    viewport()->update();
+}
+
+int LazyRowStack::contentHeight() const {
+    if (m_items.isEmpty())
+        return 2 * verticalPadding;
+    return m_tops.last() + m_items.last().height + verticalPadding;
+}
+
+int LazyRowStack::indexAt(const QPoint &position) const {
+    const int y = position.y() + verticalScrollBar()->value();
+    const auto after = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
+    if (after == m_tops.cbegin())
+        return -1;
+    const int index = int(after - m_tops.cbegin()) - 1;
+    return y < m_tops.at(index) + m_items.at(index).height ? index : -1;
+}
+
+QWidget *LazyRowStack::widgetAt(int index) const {
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_widgets.value(m_items.at(index).key);
+}
+
+std::pair<int, int> LazyRowStack::visibleRange() const {
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    // The first item whose bottom lies below the viewport's top.
+    const auto first = std::upper_bound(m_tops.cbegin(), m_tops.cend(), top);
+    int begin = int(first - m_tops.cbegin());
+    if (begin > 0 && m_tops.at(begin - 1) + m_items.at(begin - 1).height > top)
+        --begin;
+    const auto last = std::lower_bound(m_tops.cbegin(), m_tops.cend(), bottom);
+    return {begin, int(last - m_tops.cbegin())};
+}
+
+void LazyRowStack::updateScrollBar() {
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, qMax(0, contentHeight() - viewport()->height()));
+}
+
+void LazyRowStack::layoutRows() {
+    const auto [begin, end] = visibleRange();
+    QHash<QString, QWidget *> kept;
+    kept.reserve(end - begin);
+    const int scroll = verticalScrollBar()->value();
+    const int width = viewport()->width();
+    QList<QWidget *> created;
+    for (int index = begin; index < end; ++index) {
+        const Item &item = m_items.at(index);
+        if (item.divider)
+            continue;
+        QWidget *widget = m_widgets.take(item.key);
+        if (widget) {
+            m_update(widget, index);
+        } else {
+            widget = m_create(index);
+            widget->setParent(viewport());
+            created.append(widget);
+        }
+        widget->setGeometry(item.leading, m_tops.at(index) - scroll, width - item.leading - item.trailing,
+                            item.height);
+        kept.insert(item.key, widget);
+    }
+    // The rows that left the view. A row may be running the action that led here: it goes later.
+    for (QWidget *widget : std::as_const(m_widgets)) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    m_widgets = std::move(kept);
+    for (QWidget *widget : std::as_const(created))
+        widget->show();
+}
+
+void LazyRowStack::paintEvent(QPaintEvent *event) {
+    QPainter painter(viewport());
+    const auto [begin, end] = visibleRange();
+    const int scroll = verticalScrollBar()->value();
+    const int width = viewport()->width();
+    for (int index = begin; index < end; ++index) {
+        const Item &item = m_items.at(index);
+        if (!item.divider)
+            continue;
+        const QRect line(item.leading, m_tops.at(index) - scroll, width - item.leading - item.trailing,
+                         item.height);
+        if (line.intersects(event->rect()))
+            painter.fillRect(line, Colors::primaryAt(0.1));
+    }
+}
+
+void LazyRowStack::resizeEvent(QResizeEvent *event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBar();
+    layoutRows();
+}
+
+void LazyRowStack::scrollContentsBy(int, int) {
+    layoutRows();
+    viewport()->update();
+}

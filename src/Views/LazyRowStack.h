@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+// A vertical stack of rows of fixed heights in a scroll area that builds a widget only for the rows in
+// view and drops the widgets of rows that leave it. Dividers are items of their own, drawn as a line
+// without a widget. A row keeps its widget across setItems() for as long as its key stays in view; the
+// updater brings it to the new data.
+class LazyRowStack : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    struct Item {
+        QString key; // identity of the row's widget; unique among the items
+        int height = 0;
+        int leading = 0;  // inset at the leading edge
+        int trailing = 0; // inset at the trailing edge
+        bool divider = false;
+    };
+    using Factory = std::function<QWidget *(int index)>;
+    using Updater = std::function<void(QWidget *widget, int index)>;
+
+    // Empty space above the first row and below the last.
+    static constexpr int verticalPadding = 4;
+
+    LazyRowStack(Factory create, Updater update, QWidget *parent = nullptr);
+
+    void setItems(QList<Item> items);
+    const QList<Item> &items() const { return m_items; }
+
+    // The item under a point of the viewport, or -1.
+    int indexAt(const QPoint &position) const;
+    // The widget built for the item, or nullptr when it is out of view (or a divider).
+    QWidget *widgetAt(int index) const;
+    // The widgets built now, for the rows in view.
+    QList<QWidget *> builtWidgets() const { return m_widgets.values(); }
+    int contentHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void updateScrollBar();
+    void layoutRows();
+    // First and one past the last item that intersect the viewport.
+    std::pair<int, int> visibleRange() const;
+
+    Factory m_create;
+    Updater m_update;
+    QList<Item> m_items;
+    QList<int> m_tops; // top of each item in content coordinates
+    QHash<QString, QWidget *> m_widgets;
+};

@@ -1,0 +1,141 @@
+#include "ListContentView.h"
+
+#include "ContentView.h"
+#include "EnvironmentsListView.h"
+#include "Helpers/Colors.h"
+#include "Helpers/TabPickerView.h"
+#include "ScreenPlaceholder.h"
+#include "Services/EnvironmentStore.h"
+#include "ToolbarView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int tabFadeDuration = 150;
+
+// A 1-pixel line inset by 12 at both sides.
+class InsetDivider : public QWidget {
+public:
+    explicit InsetDivider(QWidget *parent)
+        : QWidget(parent) {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect().adjusted(12, 0, -12, 0), Colors::primaryAt(0.1));
+    }
+};
+
+void fade(QWidget *widget, qreal from, qreal to, bool deleteAfter) {
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(from);
+    widget->setGraphicsEffect(effect);
+    auto *animation = new QPropertyAnimation(effect, "opacity", effect);
+    animation->setDuration(tabFadeDuration);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget, deleteAfter] {
+        if (deleteAfter)
+            widget->deleteLater();
+        else
+            widget->setGraphicsEffect(nullptr);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
+ListContentView::ListContentView(ContentView *root, QWidget *parent)
+    : QWidget(parent)
+    , m_root(root)
+    , m_layout(new QVBoxLayout(this))
+    , m_tabs(new TabPickerView(root->selectedTab(), this))
+    , m_contentArea(new QWidget(this)) {
+    setObjectName(QStringLiteral("listContent"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    buildToolbar();
+    m_layout->addWidget(new InsetDivider(this));
+    m_tabs->setObjectName(QStringLiteral("tabPicker"));
+    m_layout->addWidget(m_tabs);
+    m_layout->addWidget(m_contentArea, 1);
+    // The outgoing and the incoming content overlap while they fade.
+    auto *stack = new QStackedLayout(m_contentArea);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    showTab(root->selectedTab(), false);
+
+    connect(m_tabs, &TabPickerView::selectedTabChanged, root, &ContentView::setSelectedTab);
+    connect(root, &ContentView::selectedTabChanged, this, [this](AppTab tab) {
+        m_tabs->setSelectedTab(tab);
+        buildToolbar();
+        showTab(tab, true);
+    });
+    connect(root->store(), &EnvironmentStore::environmentsChanged, this, [this] {
+        const int count = runningCount();
+        if (count != m_toolbar->runningCount())
+            m_toolbar->setRunningCount(count);
+    });
+}
+
+int ListContentView::runningCount() const {
+    const QList<DevEnvironment> &environments = m_root->store()->environments();
+    return int(
+        std::count_if(environments.cbegin(), environments.cend(), [](const DevEnvironment &environment) {
+            return environment.status == RunStatus::Running;
+        }));
+}
+
+void ListContentView::buildToolbar() {
+    const bool environments = m_root->selectedTab() == AppTab::Environments;
+    ContentView *root = m_root;
+    std::function<void()> onAdd;
+    std::function<void()> onAddFolder;
+    if (environments) {
+        onAdd = [root] { root->navigate(PopoverScreen::form(FormMode::create()), false); };
+        onAddFolder = [root] { root->navigate(PopoverScreen::foldersList(), false); };
+    }
+    auto *toolbar = new ToolbarView(
+        onAdd, onAddFolder, [root] { root->navigate(PopoverScreen::settings(), true); }, runningCount(),
+        this);
+    if (m_toolbar) {
+        delete m_layout->replaceWidget(m_toolbar, toolbar);
+        m_toolbar->hide();
+        m_toolbar->deleteLater();
+    } else {
+        m_layout->addWidget(toolbar);
+    }
+    m_toolbar = toolbar;
+}
+
+void ListContentView::showTab(AppTab tab, bool animated) {
+    auto *stack = static_cast<QStackedLayout *>(m_contentArea->layout());
+    QWidget *old = m_content;
+    if (tab == AppTab::Environments) {
+        m_content = new EnvironmentsListView(m_root, m_contentArea);
+    } else {
+        auto *ports = new ScreenPlaceholder(
+            QStringLiteral("Ports"), QStringLiteral("The listening ports will show here."), m_contentArea);
+        ports->setObjectName(QStringLiteral("portsList"));
+        m_content = ports;
+    }
+    stack->addWidget(m_content);
+    stack->setCurrentWidget(m_content);
+    if (!old)
+        return;
+    old->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (animated) {
+        fade(old, 1.0, 0.0, true);
+        fade(m_content, 0.0, 1.0, false);
+        old->raise();
+        m_content->raise();
+    } else {
+        old->deleteLater();
+    }
+}

@@ -1,0 +1,744 @@
+#include "ScreenImage.h"
+#include "TestSandbox.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+#include "Models/UuidString.h"
+#include "Platform/DesktopLauncher.h"
+#include "Services/EnvironmentStore.h"
+#include "Services/ProcessManager.h"
+#include "Services/TunnelManager.h"
+#include "Views/ContentView.h"
+#include "Views/EnvironmentRowView.h"
+#include "Views/EnvironmentsListView.h"
+#include "Views/FolderRowView.h"
+#include "Views/LazyRowStack.h"
+#include "Views/ListContentView.h"
+#include "Views/ToolbarView.h"
+#include "Views/TopLevelDropDelegate.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <memory>
+
+using Kind = EnvironmentsListView::Entry::Kind;
+
+namespace {
+
+const QString tunnelUrl = QStringLiteral("https://quick-brown-fox.trycloudflare.com");
+
+DevEnvironment environment(const QString &name, std::optional<QUuid> folderId = std::nullopt,
+                           const QString &command = QStringLiteral("npm run dev")) {
+    DevEnvironment record;
+    record.name = name;
+    record.command = command;
+    record.workingDirectory = QStringLiteral("/srv/") + name;
+    record.folderId = folderId;
+    return record;
+}
+
+EnvironmentFolder folder(const QString &name) {
+    EnvironmentFolder record;
+    record.name = name;
+    return record;
+}
+
+// Records the folders it is asked to show instead of opening a file manager.
+class RecordingLauncher final : public DesktopLauncher {
+public:
+    RecordingLauncher() { DesktopLauncher::setCurrent(this); }
+    ~RecordingLauncher() override { DesktopLauncher::setCurrent(nullptr); }
+
+    void startDetached(const QString &program, const QStringList &, const QString &) override {
+        programs.append(program);
+    }
+    void openUrl(const QUrl &url) override { urls.append(url); }
+    void revealFile(const QString &filePath) override { revealed.append(filePath); }
+    void openFolder(const QString &folderPath) override { folders.append(folderPath); }
+
+    QStringList programs;
+    QList<QUrl> urls;
+    QStringList revealed;
+    QStringList folders;
+};
+
+} // namespace
+
+class TestEnvironmentsList : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+    ContentView *m_content = nullptr;
+
+    EnvironmentStore *store() const { return m_delegate->environmentStore(); }
+    qreal popoverHeight() const { return m_delegate->popover()->contentSize().height(); }
+
+    EnvironmentsListView *list() const {
+        return m_content->screenWidget()->findChild<EnvironmentsListView *>(
+            QStringLiteral("environmentsList"));
+    }
+
+    QList<Kind> kinds() const {
+        QList<Kind> result;
+        for (const auto &entry : list()->entries())
+            result.append(entry.kind);
+        return result;
+    }
+
+    // The names (or folder names) of the rows, without the dividers.
+    QStringList rowNames() const {
+        QStringList names;
+        for (const auto &entry : list()->entries()) {
+            if (entry.kind == Kind::Environment)
+                names.append(entry.environment.name);
+            else if (entry.kind == Kind::Folder)
+                names.append(entry.folder.folder.name);
+        }
+        return names;
+    }
+
+    int entryIndex(const QString &name) const {
+        const auto &entries = list()->entries();
+        for (qsizetype index = 0; index < entries.size(); ++index) {
+            const auto &entry = entries.at(index);
+            if ((entry.kind == Kind::Environment && entry.environment.name == name) ||
+                (entry.kind == Kind::Folder && entry.folder.folder.name == name))
+                return int(index);
+        }
+        return -1;
+    }
+
+    QWidget *rowWidget(const QString &name) const { return list()->rows()->widgetAt(entryIndex(name)); }
+
+    EnvironmentRowView *environmentRow(const QString &name) const {
+        QWidget *row = rowWidget(name);
+        return row ? row->findChild<EnvironmentRowView *>() : nullptr;
+    }
+
+    QStringList orderNames() const {
+        QStringList names;
+        for (const TopLevelItem &item : store()->topLevelOrder()) {
+            for (const DevEnvironment &record : store()->environments()) {
+                if (record.id == item.id)
+                    names.append(record.name);
+            }
+            for (const EnvironmentFolder &record : store()->folders()) {
+                if (record.id == item.id)
+                    names.append(record.name);
+            }
+        }
+        return names;
+    }
+
+    QStringList savedOrderNames() const {
+        const QString path = QFileInfo(store()->storageURL()).dir().filePath(QStringLiteral("folders.json"));
+        const QJsonArray order =
+            QJsonDocument::fromJson(TestSandbox::readFile(path)).object().value("topLevelOrder").toArray();
+        QStringList names;
+        for (const QJsonValue &value : order) {
+            const QUuid id = *UuidString::parse(value.toObject().value("id").toString());
+            for (const DevEnvironment &record : store()->environments()) {
+                if (record.id == id)
+                    names.append(record.name);
+            }
+            for (const EnvironmentFolder &record : store()->folders()) {
+                if (record.id == id)
+                    names.append(record.name);
+            }
+        }
+        return names;
+    }
+
+    void addTopLevel(const QStringList &names) {
+        for (const QString &name : names)
+            store()->add(environment(name));
+    }
+
+    // Sends a drag event of a text payload to the list at the centre of the named row.
+    bool sendDrag(QEvent::Type type, const QString &overRow) {
+        QWidget *row = rowWidget(overRow);
+        if (!row)
+            return false;
+        QWidget *viewport = list()->rows()->viewport();
+        const QPoint position = row->geometry().center();
+        QMimeData mime;
+        mime.setText(QStringLiteral("payload"));
+        if (type == QEvent::Drop) {
+            QDropEvent event(position, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &event);
+            return event.isAccepted();
+        }
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent event(position, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &event);
+            return event.isAccepted();
+        }
+        QDragMoveEvent event(position, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+        return event.isAccepted();
+    }
+
+    void setDragged(const QString &name) {
+        for (const TopLevelItem &item : store()->topLevelOrder()) {
+            if (orderNames().at(store()->topLevelOrder().indexOf(item)) == name)
+                m_content->draggedTopLevelItem() = item;
+        }
+    }
+
+    // The row's button of that name; a bar replaced by a newer one is hidden until it is deleted.
+    static QAbstractButton *button(QWidget *row, const QString &name) {
+        for (auto *candidate : row->findChildren<QAbstractButton *>(name)) {
+            if (candidate->isVisibleTo(row))
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    void hover(HoverRow *row) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(row, &enter);
+    }
+
+    void unhover(HoverRow *row) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &leave);
+    }
+
+    void render(const QString &name) {
+        QCoreApplication::processEvents();
+        QVERIFY(ScreenImage::save(m_delegate->popover()->grab().toImage(), QStringLiteral("list-") + name));
+    }
+
+    // A fake tunnel client that only the login shell finds, printing a quick-tunnel address.
+    void installFakeTunnelClient() {
+        const QString fakes = TestSandbox::makeFolder(QStringLiteral("fake bin"));
+        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + fakes + "\" $path)\n").toUtf8());
+        const QString client = fakes + QStringLiteral("/cloudflared");
+        TestSandbox::writeFile(
+            client, ("#!/bin/sh\necho \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60\n").toUtf8());
+        QFile::setPermissions(client,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        QVERIFY(m_content);
+        QVERIFY(list());
+        QCoreApplication::processEvents();
+    }
+
+    void cleanup() {
+        const QList<DevEnvironment> environments = store()->environments();
+        for (const DevEnvironment &record : environments) {
+            m_delegate->tunnelManager()->stopTunnel(record.id);
+            if (record.pid)
+                ProcessManager::terminateProcessTree(*record.pid);
+            store()->deleteEnvironment(record);
+        }
+        const QList<EnvironmentFolder> folders = store()->folders();
+        for (const EnvironmentFolder &record : folders)
+            store()->deleteFolder(record);
+        m_content = nullptr;
+        m_delegate.reset();
+    }
+
+    void emptyStoreShowsOnlyTheEmptyState() {
+        QVERIFY(list()->findChild<QWidget *>(QStringLiteral("emptyState"))->isVisible());
+        QVERIFY(!list()->findChild<QWidget *>(QStringLiteral("searchBar"))->isVisible());
+        store()->addFolder(folder(QStringLiteral("Empty")));
+        QVERIFY(!list()->findChild<QWidget *>(QStringLiteral("emptyState"))->isVisible());
+        QCOMPARE(rowNames(), QStringList{QStringLiteral("Empty")});
+        QCOMPARE(rowWidget(QStringLiteral("Empty"))->findChild<QLabel *>(QStringLiteral("countText"))->text(),
+                 QStringLiteral("0 envs"));
+    }
+
+    void rowsAndDividersOfTheTopLevel_data() {
+        QTest::addColumn<bool>("expandLast");
+        QTest::addColumn<bool>("expandMiddle");
+        QTest::addColumn<QList<Kind>>("expected");
+        using K = Kind;
+        const K env = K::Environment, dir = K::Folder, div = K::Divider;
+        // Order: a, Tools (x, y), b, Apps (p, q).
+        QTest::newRow("collapsed") << false << false << QList<K>{env, div, dir, div, env, div, dir};
+        QTest::newRow("expanded last folder: no divider after its row")
+            << true << false << QList<K>{env, div, dir, div, env, div, dir, env, div, env};
+        QTest::newRow("expanded middle folder: dividers around its members")
+            << false << true << QList<K>{env, div, dir, div, env, div, env, div, env, div, dir};
+    }
+
+    void rowsAndDividersOfTheTopLevel() {
+        QFETCH(bool, expandLast);
+        QFETCH(bool, expandMiddle);
+        QFETCH(QList<Kind>, expected);
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        const EnvironmentFolder apps = folder(QStringLiteral("Apps"));
+        store()->add(environment(QStringLiteral("a")));
+        store()->addFolder(tools);
+        store()->add(environment(QStringLiteral("x"), tools.id));
+        store()->add(environment(QStringLiteral("y"), tools.id));
+        store()->add(environment(QStringLiteral("b")));
+        store()->addFolder(apps);
+        store()->add(environment(QStringLiteral("p"), apps.id));
+        store()->add(environment(QStringLiteral("q"), apps.id));
+        if (expandLast)
+            m_content->toggleExpand(apps.id);
+        if (expandMiddle)
+            m_content->toggleExpand(tools.id);
+        QCoreApplication::processEvents();
+        QCOMPARE(kinds(), expected);
+
+        // Members are compact and indented by 20, their dividers by 14 + 20; others are inset by 14.
+        const auto &entries = list()->entries();
+        const auto &items = list()->rows()->items();
+        for (qsizetype index = 0; index < entries.size(); ++index) {
+            const auto &entry = entries.at(index);
+            const bool member = entry.kind == Kind::Environment && entry.environment.folderId.has_value();
+            if (entry.kind == Kind::Environment) {
+                QCOMPARE(entry.compact, member);
+                QCOMPARE(entry.topLevel.has_value(), !member);
+                QCOMPARE(items.at(index).leading, member ? 20 : 0);
+                QCOMPARE(items.at(index).height, 48);
+            } else if (entry.kind == Kind::Divider) {
+                QCOMPARE(items.at(index).height, 1);
+                QCOMPARE(items.at(index).trailing, 14);
+                QVERIFY(items.at(index).leading == 14 || items.at(index).leading == 34);
+            }
+        }
+        if (expandLast) {
+            EnvironmentRowView *member = environmentRow(QStringLiteral("p"));
+            QVERIFY(member);
+            QVERIFY(!member->findChild<QWidget *>(QStringLiteral("nameText")));
+            QCOMPARE(member->findChild<QLabel *>(QStringLiteral("commandText"))->text(),
+                     QStringLiteral("npm run dev"));
+            QCOMPARE(rowWidget(QStringLiteral("Apps"))
+                         ->findChild<QLabel *>(QStringLiteral("chevron"))
+                         ->property("symbol"),
+                     QStringLiteral("chevron.up"));
+        }
+    }
+
+    void staleOrderEntriesShowNothing() {
+        addTopLevel({QStringLiteral("a"), QStringLiteral("b")});
+        EnvironmentFolder gone = folder(QStringLiteral("Gone"));
+        store()->addFolder(gone);
+        store()->updateFolder(gone);
+        // A top-level entry whose record is missing is skipped, with its divider.
+        QList<TopLevelItem> order = store()->topLevelOrder();
+        QCOMPARE(order.size(), 3);
+        QCOMPARE(rowNames(), (QStringList{"a", "b", "Gone"}));
+        QCOMPARE(kinds(), (QList<Kind>{Kind::Environment, Kind::Divider, Kind::Environment, Kind::Divider,
+                                       Kind::Folder}));
+    }
+
+    void searchMatches_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("capitals find name, command and folder")
+            << "API" << QStringList{"api-server", "worker", "site"};
+        QTest::newRow("accents ignored both ways") << "cafe" << QStringList{"Café"};
+        QTest::newRow("accented search") << "CAFÉ" << QStringList{"Café"};
+        QTest::newRow("folder names are not searched") << "backend" << QStringList{};
+        QTest::newRow("blanks filter") << "  " << QStringList{"Café"};
+        QTest::newRow("no match") << "zzz" << QStringList{};
+    }
+
+    void searchMatches() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        const EnvironmentFolder backend = folder(QStringLiteral("Backend API"));
+        store()->addFolder(backend);
+        store()->add(environment(QStringLiteral("api-server"), backend.id, QStringLiteral("go run .")));
+        store()->add(
+            environment(QStringLiteral("worker"), std::nullopt, QStringLiteral("npm run Api-worker")));
+        DevEnvironment site =
+            environment(QStringLiteral("site"), std::nullopt, QStringLiteral("hugo server"));
+        site.workingDirectory = QStringLiteral("/home/me/apis/site");
+        store()->add(site);
+        store()->add(environment(QStringLiteral("Café"), std::nullopt, QStringLiteral("open  la carte")));
+
+        auto *field = list()->findChild<QLineEdit *>(QStringLiteral("searchField"));
+        QVERIFY(field->isVisible());
+        field->setText(search);
+        QCOMPARE(m_content->searchText(), search);
+        QCOMPARE(rowNames(), expected);
+        for (const auto &entry : list()->entries())
+            QVERIFY(!entry.topLevel && !entry.compact);
+        // Clearing brings back the saved order.
+        field->clear();
+        QCOMPARE(rowNames(), (QStringList{"Backend API", "worker", "site", "Café"}));
+    }
+
+    void searchBarFromFourEnvironments() {
+        auto *searchBar = list()->findChild<QWidget *>(QStringLiteral("searchBar"));
+        addTopLevel({"a", "b", "c"});
+        QVERIFY(!searchBar->isVisible());
+        store()->add(environment(QStringLiteral("d")));
+        QVERIFY(searchBar->isVisible());
+        list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QStringLiteral("/srv/d"));
+        QCOMPARE(rowNames(), QStringList{"d"});
+        // Down to 3: the bar goes, the search stays in effect.
+        list()->deleteEnvironment(store()->environments().first());
+        QVERIFY(!searchBar->isVisible());
+        QCOMPARE(rowNames(), QStringList{"d"});
+    }
+
+    void menuActionsSizeThePopoverFirst_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("heightBefore");
+        QTest::addColumn<int>("heightAtChange");
+        QTest::addColumn<int>("heightAfter");
+        QTest::addColumn<QStringList>("namesAfter");
+        // Store: a, b, Tools (x, y, z) expanded, c: 4 top-level entries, 6 environments, 7 rows. The
+        // pre-size counts the members of expanded folders as they are before the change, so a copy made
+        // inside an expanded folder is only counted by the height asked for after the change.
+        const int seven = 7 * 49 + 132;
+        QTest::newRow("duplicate top level")
+            << "Duplicate"
+            << "a" << seven << 8 * 49 + 132 << 8 * 49 + 132
+            << QStringList{"a", "b", "Tools", "x", "y", "z", "c", "a (copy)"};
+        QTest::newRow("duplicate member") << "Duplicate"
+                                          << "y" << seven << seven << 8 * 49 + 132
+                                          << QStringList{"a", "b", "Tools", "x", "y", "z", "y (copy)", "c"};
+        // Deleting an expanded folder: its members are counted both under it and as the 2 new top-level
+        // entries until the store has changed.
+        QTest::newRow("delete folder")
+            << "Delete"
+            << "Tools" << seven << 9 * 49 + 132 << 6 * 49 + 132 << QStringList{"a", "b", "c", "x", "y", "z"};
+        QTest::newRow("delete member")
+            << "Delete"
+            << "x" << seven << seven << 6 * 49 + 132 << QStringList{"a", "b", "Tools", "y", "z", "c"};
+    }
+
+    void menuActionsSizeThePopoverFirst() {
+        QFETCH(QString, action);
+        QFETCH(QString, row);
+        QFETCH(int, heightBefore);
+        QFETCH(int, heightAtChange);
+        QFETCH(int, heightAfter);
+        QFETCH(QStringList, namesAfter);
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        addTopLevel({"a", "b"});
+        store()->addFolder(tools);
+        for (const char *name : {"x", "y", "z"})
+            store()->add(environment(QString::fromLatin1(name), tools.id));
+        store()->add(environment(QStringLiteral("c")));
+        m_content->toggleExpand(tools.id);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), qreal(heightBefore));
+
+        // The height the popover has when the store announces the change.
+        std::optional<qreal> seenAtChange;
+        const auto record = [&] {
+            if (!seenAtChange)
+                seenAtChange = popoverHeight();
+        };
+        QObject watching;
+        connect(store(), &EnvironmentStore::environmentsChanged, &watching, record);
+        connect(store(), &EnvironmentStore::foldersChanged, &watching, record);
+
+        QWidget *target = rowWidget(row);
+        QVERIFY(target);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(10, 10));
+        QCoreApplication::sendEvent(
+            target->findChild<HoverRow *>() ? target->findChild<HoverRow *>() : target, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList titles;
+        QAction *chosen = nullptr;
+        for (QAction *item : menu->actions()) {
+            titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+            if (item->text() == action)
+                chosen = item;
+        }
+        QCOMPARE(titles, row == "Tools" ? QStringList({"Edit", "-", "Delete"})
+                                        : QStringList({"Edit", "Duplicate", "-", "Delete"}));
+        chosen->trigger();
+        menu->close();
+        QCOMPARE(rowNames(), namesAfter);
+        // A growing popover is resized before the change; a shrinking one follows on the next turn.
+        QCOMPARE(seenAtChange, std::optional<qreal>(heightAtChange));
+        QTRY_COMPARE(popoverHeight(), qreal(heightAfter));
+        if (action == "Duplicate") {
+            const DevEnvironment copy = store()->environments().last();
+            QCOMPARE(copy.name, row + " (copy)");
+            QCOMPARE(copy.status, RunStatus::Stopped);
+            QCOMPARE(copy.folderId.has_value(), row == "y");
+        }
+    }
+
+    void deleteFolderAddsItsMembersToTheTopLevel() {
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        addTopLevel({"a"});
+        store()->addFolder(tools);
+        for (const char *name : {"x", "y", "z"})
+            store()->add(environment(QString::fromLatin1(name), tools.id));
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(), 230.0); // 2 x 49 + 122 + 10
+        std::optional<qreal> heightAtChange;
+        QObject watching;
+        connect(store(), &EnvironmentStore::environmentsChanged, &watching, [&] {
+            if (!heightAtChange)
+                heightAtChange = popoverHeight();
+        });
+        list()->deleteFolder(tools);
+        // +2 top-level entries: 4 x 49 + 122 + 10, asked for before the store changed.
+        QCOMPARE(heightAtChange, std::optional<qreal>(328.0));
+        QCOMPARE(rowNames(), (QStringList{"a", "x", "y", "z"}));
+    }
+
+    void liveMoveAndSaveOnDrop_data() {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QStringList>("over");
+        QTest::addColumn<QStringList>("orderAfterMoves");
+        QTest::newRow("A over C") << "A" << QStringList{"C"} << QStringList{"B", "C", "A", "D"};
+        QTest::newRow("A over C then D")
+            << "A" << QStringList{"C", "A", "D"} << QStringList{"B", "C", "D", "A"};
+        QTest::newRow("D over B") << "D" << QStringList{"B"} << QStringList{"A", "D", "B", "C"};
+        QTest::newRow("over itself") << "B" << QStringList{"B"} << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("over a member") << "A" << QStringList{"m"} << QStringList{"A", "B", "C", "D", "F"};
+        QTest::newRow("folder with its members")
+            << "F" << QStringList{"A"} << QStringList{"F", "A", "B", "C", "D"};
+    }
+
+    void liveMoveAndSaveOnDrop() {
+        QFETCH(QString, dragged);
+        QFETCH(QStringList, over);
+        QFETCH(QStringList, orderAfterMoves);
+        addTopLevel({"A", "B", "C", "D"});
+        const bool withFolder = orderAfterMoves.contains("F");
+        if (withFolder) {
+            const EnvironmentFolder f = folder(QStringLiteral("F"));
+            store()->addFolder(f);
+            store()->add(environment(QStringLiteral("m"), f.id));
+            m_content->toggleExpand(f.id);
+        }
+        QCoreApplication::processEvents();
+        const QStringList saved = savedOrderNames();
+        QCOMPARE(saved, orderNames());
+
+        setDragged(dragged);
+        QVERIFY(m_content->draggedTopLevelItem());
+        QSignalSpy orderChanges(store(), &EnvironmentStore::topLevelOrderChanged);
+        for (const QString &row : over)
+            sendDrag(row == over.first() ? QEvent::DragEnter : QEvent::DragMove, row);
+        QCOMPARE(orderNames(), orderAfterMoves);
+        QCOMPARE(savedOrderNames(), saved); // nothing written while dragging
+        QCOMPARE(orderChanges.size(), int(over.size() - over.count(dragged) - over.count("m")));
+
+        // The drop lands on the row under the pointer: the dragged row itself after a move.
+        const bool accepted = sendDrag(QEvent::Drop, over.last() == "m" ? "m" : dragged);
+        QCOMPARE(accepted, over.last() != "m");
+        if (accepted) {
+            QCOMPARE(savedOrderNames(), orderAfterMoves);
+            QVERIFY(!m_content->draggedTopLevelItem());
+        } else {
+            QCOMPARE(savedOrderNames(), saved);
+            QVERIFY(m_content->draggedTopLevelItem());
+        }
+    }
+
+    void noReorderingWhileSearching() {
+        addTopLevel({"A", "B", "C", "D"});
+        list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QStringLiteral(" "));
+        list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QString());
+        setDragged(QStringLiteral("A"));
+        list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QStringLiteral("run"));
+        QCOMPARE(rowNames(), (QStringList{"A", "B", "C", "D"}));
+        sendDrag(QEvent::DragEnter, QStringLiteral("C"));
+        QVERIFY(!sendDrag(QEvent::Drop, QStringLiteral("C")));
+        QCOMPARE(orderNames(), (QStringList{"A", "B", "C", "D"}));
+
+        TopLevelDropDelegate delegate = list()->dropDelegate(store()->topLevelOrder().at(2));
+        QVERIFY(!delegate.validateDrop());
+        QCOMPARE(delegate.dropUpdated(), Qt::IgnoreAction);
+        QVERIFY(!delegate.performDrop());
+        QVERIFY(m_content->draggedTopLevelItem());
+    }
+
+    void clickOnTheRowOpensTheDetailAndOnAButtonOnlyThatButton() {
+        RecordingLauncher launcher;
+        addTopLevel({"api"});
+        QWidget *row = rowWidget(QStringLiteral("api"));
+        EnvironmentRowView *view = environmentRow(QStringLiteral("api"));
+        hover(view);
+        auto *files = button(view, QStringLiteral("fileManagerButton"));
+        QVERIFY(files);
+        QCOMPARE(files->toolTip(), QStringLiteral("Open in Finder"));
+        QTest::mouseClick(files, Qt::LeftButton);
+        QCOMPARE(launcher.folders, QStringList{"/srv/api"});
+        QVERIFY(launcher.revealed.isEmpty() && launcher.programs.isEmpty() && launcher.urls.isEmpty());
+        QCOMPARE(m_content->screen(), PopoverScreen::list());
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, 20));
+        QCOMPARE(m_content->screen(), PopoverScreen::detail(store()->environments().first()));
+    }
+
+    void folderRowTogglesAndAddsWithoutToggling() {
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        store()->addFolder(tools);
+        DevEnvironment member = environment(QStringLiteral("x"), tools.id);
+        member.workingDirectory = QStringLiteral("/work/x");
+        store()->add(member);
+        QWidget *row = rowWidget(QStringLiteral("Tools"));
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(m_content->expandedFolderIds().contains(tools.id));
+        QCOMPARE(rowNames(), (QStringList{"Tools", "x"}));
+        QTest::mouseClick(rowWidget(QStringLiteral("Tools")), Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(!m_content->expandedFolderIds().contains(tools.id));
+
+        auto *folderRow = static_cast<FolderRowView *>(rowWidget(QStringLiteral("Tools")));
+        hover(folderRow);
+        auto *add = button(folderRow, QStringLiteral("addEnvironmentButton"));
+        QVERIFY(add->isVisible());
+        QTest::mouseClick(add, Qt::LeftButton);
+        // Expanded once by the add action itself, not toggled back by the click.
+        QVERIFY(m_content->expandedFolderIds().contains(tools.id));
+        QCOMPARE(m_content->screen(), PopoverScreen::form(FormMode::createInFolder(tools.id, "/work/x")));
+    }
+
+    void runAndStopARealCommand() {
+        DevEnvironment sleeper =
+            environment(QStringLiteral("sleeper"), std::nullopt, QStringLiteral("sleep 60"));
+        sleeper.workingDirectory = QDir::tempPath();
+        sleeper.port = 3999;
+        store()->add(sleeper);
+        auto *toolbar = m_content->screenWidget()->findChild<ToolbarView *>(QStringLiteral("toolbar"));
+        auto *badge = toolbar->findChild<QLabel *>(QStringLiteral("runningBadge"));
+        QVERIFY(!badge->isVisible());
+
+        EnvironmentRowView *row = environmentRow(QStringLiteral("sleeper"));
+        hover(row);
+        QCOMPARE(button(row, QStringLiteral("terminalButton"))->toolTip(), QStringLiteral("Open Terminal"));
+        QVERIFY(!button(row, QStringLiteral("browserButton")));
+        QTest::mouseClick(button(row, QStringLiteral("runButton")), Qt::LeftButton);
+        const DevEnvironment running = store()->environments().first();
+        QCOMPARE(running.status, RunStatus::Running);
+        QVERIFY(running.pid && !TestSandbox::isGone(*running.pid));
+        QCOMPARE(m_content->screen(), PopoverScreen::list());
+        QCOMPARE(environmentRow(QStringLiteral("sleeper")), row); // updated in place, still hovered
+        QCoreApplication::processEvents();
+        QVERIFY(button(row, QStringLiteral("stopButton")));
+        QCOMPARE(button(row, QStringLiteral("browserButton"))->toolTip(),
+                 QStringLiteral("Open localhost:3999"));
+        QCOMPARE(button(row, QStringLiteral("terminalButton"))->toolTip(), QStringLiteral("Show Terminal"));
+        QVERIFY(badge->isVisible());
+        QCOMPARE(badge->text(), QStringLiteral("1"));
+        unhover(row);
+        QCoreApplication::processEvents();
+        QVERIFY(row->findChild<QWidget *>(QStringLiteral("runningStatus"))->isVisible());
+
+        // Stop: the tunnel goes first (the store still says running), then the process and the store.
+        std::optional<RunStatus> statusWhenTunnelStopped;
+        QObject watching;
+        connect(m_delegate->tunnelManager(), &TunnelManager::tunnelStatesChanged, &watching,
+                [&] { statusWhenTunnelStopped = store()->environments().first().status; });
+        hover(row);
+        QTest::mouseClick(button(row, QStringLiteral("stopButton")), Qt::LeftButton);
+        QCOMPARE(statusWhenTunnelStopped, std::optional<RunStatus>(RunStatus::Running));
+        QCOMPARE(store()->environments().first().status, RunStatus::Stopped);
+        QTRY_VERIFY(TestSandbox::isGone(*running.pid));
+        QCoreApplication::processEvents();
+        QVERIFY(button(row, QStringLiteral("runButton")));
+        QCOMPARE(button(row, QStringLiteral("terminalButton"))->toolTip(),
+                 QStringLiteral("Show Last Output"));
+        QVERIFY(!badge->isVisible());
+    }
+
+    void aRunThatCannotStartLeavesTheRowStopped() {
+        DevEnvironment broken = environment(QStringLiteral("broken"), std::nullopt, QStringLiteral("true"));
+        store()->add(broken);
+        // The log file cannot be opened for writing: a folder stands at its path.
+        QVERIFY(QDir().mkpath(ProcessManager::logFileURL(broken.id)));
+        const int windows = int(QApplication::topLevelWidgets().size());
+        EnvironmentRowView *row = environmentRow(QStringLiteral("broken"));
+        hover(row);
+        const QByteArray printed = TestSandbox::captureStdout(
+            [&] { QTest::mouseClick(button(row, QStringLiteral("runButton")), Qt::LeftButton); });
+        QVERIFY(printed.contains("Failed to open log file for writing"));
+        QCOMPARE(store()->environments().first().status, RunStatus::Stopped);
+        QVERIFY(button(row, QStringLiteral("runButton")));
+        QCOMPARE(int(QApplication::topLevelWidgets().size()), windows);
+    }
+
+    void activeTunnelShowsItsMarkAndCopiesItsAddress() {
+        installFakeTunnelClient();
+        DevEnvironment web = environment(QStringLiteral("web"), std::nullopt, QStringLiteral("sleep 60"));
+        web.workingDirectory = QDir::tempPath();
+        web.port = 4321;
+        store()->add(web);
+        EnvironmentRowView *row = environmentRow(QStringLiteral("web"));
+        hover(row);
+        QTest::mouseClick(button(row, QStringLiteral("runButton")), Qt::LeftButton);
+        QVERIFY(!button(row, QStringLiteral("copyTunnelURLButton")));
+        m_delegate->tunnelManager()->startTunnel(web.id, 4321, TunnelProvider::Cloudflared);
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->tunnelManager()->state(web.id).isActive(), 15000);
+        QCoreApplication::processEvents();
+        auto *copy = button(row, QStringLiteral("copyTunnelURLButton"));
+        QVERIFY(copy);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), tunnelUrl);
+        render(QStringLiteral("running-tunnel-hovered"));
+        unhover(row);
+        QCoreApplication::processEvents();
+        QVERIFY(row->findChild<QWidget *>(QStringLiteral("runningStatus"))->isVisible());
+        QTest::qWait(200); // the hover fill fades out
+        render(QStringLiteral("running-tunnel"));
+    }
+
+    void onlyRowsInViewAreBuilt() {
+        for (int index = 0; index < 200; ++index)
+            store()->add(environment(QStringLiteral("env %1").arg(index)));
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(popoverHeight(), 720.0);
+        const int built = int(list()->rows()->builtWidgets().size());
+        QVERIFY2(built > 0 && built <= 14, qPrintable(QString::number(built)));
+        list()->rows()->verticalScrollBar()->setValue(list()->rows()->verticalScrollBar()->maximum());
+        QVERIFY(rowWidget(QStringLiteral("env 199")));
+        QVERIFY(!rowWidget(QStringLiteral("env 0")));
+        QVERIFY(int(list()->rows()->builtWidgets().size()) <= 14);
+    }
+
+    void rendersTheListInItsStates() {
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        store()->add(
+            environment(QStringLiteral("api-server"), std::nullopt, QStringLiteral("go run ./cmd/api")));
+        store()->addFolder(tools);
+        for (const char *name : {"lint", "docs", "storybook"})
+            store()->add(environment(QString::fromLatin1(name), tools.id,
+                                     QStringLiteral("pnpm ") + QString::fromLatin1(name)));
+        for (int index = 0; index < 14; ++index)
+            store()->add(environment(QStringLiteral("service-%1").arg(index), std::nullopt,
+                                     QStringLiteral("docker compose up service-%1").arg(index)));
+        QTRY_COMPARE(popoverHeight(), 720.0);
+        render(QStringLiteral("long"));
+        m_content->toggleExpand(tools.id);
+        render(QStringLiteral("expanded-folder"));
+        hover(environmentRow(QStringLiteral("docs")));
+        QTest::qWait(200);
+        render(QStringLiteral("hovered-row"));
+        list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QStringLiteral("SERVICE-1"));
+        render(QStringLiteral("search"));
+    }
+};
+
+TOLVIN_TEST_MAIN(TestEnvironmentsList)
+#include "tst_EnvironmentsList.moc"
