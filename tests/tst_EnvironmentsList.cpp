@@ -531,7 +531,7 @@ private Q_SLOTS:
             store()->add(environment(QStringLiteral("m"), f.id));
             m_content->toggleExpand(f.id);
         }
-        QCoreApplication::processEvents();
+        QTest::qWait(LazyRowStack::appearDuration + 50); // rows in their places
         const QStringList saved = savedOrderNames();
         QCOMPARE(saved, orderNames());
 
@@ -554,6 +554,36 @@ private Q_SLOTS:
             QCOMPARE(savedOrderNames(), saved);
             QVERIFY(m_content->draggedTopLevelItem());
         }
+    }
+
+    void aDraggedEntryDeletedMeanwhileIsNotMovedButTheDropSaves() {
+        addTopLevel({"A", "B", "C"});
+        setDragged(QStringLiteral("A"));
+        store()->deleteEnvironment(store()->environments().first());
+        const QString path = QFileInfo(store()->storageURL()).dir().filePath(QStringLiteral("folders.json"));
+        QFile::remove(path);
+        TopLevelDropDelegate delegate = list()->dropDelegate(store()->topLevelOrder().at(1));
+        QVERIFY(delegate.validateDrop());
+        delegate.dropEntered();
+        QCOMPARE(orderNames(), (QStringList{"B", "C"}));
+        QVERIFY(delegate.performDrop());
+        QCOMPARE(savedOrderNames(), (QStringList{"B", "C"}));
+        QVERIFY(!m_content->draggedTopLevelItem());
+    }
+
+    void newRowsMoveInFromTheirTopEdge() {
+        addTopLevel({"A"});
+        QTest::qWait(LazyRowStack::appearDuration + 50);
+        QWidget *first = rowWidget(QStringLiteral("A"));
+        QVERIFY(!first->graphicsEffect());
+        store()->add(environment(QStringLiteral("B")));
+        QWidget *added = rowWidget(QStringLiteral("B"));
+        QVERIFY(added->graphicsEffect());
+        const int place = first->geometry().bottom() + 2; // below A and its divider
+        QVERIFY(added->y() < place);
+        QTRY_COMPARE(added->y(), place);
+        QTRY_VERIFY(!added->graphicsEffect());
+        QCOMPARE(rowWidget(QStringLiteral("A")), first); // kept, not built again
     }
 
     void noReorderingWhileSearching() {

@@ -2,6 +2,7 @@
 
 #include "Helpers/Colors.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -24,9 +25,26 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
         "24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    m_appear.setDuration(appearDuration);
+    m_appear.setEasingCurve(QEasingCurve::InOutQuad);
+    m_appear.setStartValue(0.0);
+    m_appear.setEndValue(1.0);
+    connect(&m_appear, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setAppearProgress(value.toReal()); });
 }
 
 void LazyRowStack::setItems(QList<Item> items) {
+    QSet<QString> newKeys;
+    if (!m_items.isEmpty()) {
+        QSet<QString> oldKeys;
+        oldKeys.reserve(m_items.size());
+        for (const Item &item : std::as_const(m_items))
+            oldKeys.insert(item.key);
+        for (const Item &item : std::as_const(items)) {
+            if (!item.divider && !oldKeys.contains(item.key))
+                newKeys.insert(item.key);
+        }
+    }
     m_items = std::move(items);
     m_tops.resize(m_items.size());
     int top = verticalPadding;
@@ -35,8 +53,23 @@ void LazyRowStack::setItems(QList<Item> items) {
         top += m_items.at(index).height;
     }
     updateScrollBar();
-    layoutRows();
+    layoutRows(newKeys);
     viewport()->update();
+}
+
+void LazyRowStack::setAppearProgress(qreal progress) {
+    m_appearProgress = progress;
+    for (const QString &key : std::as_const(m_appearing)) {
+        if (QWidget *widget = m_widgets.value(key)) {
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect()))
+                effect->setOpacity(progress);
+            if (progress >= 1)
+                widget->setGraphicsEffect(nullptr);
+        }
+    }
+    if (progress >= 1)
+        m_appearing.clear();
+    layoutRows();
 }
 
 int LazyRowStack::contentHeight() const {
@@ -78,7 +111,7 @@ void LazyRowStack::updateScrollBar() {
     bar->setRange(0, qMax(0, contentHeight() - viewport()->height()));
 }
 
-void LazyRowStack::layoutRows() {
+void LazyRowStack::layoutRows(const QSet<QString> &newKeys) {
     const auto [begin, end] = visibleRange();
     QHash<QString, QWidget *> kept;
     kept.reserve(end - begin);
@@ -97,8 +130,18 @@ void LazyRowStack::layoutRows() {
             widget->setParent(viewport());
             created.append(widget);
         }
-        widget->setGeometry(item.leading, m_tops.at(index) - scroll, width - item.leading - item.trailing,
-                            item.height);
+        if (newKeys.contains(item.key) && !m_appearing.contains(item.key)) {
+            if (m_appearing.isEmpty())
+                m_appearProgress = 0;
+            m_appearing.insert(item.key);
+            auto *effect = new QGraphicsOpacityEffect(widget);
+            effect->setOpacity(m_appearProgress);
+            widget->setGraphicsEffect(effect);
+        }
+        // An appearing row starts one row height higher and moves down into its place.
+        const int shift = m_appearing.contains(item.key) ? qRound((1 - m_appearProgress) * item.height) : 0;
+        widget->setGeometry(item.leading, m_tops.at(index) - scroll - shift,
+                            width - item.leading - item.trailing, item.height);
         kept.insert(item.key, widget);
     }
     // The rows that left the view. A row may be running the action that led here: it goes later.
@@ -109,6 +152,11 @@ void LazyRowStack::layoutRows() {
     m_widgets = std::move(kept);
     for (QWidget *widget : std::as_const(created))
         widget->show();
+    if (!newKeys.isEmpty() && !m_appearing.isEmpty()) {
+        m_appear.stop();
+        m_appear.setStartValue(m_appearProgress);
+        m_appear.start();
+    }
 }
 
 void LazyRowStack::paintEvent(QPaintEvent *event) {

@@ -3,13 +3,16 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QVariantAnimation>
 
 #include <functional>
 
 // A vertical stack of rows of fixed heights in a scroll area that builds a widget only for the rows in
 // view and drops the widgets of rows that leave it. Dividers are items of their own, drawn as a line
 // without a widget. A row keeps its widget across setItems() for as long as its key stays in view; the
-// updater brings it to the new data.
+// updater brings it to the new data. Rows that a new set of items brings in (not those that scrolling
+// brings into view) move in from their top edge while they fade in.
 class LazyRowStack : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -26,6 +29,7 @@ public:
 
     // Empty space above the first row and below the last.
     static constexpr int verticalPadding = 4;
+    static constexpr int appearDuration = 200;
 
     LazyRowStack(Factory create, Updater update, QWidget *parent = nullptr);
 
@@ -47,7 +51,9 @@ protected:
 
 private:
     void updateScrollBar();
-    void layoutRows();
+    // Builds the rows in view; those built for a key in newKeys appear with the transition.
+    void layoutRows(const QSet<QString> &newKeys = {});
+    void setAppearProgress(qreal progress);
     // First and one past the last item that intersect the viewport.
     std::pair<int, int> visibleRange() const;
 
@@ -56,4 +62,7 @@ private:
     QList<Item> m_items;
     QList<int> m_tops; // top of each item in content coordinates
     QHash<QString, QWidget *> m_widgets;
+    QSet<QString> m_appearing;
+    qreal m_appearProgress = 1;
+    QVariantAnimation m_appear;
 };
