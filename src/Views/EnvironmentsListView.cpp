@@ -410,6 +410,7 @@ QPixmap EnvironmentsListView::dragPreview(QWidget *row, const TopLevelItem &item
     Colors::applyDarkPalette(&preview);
     preview.setAttribute(Qt::WA_DontShowOnScreen);
     preview.resize(dragPreviewWidth, HoverRow::height);
+    preview.show(); // lays the row out; it is never mapped
     const qreal ratio = row->devicePixelRatioF();
     QPixmap pixmap(QSize(dragPreviewWidth, HoverRow::height) * ratio);
     pixmap.setDevicePixelRatio(ratio);
