@@ -87,6 +87,9 @@ int main(int argc, char **argv) {
     auto *root = delegate.popover()->findChild<ContentView *>(QStringLiteral("contentView"));
     for (int f = 0; f < folderCount; f += 2)
         root->toggleExpand(store->folders().at(f).id);
+    // The lists measured below are the only ones: the popover shows another screen.
+    root->navigate(PopoverScreen::settings(), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 
     // First paint: a new list in a 340 x 720 window, built, laid out and drawn once.
@@ -122,6 +125,10 @@ int main(int argc, char **argv) {
     QElapsedTimer sinceSignal;
     QObject::connect(store, &EnvironmentStore::environmentsChanged, &window, [&] { sinceSignal.start(); });
     auto *list = new EnvironmentsListView(root);
+    // Made after the list's own: what the list took for each publication of the change.
+    Figures listHandling;
+    QObject::connect(store, &EnvironmentStore::environmentsChanged, &window,
+                     [&] { listHandling.add(sinceSignal.nsecsElapsed() / 1e6); });
     layout->addWidget(list);
     window.resize(340, 720);
     window.show();
@@ -129,7 +136,12 @@ int main(int argc, char **argv) {
     Figures renameInView;
     Figures renameInViewList;
     Figures renameOutOfView;
+    Figures paintAlone;
     for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        paint(window, image);
+        paintAlone.add(timer.nsecsElapsed() / 1e6);
         for (const bool inView : {true, false}) {
             DevEnvironment environment =
                 store->environments().at(inView ? 1 : store->environments().size() - 1);
@@ -157,5 +169,9 @@ int main(int argc, char **argv) {
                 renameInViewList.mean());
     std::printf("%-44s %10.2f %10.2f\n", "rename out of view: store change to painted", renameOutOfView.best,
                 renameOutOfView.mean());
+    std::printf("%-44s %10.2f %10.2f\n", "a paint without any change", paintAlone.best, paintAlone.mean());
+    std::printf("%-44s %10.2f %10.2f\n", "the list's rebuild for one publication", listHandling.best,
+                listHandling.mean());
+    std::printf("(a rename publishes the environments 3 times, then the store writes its file)\n");
     return 0;
 }
