@@ -661,7 +661,9 @@ private Q_SLOTS:
         QTest::mouseClick(button(row, QStringLiteral("runButton")), Qt::LeftButton);
         const DevEnvironment running = store()->environments().first();
         QCOMPARE(running.status, RunStatus::Running);
-        QVERIFY(running.pid && !TestSandbox::isGone(*running.pid));
+        QVERIFY(running.pid);
+        const TestSandbox::Process process = TestSandbox::identify(*running.pid);
+        QVERIFY(!TestSandbox::isGone(process));
         QCOMPARE(m_content->screen(), PopoverScreen::list());
         QCOMPARE(environmentRow(QStringLiteral("sleeper")), row); // updated in place, still hovered
         QCoreApplication::processEvents();
@@ -684,7 +686,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(row, QStringLiteral("stopButton")), Qt::LeftButton);
         QCOMPARE(statusWhenTunnelStopped, std::optional<RunStatus>(RunStatus::Running));
         QCOMPARE(store()->environments().first().status, RunStatus::Stopped);
-        QTRY_VERIFY(TestSandbox::isGone(*running.pid));
+        QTRY_VERIFY(TestSandbox::isGone(process));
         QCoreApplication::processEvents();
         QVERIFY(button(row, QStringLiteral("runButton")));
         QCOMPARE(button(row, QStringLiteral("terminalButton"))->toolTip(),
