@@ -79,6 +79,8 @@ private Q_SLOTS:
         const QByteArray ico = IconFixtures::ico({QSize(16, 16)});
         QTest::newRow("links win") << 200 << links + manifestLink << ico << manifest
                                    << QStringList{"/a.png", "/b.png"} << QStringList{"/"};
+        QTest::newRow("base element") << 200 << QByteArray("<base href=/sub/><link rel=icon href=i.png>")
+                                      << ico << QByteArray() << QStringList{"/sub/i.png"} << QStringList{"/"};
         QTest::newRow("favicon.ico next") << 200 << manifestLink << ico << manifest
                                           << QStringList{"/favicon.ico"} << QStringList{"/", "/favicon.ico"};
         QTest::newRow("manifest last")
@@ -158,6 +160,7 @@ private Q_SLOTS:
             << QStringList{"/wide.svg"} << 1 << "/wide.svg" << QSize(128, 64);
         QTest::newRow("JPEG") << QStringList{"/photo.jpg"} << 1 << "/photo.jpg" << QSize(64, 64);
         QTest::newRow("WebP") << QStringList{"/icon.webp"} << 1 << "/icon.webp" << QSize(40, 20);
+        QTest::newRow("GIF") << QStringList{"/dot.gif"} << 1 << "/dot.gif" << QSize(1, 1);
         QTest::newRow("failures skipped")
             << QStringList{"/missing.png", "/16.png", "/slow.png"} << 1 << "/16.png" << QSize(16, 16);
         QTest::newRow("oversized file skipped")
@@ -189,6 +192,11 @@ private Q_SLOTS:
         m_server->setAnswer("/wide.svg", Answer{.body = IconFixtures::svg(200, 100)});
         m_server->setAnswer("/photo.jpg", Answer{.body = IconFixtures::image(64, 64, Qt::red, "JPEG")});
         m_server->setAnswer("/icon.webp", Answer{.body = IconFixtures::image(40, 20, Qt::red, "WEBP")});
+        m_server->setAnswer("/dot.gif",
+                            Answer{.body = QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00"
+                                                      "\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00"
+                                                      "\x00\x02\x02D\x01\x00;",
+                                                      35)});
         m_server->setAnswer("/slow.png", Answer{.stall = true});
         m_server->setAnswer("/huge.png",
                             Answer{.body = IconFixtures::image(16, 16) + QByteArray(3 << 20, '\0')});
