@@ -27,6 +27,13 @@ private:
         return std::make_unique<FaviconService>(folder, IconFixtures::quickFinderSettings());
     }
 
+    // A service that waits long for a slow answer: the fetch that is meant to end last must not time out.
+    static std::unique_ptr<FaviconService> makePatientService(const QString &folder) {
+        FaviconFinder::Settings settings;
+        settings.connectTimeoutMs = 5000;
+        return std::make_unique<FaviconService>(folder, settings);
+    }
+
     // Serves a page at the path whose one icon link names iconPath.
     void servePage(const QString &path, const QString &iconPath, int delayMs = 0) {
         m_server->setAnswer(path,
@@ -366,10 +373,10 @@ private Q_SLOTS:
 
     void overlappingFetchesForDifferentKeys() {
         servePage("/fast/", "/fast.png");
-        servePage("/slow/", "/slow.png", 250);
+        servePage("/slow/", "/slow.png", 1500);
         m_server->setAnswer("/fast.png", Answer{.body = IconFixtures::image(16, 16)});
         m_server->setAnswer("/slow.png", Answer{.body = IconFixtures::image(32, 32)});
-        const auto service = makeService(TestSandbox::makeFolder("overlap"));
+        const auto service = makePatientService(TestSandbox::makeFolder("overlap"));
         QSignalSpy fetching(service.get(), &FaviconService::isFetchingChanged);
 
         service->fetchAndSet(m_server->url("/slow/").toString(), "two");
@@ -385,11 +392,11 @@ private Q_SLOTS:
 
     void fetchEndingLastDecidesKey() {
         servePage("/fast/", "/fast.png");
-        servePage("/slow/", "/slow.png", 250);
+        servePage("/slow/", "/slow.png", 1500);
         m_server->setAnswer("/fast.png", Answer{.body = IconFixtures::image(16, 16)});
         m_server->setAnswer("/slow.png", Answer{.body = IconFixtures::image(32, 32)});
         const QString folder = TestSandbox::makeFolder("last-wins");
-        const auto service = makeService(folder);
+        const auto service = makePatientService(folder);
 
         service->fetchAndSet(m_server->url("/slow/").toString(), "key");
         service->fetchAndSet(m_server->url("/fast/").toString(), "key");
