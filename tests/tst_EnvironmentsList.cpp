@@ -571,7 +571,7 @@ private Q_SLOTS:
         QVERIFY(!m_content->draggedTopLevelItem());
     }
 
-    void newRowsMoveInFromTheirTopEdge() {
+    void rowsMoveInAndOutAtTheirTopEdge() {
         addTopLevel({"A"});
         QTest::qWait(LazyRowStack::appearDuration + 50);
         QWidget *first = rowWidget(QStringLiteral("A"));
@@ -584,6 +584,17 @@ private Q_SLOTS:
         QTRY_COMPARE(added->y(), place);
         QTRY_VERIFY(!added->graphicsEffect());
         QCOMPARE(rowWidget(QStringLiteral("A")), first); // kept, not built again
+
+        // A row taken away moves out to its top edge while it fades, without taking clicks.
+        const QPointer<QWidget> leaving = first;
+        const int top = leaving->y();
+        list()->deleteEnvironment(store()->environments().first());
+        QVERIFY(leaving);
+        QVERIFY(leaving->graphicsEffect());
+        QVERIFY(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY(leaving && leaving->y() < top);
+        QTRY_VERIFY(!leaving);
+        QCOMPARE(rowNames(), QStringList{"B"});
     }
 
     void noReorderingWhileSearching() {

@@ -2,6 +2,7 @@
 
 #include "Helpers/Colors.h"
 #include "Helpers/ElidedLabel.h"
+#include "Helpers/Fade.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/RowAction.h"
 #include "Helpers/RowIcon.h"
@@ -199,7 +200,7 @@ QWidget *EnvironmentRowView::buildActionBar() {
 void EnvironmentRowView::hoverChanged(bool hovering) {
     refreshTrailing();
     if (hovering && m_actionBar)
-        fadeIn(m_actionBar);
+        Fade::in(m_actionBar);
 }
 
 void EnvironmentRowView::run() {

@@ -6,6 +6,7 @@
 #include "EnvironmentRowView.h"
 #include "Extensions/LocalizedSearch.h"
 #include "Helpers/Colors.h"
+#include "Helpers/Fade.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/SearchBar.h"
 #include "LazyRowStack.h"
@@ -106,7 +107,12 @@ void EnvironmentsListView::rebuild() {
     const bool empty = m_store->environments().isEmpty() && m_store->folders().isEmpty();
     m_empty->setVisible(empty);
     m_list->setVisible(!empty);
-    m_searchArea->setVisible(m_store->environments().size() >= searchBarThreshold);
+    const bool searchBar = m_store->environments().size() >= searchBarThreshold;
+    if (searchBar && !m_searchArea->isVisibleTo(this) && m_list->isVisibleTo(this)) {
+        m_searchArea->show();
+        Fade::in(m_searchArea);
+    }
+    m_searchArea->setVisible(searchBar);
     m_entries = canReorder() ? topLevelEntries() : filteredEntries();
     QList<LazyRowStack::Item> items;
     items.reserve(m_entries.size());

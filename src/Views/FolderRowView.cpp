@@ -2,6 +2,7 @@
 
 #include "Helpers/Colors.h"
 #include "Helpers/ElidedLabel.h"
+#include "Helpers/Fade.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/RowAction.h"
 #include "Helpers/RowIcon.h"
@@ -126,5 +127,5 @@ void FolderRowView::hoverChanged(bool hovering) {
         return;
     m_addButton->setVisible(show);
     if (show)
-        fadeIn(m_addButton);
+        Fade::in(m_addButton);
 }

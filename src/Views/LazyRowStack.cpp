@@ -34,17 +34,17 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
 }
 
 void LazyRowStack::setItems(QList<Item> items) {
+    QSet<QString> keys;
+    keys.reserve(items.size());
     QSet<QString> newKeys;
-    if (!m_items.isEmpty()) {
-        QSet<QString> oldKeys;
-        oldKeys.reserve(m_items.size());
-        for (const Item &item : std::as_const(m_items))
-            oldKeys.insert(item.key);
-        for (const Item &item : std::as_const(items)) {
-            if (!item.divider && !oldKeys.contains(item.key))
-                newKeys.insert(item.key);
-        }
+    for (const Item &item : std::as_const(items)) {
+        if (item.divider)
+            continue;
+        keys.insert(item.key);
+        if (!m_items.isEmpty() && !m_keys.contains(item.key))
+            newKeys.insert(item.key);
     }
+    m_keys = std::move(keys);
     m_items = std::move(items);
     m_tops.resize(m_items.size());
     int top = verticalPadding;
@@ -144,10 +144,15 @@ void LazyRowStack::layoutRows(const QSet<QString> &newKeys) {
                             width - item.leading - item.trailing, item.height);
         kept.insert(item.key, widget);
     }
-    // The rows that left the view. A row may be running the action that led here: it goes later.
-    for (QWidget *widget : std::as_const(m_widgets)) {
-        widget->hide();
-        widget->deleteLater();
+    // The rows that left the view, or the list. A row may be running the action that led here: it goes
+    // later.
+    for (auto left = m_widgets.cbegin(); left != m_widgets.cend(); ++left) {
+        if (m_keys.contains(left.key())) {
+            left.value()->hide();
+            left.value()->deleteLater();
+        } else {
+            disappear(left.value());
+        }
     }
     m_widgets = std::move(kept);
     for (QWidget *widget : std::as_const(created))
@@ -157,6 +162,26 @@ void LazyRowStack::layoutRows(const QSet<QString> &newKeys) {
         m_appear.setStartValue(m_appearProgress);
         m_appear.start();
     }
+}
+
+void LazyRowStack::disappear(QWidget *widget) {
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+    auto *animation = new QVariantAnimation(widget);
+    animation->setDuration(appearDuration);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    const QPoint start = widget->pos();
+    connect(animation, &QVariantAnimation::valueChanged, widget,
+            [widget, effect, start](const QVariant &value) {
+                const qreal remaining = value.toReal();
+                effect->setOpacity(remaining);
+                widget->move(start.x(), start.y() - qRound((1 - remaining) * widget->height()));
+            });
+    connect(animation, &QVariantAnimation::finished, widget, &QObject::deleteLater);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void LazyRowStack::paintEvent(QPaintEvent *event) {

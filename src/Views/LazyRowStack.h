@@ -12,7 +12,8 @@
 // view and drops the widgets of rows that leave it. Dividers are items of their own, drawn as a line
 // without a widget. A row keeps its widget across setItems() for as long as its key stays in view; the
 // updater brings it to the new data. Rows that a new set of items brings in (not those that scrolling
-// brings into view) move in from their top edge while they fade in.
+// brings into view) move in from their top edge while they fade in; rows that it takes away move out
+// to their top edge while they fade out.
 class LazyRowStack : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -54,13 +55,15 @@ private:
     // Builds the rows in view; those built for a key in newKeys appear with the transition.
     void layoutRows(const QSet<QString> &newKeys = {});
     void setAppearProgress(qreal progress);
+    void disappear(QWidget *widget);
     // First and one past the last item that intersect the viewport.
     std::pair<int, int> visibleRange() const;
 
     Factory m_create;
     Updater m_update;
     QList<Item> m_items;
-    QList<int> m_tops; // top of each item in content coordinates
+    QList<int> m_tops;    // top of each item in content coordinates
+    QSet<QString> m_keys; // of the rows
     QHash<QString, QWidget *> m_widgets;
     QSet<QString> m_appearing;
     qreal m_appearProgress = 1;

@@ -3,20 +3,17 @@
 #include "ContentView.h"
 #include "EnvironmentsListView.h"
 #include "Helpers/Colors.h"
+#include "Helpers/Fade.h"
 #include "Helpers/TabPickerView.h"
 #include "ScreenPlaceholder.h"
 #include "Services/EnvironmentStore.h"
 #include "ToolbarView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int tabFadeDuration = 150;
 
 // A 1-pixel line inset by 12 at both sides.
 class InsetDivider : public QWidget {
@@ -31,24 +28,6 @@ protected:
         QPainter(this).fillRect(rect().adjusted(12, 0, -12, 0), Colors::primaryAt(0.1));
     }
 };
-
-void fade(QWidget *widget, qreal from, qreal to, bool deleteAfter) {
-    auto *effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(from);
-    widget->setGraphicsEffect(effect);
-    auto *animation = new QPropertyAnimation(effect, "opacity", effect);
-    animation->setDuration(tabFadeDuration);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget, deleteAfter] {
-        if (deleteAfter)
-            widget->deleteLater();
-        else
-            widget->setGraphicsEffect(nullptr);
-    });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
 
 } // namespace
 
@@ -131,8 +110,8 @@ void ListContentView::showTab(AppTab tab, bool animated) {
         return;
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (animated) {
-        fade(old, 1.0, 0.0, true);
-        fade(m_content, 0.0, 1.0, false);
+        Fade::outAndDelete(old);
+        Fade::in(m_content);
         old->raise();
         m_content->raise();
     } else {

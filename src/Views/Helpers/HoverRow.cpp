@@ -2,10 +2,8 @@
 
 #include "Colors.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 
 HoverRow::HoverRow(QWidget *parent)
     : QWidget(parent) {
@@ -47,18 +45,4 @@ void HoverRow::enterEvent(QEnterEvent *event) {
 void HoverRow::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
     setHovering(false);
-}
-
-void HoverRow::fadeIn(QWidget *control) {
-    auto *effect = new QGraphicsOpacityEffect(control);
-    effect->setOpacity(0);
-    control->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(150);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    // Drawing through the effect costs; the control goes back to plain drawing once it is in.
-    connect(fade, &QPropertyAnimation::finished, control, [control] { control->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -20,8 +20,6 @@ protected:
     explicit HoverRow(QWidget *parent = nullptr);
 
     virtual void hoverChanged(bool hovering) = 0;
-    // Fades a hover control in over 0.15 s (ease-out).
-    static void fadeIn(QWidget *control);
 
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
