@@ -3,6 +3,7 @@
 #include "FaviconImage.h"
 #include "FaviconPage.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
 #include <QTimer>
@@ -12,25 +13,30 @@
 
 namespace {
 
-// Parsing and decoding run here rather than in the global pool, so that slow untrusted input cannot hold
-// up other work. The HTML parser recurses when it frees deep trees: a larger stack.
-QThreadPool &workPool() {
+// One manager serves every finder of the thread: its network thread is made once, not per fetch.
+QNetworkAccessManager &network() {
+    thread_local QNetworkAccessManager *const manager = new QNetworkAccessManager;
+    return *manager;
+}
+
+} // namespace
+
+QThreadPool &FaviconFinder::workPool() {
     static QThreadPool *const pool = [] {
         auto *created = new QThreadPool;
+        // Two threads: enough for icons, and they leave the cores to the GUI thread.
+        created->setMaxThreadCount(2);
+        // The HTML parser recurses when it frees deep trees.
         created->setStackSize(32 * 1024 * 1024);
         return created;
     }();
     return *pool;
 }
 
-} // namespace
-
 FaviconFinder::FaviconFinder(const QUrl &pageUrl, const Settings &settings, QObject *parent)
     : QObject(parent)
     , m_pageUrl(pageUrl)
-    , m_settings(settings) {
-    m_network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-}
+    , m_settings(settings) {}
 
 void FaviconFinder::fetchCandidates(std::function<void(std::optional<QList<QUrl>>)> done) {
     m_candidatesDone = std::move(done);
@@ -154,11 +160,16 @@ void FaviconFinder::get(const QUrl &url, qint64 maxBytes, bool keepPrefix, const
         return;
     }
     QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setMaximumRedirectsAllowed(m_settings.maxRedirects);
     request.setTransferTimeout(m_settings.connectTimeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QByteArray("Mozilla/5.0 (X11; Linux x86_64) Tolvin/" TOLVIN_VERSION));
-    QNetworkReply *reply = m_network.get(request);
+    QNetworkReply *reply = network().get(request);
+    reply->setParent(this); // a finder that goes away takes its requests with it
     reply->setReadBufferSize(64 * 1024);
 
     auto *timer = new QTimer(reply);
@@ -205,5 +216,5 @@ void FaviconFinder::get(const QUrl &url, qint64 maxBytes, bool keepPrefix, const
 }
 
 template <typename Work, typename Then> void FaviconFinder::runOffThread(Work work, Then then) {
-    QtConcurrent::run(&workPool(), std::move(work)).then(this, std::move(then));
+    QtConcurrent::run(&FaviconFinder::workPool(), std::move(work)).then(this, std::move(then));
 }

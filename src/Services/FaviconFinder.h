@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QSize>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -50,6 +50,10 @@ public:
     // out; one that downloads but does not decode comes back without image.
     void download(const QList<QUrl> &candidates, std::function<void(QList<Icon>)> done);
 
+    // Where parsing and decoding of what the network gave run, apart from the global pool so that slow
+    // untrusted input holds up no other work.
+    static QThreadPool &workPool();
+
     // The icon with the largest width times height (no image counts as 0), the later one on a tie.
     static std::optional<Icon> largest(const QList<Icon> &icons);
 
@@ -71,7 +75,6 @@ private:
     void finishCandidates(const std::optional<QList<QUrl>> &candidates);
     void downloadNext();
 
-    QNetworkAccessManager m_network;
     const QUrl m_pageUrl;
     const Settings m_settings;
     std::function<void(std::optional<QList<QUrl>>)> m_candidatesDone;

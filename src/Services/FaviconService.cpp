@@ -153,7 +153,7 @@ void FaviconService::fetchAndSet(const QString &urlString, const QString &rawKey
                 return;
             }
             // Decoding and scaling a downloaded image can take long: off the GUI thread.
-            QtConcurrent::run(&FaviconService::scaledIcon, chosen->imageBytes)
+            QtConcurrent::run(&FaviconFinder::workPool(), &FaviconService::scaledIcon, chosen->imageBytes)
                 .then(this, [this, finder, key, address](const std::optional<ScaledIcon> &scaled) {
                     if (!scaled) {
                         finishFetch(finder, QStringLiteral("Failed to process icon"));
