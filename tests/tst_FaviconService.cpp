@@ -137,7 +137,6 @@ private Q_SLOTS:
         QVERIFY(service.icons().contains("a"));
 
         service.removeIcon("nothing");
-        service.waitForPendingWrites();
         QCOMPARE(readIndex(folder), QJsonObject());
     }
 
@@ -151,7 +150,6 @@ private Q_SLOTS:
         QSignalSpy iconsChanged(&service, &FaviconService::iconsChanged);
 
         service.removeIcon("ENV_My App");
-        service.waitForPendingWrites();
         QCOMPARE(iconsChanged.count(), 1);
         QVERIFY(!service.hasIconForEnv("my app"));
         QVERIFY(!QFile::exists(folder + "/env_my_app.png"));
@@ -168,7 +166,6 @@ private Q_SLOTS:
         QSignalSpy iconsChanged(&service, &FaviconService::iconsChanged);
 
         service.removeIcon("unknown");
-        service.waitForPendingWrites();
         QCOMPARE(iconsChanged.count(), 0);
         QCOMPARE(readIndex(folder), QJsonObject({{"keep", "https://keep.org"}}));
     }
@@ -208,7 +205,6 @@ private Q_SLOTS:
         QCOMPARE(service.icons().value(key).size(), QSize(6, 6));
 
         service.removeIcon(rawKey);
-        service.waitForPendingWrites();
         QVERIFY(!service.icons().contains(key));
         QVERIFY(!QFile::exists(folder + '/' + fileName));
         for (const QString &victim : victims) {
@@ -405,9 +401,19 @@ private Q_SLOTS:
         QCOMPARE(service->sourceURLs().value("key"), m_server->url("/slow/").toString());
         service->waitForPendingWrites();
         QCOMPARE(QImage::fromData(TestSandbox::readFile(folder + "/key.png")).size(), QSize(32, 32));
+    }
 
-        // Removing right after a fetch deletes the file the fetch wrote.
+    // The fetch's files may still be on their way to disk when the icon is removed: they must not come back.
+    void removingRightAfterFetchLeavesNoFile() {
+        servePage("/", "/icon.png");
+        m_server->setAnswer("/icon.png", Answer{.body = IconFixtures::image(16, 16)});
+        const QString folder = TestSandbox::makeFolder("remove-after-fetch");
+        const auto service = makeService(folder);
+        service->fetchAndSet(m_server->url("/").toString(), "key");
+        QVERIFY(QTest::qWaitFor([&] { return service->lastSuccessID() == 1; }, 10000));
         service->removeIcon("key");
+        QVERIFY(!QFile::exists(folder + "/key.png"));
+        QCOMPARE(readIndex(folder), QJsonObject());
         service->waitForPendingWrites();
         QVERIFY(!QFile::exists(folder + "/key.png"));
         QCOMPARE(readIndex(folder), QJsonObject());

@@ -178,7 +178,12 @@ void FaviconService::storeIcon(const QString &key, const QString &address, const
     m_icons.insert(key, icon.image);
     Q_EMIT iconsChanged();
     m_sourceURLs.insert(key, address);
-    writeFiles({{iconPath(key), icon.png}});
+    // Written in order on a thread of their own, so that a slow disk never holds up the GUI thread.
+    m_diskQueue.start(
+        [path = iconPath(key), png = icon.png, indexPath = sourceURLsPath(), index = encodedSourceURLs()] {
+            writeWholeFile(path, png);
+            writeWholeFile(indexPath, index);
+        });
     ++m_lastSuccessID;
     Q_EMIT lastSuccessIDChanged();
 }
@@ -224,7 +229,10 @@ void FaviconService::removeIcon(const QString &rawKey) {
         Q_EMIT iconsChanged();
     }
     m_sourceURLs.remove(key);
-    writeFiles({{iconPath(key), std::nullopt}});
+    // A pending write of this icon must not bring the file back.
+    waitForPendingWrites();
+    QFile::remove(iconPath(key));
+    writeWholeFile(sourceURLsPath(), encodedSourceURLs());
 }
 
 void FaviconService::setFetchError(const std::optional<QString> &error) {
@@ -236,7 +244,7 @@ void FaviconService::setFetchError(const std::optional<QString> &error) {
 
 void FaviconService::loadFromDisk() {
     bool ok = false;
-    const QByteArray index = readWholeFile(m_storageDirectory + u'/' + sourceURLsFileName, &ok);
+    const QByteArray index = readWholeFile(sourceURLsPath(), &ok);
     const QJsonDocument document = QJsonDocument::fromJson(index);
     if (ok && document.isObject()) {
         const QJsonObject object = document.object();
@@ -269,24 +277,16 @@ void FaviconService::loadFromDisk() {
     }
 }
 
-void FaviconService::writeFiles(const QList<std::pair<QString, std::optional<QByteArray>>> &files) {
+QByteArray FaviconService::encodedSourceURLs() const {
     QJsonObject index;
     for (auto it = m_sourceURLs.begin(); it != m_sourceURLs.end(); ++it) {
         index.insert(it.key(), it.value());
     }
-    QList<std::pair<QString, std::optional<QByteArray>>> work = files;
-    work.append({m_storageDirectory + u'/' + sourceURLsFileName,
-                 QJsonDocument(index).toJson(QJsonDocument::Compact)});
-    // One thread takes the jobs in order, so the last change of a file is the one that stays.
-    m_diskQueue.start([work] {
-        for (const auto &[path, bytes] : work) {
-            if (bytes) {
-                writeWholeFile(path, *bytes);
-            } else {
-                QFile::remove(path);
-            }
-        }
-    });
+    return QJsonDocument(index).toJson(QJsonDocument::Compact);
+}
+
+QString FaviconService::sourceURLsPath() const {
+    return m_storageDirectory + u'/' + sourceURLsFileName;
 }
 
 void FaviconService::waitForPendingWrites() {

@@ -40,11 +40,12 @@ public:
     // once; the outcome shows in icons, fetchError, isFetching and lastSuccessID.
     void fetchAndSet(const QString &urlString, const QString &rawKey);
 
-    // Forgets the key's icon and address, deletes its file and rewrites the address index.
+    // Forgets the key's icon and address, deletes its file and rewrites the address index; the files are
+    // changed when it returns.
     void removeIcon(const QString &rawKey);
 
-    // Blocks until every file change made so far is on disk. Icon files and the address index are written
-    // in order on a thread of their own, so that a slow disk never holds up the GUI thread.
+    // Blocks until the files of every fetch ended so far are on disk. A fetch writes its icon file and the
+    // address index in order on a thread of their own, so that a slow disk never holds up the GUI thread.
     void waitForPendingWrites();
 
     const QHash<QString, QImage> &icons() const { return m_icons; }
@@ -75,8 +76,8 @@ private:
     void storeIcon(const QString &key, const QString &address, const ScaledIcon &icon);
     void setFetching(bool fetching);
     void loadFromDisk();
-    // Queues the files' new contents (none: delete the file), then the address index as it is now.
-    void writeFiles(const QList<std::pair<QString, std::optional<QByteArray>>> &files);
+    QByteArray encodedSourceURLs() const;
+    QString sourceURLsPath() const;
     QString iconPath(const QString &key) const;
 
     QHash<QString, QImage> m_icons;
