@@ -1,5 +1,6 @@
 // Store save and load with 1,000 and 10,000 environments, the data-file writer next to
-// QJsonDocument::toJson on the same data, and the listener look-ups that loading makes. Run through tests/run-isolated.sh (it writes to $HOME).
+// QJsonDocument::toJson on the same data, and the listener look-ups that loading makes. Run through
+// tests/run-isolated.sh (it writes to $HOME).
 #include "Services/EnvironmentStore.h"
 #include "Services/PrettyJson.h"
 
@@ -16,8 +17,7 @@
 namespace {
 
 // The best of several runs, in milliseconds.
-double bestOf(int runs, const std::function<void()> &work)
-{
+double bestOf(int runs, const std::function<void()> &work) {
     double best = 1e12;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -30,14 +30,14 @@ double bestOf(int runs, const std::function<void()> &work)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (!qEnvironmentVariableIsSet("TOLVIN_TEST_SANDBOX")) {
         std::fputs("run through tests/run-isolated.sh\n", stderr);
         return 2;
     }
-    std::printf("%8s %12s %12s %14s %14s %8s\n", "envs", "save ms", "load ms", "writer ms", "toJson ms", "ratio");
+    std::printf("%8s %12s %12s %14s %14s %8s\n", "envs", "save ms", "load ms", "writer ms", "toJson ms",
+                "ratio");
     for (const int count : {1000, 10000}) {
         qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-" + QString::number(count)));
         QDir().mkpath(qEnvironmentVariable("HOME"));
@@ -47,10 +47,11 @@ int main(int argc, char **argv)
             const QUuid folder = QUuid::createUuid();
             store.addFolder({folder, "Clients"});
             for (int i = 0; i < count; ++i) {
-                DevEnvironment environment{.name = QString("service %1").arg(i),
-                                           .command = "cd apps/web && npm run dev -- --port " + QString::number(3000 + i),
-                                           .workingDirectory = "/home/dev/projects/service-" + QString::number(i),
-                                           .ide = IDEType::VSCode};
+                DevEnvironment environment{
+                    .name = QString("service %1").arg(i),
+                    .command = "cd apps/web && npm run dev -- --port " + QString::number(3000 + i),
+                    .workingDirectory = "/home/dev/projects/service-" + QString::number(i),
+                    .ide = IDEType::VSCode};
                 if (i % 3 == 0) {
                     environment.folderId = folder;
                 }
@@ -69,7 +70,9 @@ int main(int argc, char **argv)
     const int withPorts = 50;
     QJsonArray array;
     for (int i = 0; i < withPorts; ++i) {
-        array.append(DevEnvironment{.name = "web", .command = "true", .workingDirectory = "/", .port = 40000 + i}.toJson());
+        array.append(
+            DevEnvironment{.name = "web", .command = "true", .workingDirectory = "/", .port = 40000 + i}
+                .toJson());
     }
     qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-ports"));
     EnvironmentStore(nullptr).importJSON(QJsonDocument(array).toJson());

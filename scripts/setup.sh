@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core
     libgumbo-dev
-    zsh lsof procps iproute2 dbus-daemon
+    zsh lsof procps iproute2 clang-format dbus-daemon
 )
 
 missing=()

@@ -5,17 +5,18 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <unistd.h>
 
 namespace TestSandbox {
 
-QString root() { return qEnvironmentVariable("TOLVIN_TEST_SANDBOX"); }
+QString root() {
+    return qEnvironmentVariable("TOLVIN_TEST_SANDBOX");
+}
 
-void require()
-{
+void require() {
     const QString sandbox = root();
     const char *variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
     bool ok = !sandbox.isEmpty() && sandbox.startsWith('/');
@@ -29,8 +30,7 @@ void require()
     }
 }
 
-QString makeFolder(const QString &name)
-{
+QString makeFolder(const QString &name) {
     const QString path = root() + "/cases/" + name + '-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!QDir().mkpath(path)) {
         qFatal("cannot create %s", qPrintable(path));
@@ -38,8 +38,7 @@ QString makeFolder(const QString &name)
     return path;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
+void writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
@@ -47,8 +46,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     }
 }
 
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
@@ -56,8 +54,7 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-QByteArray captureStdout(const std::function<void()> &work)
-{
+QByteArray captureStdout(const std::function<void()> &work) {
     const QString path = makeFolder("stdout") + "/out";
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
@@ -77,8 +74,7 @@ QByteArray captureStdout(const std::function<void()> &work)
 namespace {
 
 // Fields of /proc/<pid>/stat after the command name, which may itself hold blanks and parentheses.
-QList<QByteArray> statFields(qint64 pid)
-{
+QList<QByteArray> statFields(qint64 pid) {
     const QByteArray stat = readFile(QString("/proc/%1/stat").arg(pid));
     const qsizetype close = stat.lastIndexOf(')');
     return close > 0 ? stat.mid(close + 2).split(' ') : QList<QByteArray>();
@@ -86,15 +82,13 @@ QList<QByteArray> statFields(qint64 pid)
 
 } // namespace
 
-Process identify(qint64 pid)
-{
+Process identify(qint64 pid) {
     const QList<QByteArray> fields = statFields(pid);
     // Field 22 of the whole line, the start time, is the 20th after the name.
     return {pid, fields.size() > 19 ? fields.at(19).toLongLong() : -1};
 }
 
-bool isGone(const Process &process)
-{
+bool isGone(const Process &process) {
     if (process.pid < 1 || process.startTime < 0 || ::kill(pid_t(process.pid), 0) != 0) {
         return true;
     }

@@ -39,5 +39,5 @@ QByteArray captureStdout(const std::function<void()> &work);
 
 } // namespace TestSandbox
 
-#define TOLVIN_TEST_MAIN(TestObject)                                                                       \
+#define TOLVIN_TEST_MAIN(TestObject)                                                                         \
     QTEST_MAIN_WRAPPER(TestObject, TestSandbox::require(); QTEST_MAIN_SETUP())

@@ -20,18 +20,26 @@ const QUuid envC("{AAAAAAAA-0000-4000-8000-000000000003}");
 const QUuid folderF("{FFFFFFFF-0000-4000-8000-000000000001}");
 const QUuid folderG("{FFFFFFFF-0000-4000-8000-000000000002}");
 
-QString dataFolder() { return QDir::homePath() + "/.tolvin"; }
-QString environmentsPath() { return dataFolder() + "/environments.json"; }
-QString foldersPath() { return dataFolder() + "/folders.json"; }
-
-DevEnvironment environment(const QUuid &id, const QString &name, std::optional<QUuid> folder = std::nullopt)
-{
-    return DevEnvironment{.id = id, .name = name, .command = "run " + name, .workingDirectory = "/srv/" + name,
-                          .ide = IDEType::Zed, .folderId = folder};
+QString dataFolder() {
+    return QDir::homePath() + "/.tolvin";
+}
+QString environmentsPath() {
+    return dataFolder() + "/environments.json";
+}
+QString foldersPath() {
+    return dataFolder() + "/folders.json";
 }
 
-QByteArray environmentsFile(const QList<DevEnvironment> &environments)
-{
+DevEnvironment environment(const QUuid &id, const QString &name, std::optional<QUuid> folder = std::nullopt) {
+    return DevEnvironment{.id = id,
+                          .name = name,
+                          .command = "run " + name,
+                          .workingDirectory = "/srv/" + name,
+                          .ide = IDEType::Zed,
+                          .folderId = folder};
+}
+
+QByteArray environmentsFile(const QList<DevEnvironment> &environments) {
     QByteArray text = "[";
     for (const DevEnvironment &env : environments) {
         text += QJsonDocument(env.toJson()).toJson(QJsonDocument::Compact) + ",";
@@ -40,14 +48,17 @@ QByteArray environmentsFile(const QList<DevEnvironment> &environments)
     return text + "]";
 }
 
-QByteArray entry(const char *kind, const QUuid &id)
-{
+QByteArray entry(const char *kind, const QUuid &id) {
     return QByteArray("{\"kind\":\"") + kind + "\",\"id\":\"" + UuidString::format(id).toLatin1() + "\"}";
 }
 
 using Order = QList<TopLevelItem>;
-TopLevelItem env(const QUuid &id) { return {TopLevelItem::Kind::Env, id}; }
-TopLevelItem folder(const QUuid &id) { return {TopLevelItem::Kind::Folder, id}; }
+TopLevelItem env(const QUuid &id) {
+    return {TopLevelItem::Kind::Env, id};
+}
+TopLevelItem folder(const QUuid &id) {
+    return {TopLevelItem::Kind::Folder, id};
+}
 
 } // namespace
 
@@ -55,22 +66,20 @@ class TestEnvironmentStore : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         qputenv("HOME", QFile::encodeName(TestSandbox::makeFolder("home")));
         UserDefaults::remove("runningPIDs");
     }
 
-    void firstStartWritesEmptyFoldersFileOnly()
-    {
+    void firstStartWritesEmptyFoldersFileOnly() {
         EnvironmentStore store;
-        QCOMPARE(TestSandbox::readFile(foldersPath()), QByteArray("{\n  \"folders\" : [],\n  \"topLevelOrder\" : []\n}"));
+        QCOMPARE(TestSandbox::readFile(foldersPath()),
+                 QByteArray("{\n  \"folders\" : [],\n  \"topLevelOrder\" : []\n}"));
         QVERIFY(!QFile::exists(environmentsPath()));
         QCOMPARE(store.storageURL(), environmentsPath());
     }
 
-    void savesInTheExactTextForm()
-    {
+    void savesInTheExactTextForm() {
         EnvironmentStore store;
         store.addFolder({folderF, "Work/Client"});
         DevEnvironment web = environment(envA, "web");
@@ -121,8 +130,7 @@ private Q_SLOTS:
         QCOMPARE(reloaded.topLevelOrder(), store.topLevelOrder());
     }
 
-    void dataFolderRuleIsEvaluatedAtEveryUse()
-    {
+    void dataFolderRuleIsEvaluatedAtEveryUse() {
         EnvironmentStore store;
         store.add(environment(envA, "web"));
         QVERIFY(QFile::exists(environmentsPath()));
@@ -138,8 +146,7 @@ private Q_SLOTS:
         QCOMPARE(fromCloud.environments().size(), 2);
     }
 
-    void unreadableEnvironmentsFileIsSetAsideBeforeSave_data()
-    {
+    void unreadableEnvironmentsFileIsSetAsideBeforeSave_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("asDirectory");
         QTest::addColumn<QByteArray>("message");
@@ -152,19 +159,22 @@ private Q_SLOTS:
         wrongType.replace("\"name\":\"web\"", "\"name\":7");
         QByteArray nullValue = good;
         nullValue.replace("\"command\":\"run web\"", "\"command\":null");
-        QTest::newRow("malformed") << QByteArray("[{\"id\":") << false << QByteArray("Failed to load environments: ");
+        QTest::newRow("malformed") << QByteArray("[{\"id\":") << false
+                                   << QByteArray("Failed to load environments: ");
         QTest::newRow("missing ide") << missingIde << false << QByteArray("missing value for key \"ide\"");
-        QTest::newRow("unknown ide") << unknownIde << false << QByteArray("unknown editor for key \"ide\": emacs");
+        QTest::newRow("unknown ide") << unknownIde << false
+                                     << QByteArray("unknown editor for key \"ide\": emacs");
         QTest::newRow("wrong type") << wrongType << false << QByteArray("expected a string for key \"name\"");
         QTest::newRow("null") << nullValue << false << QByteArray("missing value for key \"command\"");
-        QTest::newRow("invalid utf-8") << QByteArray("[\"\xff\xfe\"]") << false << QByteArray("Failed to load environments: ");
+        QTest::newRow("invalid utf-8")
+            << QByteArray("[\"\xff\xfe\"]") << false << QByteArray("Failed to load environments: ");
         QTest::newRow("empty") << QByteArray() << false << QByteArray("Failed to load environments: ");
-        QTest::newRow("object") << QByteArray("{}") << false << QByteArray("expected an array of environments");
+        QTest::newRow("object") << QByteArray("{}") << false
+                                << QByteArray("expected an array of environments");
         QTest::newRow("directory") << QByteArray() << true << QByteArray("is a directory");
     }
 
-    void unreadableEnvironmentsFileIsSetAsideBeforeSave()
-    {
+    void unreadableEnvironmentsFileIsSetAsideBeforeSave() {
         QFETCH(QByteArray, content);
         QFETCH(bool, asDirectory);
         QFETCH(QByteArray, message);
@@ -173,16 +183,19 @@ private Q_SLOTS:
         } else {
             TestSandbox::writeFile(environmentsPath(), content);
         }
-        TestSandbox::writeFile(foldersPath(), "{\"folders\":[],\"topLevelOrder\":[" + entry("env", envA) + "]}");
+        TestSandbox::writeFile(foldersPath(),
+                               "{\"folders\":[],\"topLevelOrder\":[" + entry("env", envA) + "]}");
         std::unique_ptr<EnvironmentStore> store;
-        const QByteArray printed = TestSandbox::captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
+        const QByteArray printed =
+            TestSandbox::captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
         QVERIFY2(printed.startsWith("Failed to load environments: ") && printed.contains(message), printed);
         QVERIFY(store->environments().isEmpty());
         QVERIFY(store->topLevelOrder().isEmpty());
 
         store->add(environment(envB, "api"));
-        const QStringList aside = QDir(dataFolder()).entryList({"environments.json.unreadable-*"},
-                                                               QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList aside =
+            QDir(dataFolder())
+                .entryList({"environments.json.unreadable-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
         QCOMPARE(aside.size(), 1);
         if (!asDirectory) {
             QCOMPARE(TestSandbox::readFile(dataFolder() + '/' + aside.first()), content);
@@ -191,13 +204,15 @@ private Q_SLOTS:
         QCOMPARE(reloaded.environments(), store->environments());
     }
 
-    void unreadableFoldersFileRebuildsOrderAndWritesNothing()
-    {
-        TestSandbox::writeFile(environmentsPath(), environmentsFile({environment(envA, "a"), environment(envB, "b", folderF)}));
-        const QByteArray folders = "{\"folders\":[{\"id\":\"" + UuidString::format(folderF).toLatin1() + "\",\"name\":\"F\"}]}";
+    void unreadableFoldersFileRebuildsOrderAndWritesNothing() {
+        TestSandbox::writeFile(environmentsPath(),
+                               environmentsFile({environment(envA, "a"), environment(envB, "b", folderF)}));
+        const QByteArray folders =
+            "{\"folders\":[{\"id\":\"" + UuidString::format(folderF).toLatin1() + "\",\"name\":\"F\"}]}";
         TestSandbox::writeFile(foldersPath(), folders);
         std::unique_ptr<EnvironmentStore> store;
-        const QByteArray printed = TestSandbox::captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
+        const QByteArray printed =
+            TestSandbox::captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
         QVERIFY2(printed.startsWith("Failed to load folders: "), printed);
         QVERIFY(store->folders().isEmpty());
         QCOMPARE(store->topLevelOrder(), Order{env(envA)});
@@ -206,27 +221,27 @@ private Q_SLOTS:
         QCOMPARE(QDir(dataFolder()).entryList({"folders.json.unreadable-*"}, QDir::Files).size(), 1);
     }
 
-    void loadingReconcilesOrderWithoutWriting()
-    {
+    void loadingReconcilesOrderWithoutWriting() {
         // B sits in a folder, C is missing from the order, a deleted environment is still listed, and
         // the folder entry is duplicated.
-        TestSandbox::writeFile(environmentsPath(), environmentsFile({environment(envA, "a"), environment(envB, "b", folderF),
-                                                                     environment(envC, "c")}));
+        TestSandbox::writeFile(environmentsPath(),
+                               environmentsFile({environment(envA, "a"), environment(envB, "b", folderF),
+                                                 environment(envC, "c")}));
         const QUuid gone = QUuid::createUuid();
         const QByteArray folders = "{\"folders\":[{\"id\":\"" + UuidString::format(folderF).toLatin1() +
                                    "\",\"name\":\"F\"}],\"topLevelOrder\":[" + entry("env", gone) + "," +
-                                   entry("folder", folderF) + "," + entry("env", envB) + "," + entry("env", envA) +
-                                   "," + entry("folder", folderF) + "]}";
+                                   entry("folder", folderF) + "," + entry("env", envB) + "," +
+                                   entry("env", envA) + "," + entry("folder", folderF) + "]}";
         TestSandbox::writeFile(foldersPath(), folders);
         EnvironmentStore store;
         QCOMPARE(store.topLevelOrder(), (Order{folder(folderF), env(envA), folder(folderF), env(envC)}));
         QCOMPARE(TestSandbox::readFile(foldersPath()), folders);
     }
 
-    void missingFoldersFileIsRebuiltAndWritten()
-    {
-        TestSandbox::writeFile(environmentsPath(), environmentsFile({environment(envA, "a"), environment(envB, "b", folderF),
-                                                                     environment(envC, "c")}));
+    void missingFoldersFileIsRebuiltAndWritten() {
+        TestSandbox::writeFile(environmentsPath(),
+                               environmentsFile({environment(envA, "a"), environment(envB, "b", folderF),
+                                                 environment(envC, "c")}));
         EnvironmentStore store;
         QCOMPARE(store.topLevelOrder(), (Order{env(envA), env(envC)}));
         EnvironmentStore reloaded;
@@ -234,27 +249,30 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(foldersPath()));
     }
 
-    void updateMovesOrderEntryAndWritesFiles_data()
-    {
+    void updateMovesOrderEntryAndWritesFiles_data() {
         QTest::addColumn<QVariant>("oldFolder");
         QTest::addColumn<QVariant>("newFolder");
         QTest::addColumn<Order>("order");
         QTest::addColumn<bool>("foldersWritten");
         const Order start{folder(folderF), folder(folderG), env(envB)};
-        QTest::newRow("rename only") << QVariant() << QVariant() << Order{folder(folderF), folder(folderG), env(envA), env(envB)} << false;
+        QTest::newRow("rename only") << QVariant() << QVariant()
+                                     << Order{folder(folderF), folder(folderG), env(envA), env(envB)}
+                                     << false;
         QTest::newRow("same folder") << QVariant(folderF) << QVariant(folderF) << start << false;
         QTest::newRow("into folder") << QVariant() << QVariant(folderF) << start << true;
-        QTest::newRow("out of folder") << QVariant(folderF) << QVariant() << (start + Order{env(envA)}) << true;
+        QTest::newRow("out of folder")
+            << QVariant(folderF) << QVariant() << (start + Order{env(envA)}) << true;
         QTest::newRow("other folder") << QVariant(folderF) << QVariant(folderG) << start << true;
     }
 
-    void updateMovesOrderEntryAndWritesFiles()
-    {
+    void updateMovesOrderEntryAndWritesFiles() {
         QFETCH(QVariant, oldFolder);
         QFETCH(QVariant, newFolder);
         QFETCH(Order, order);
         QFETCH(bool, foldersWritten);
-        const auto asFolder = [](const QVariant &v) { return v.isValid() ? std::optional<QUuid>(v.toUuid()) : std::nullopt; };
+        const auto asFolder = [](const QVariant &v) {
+            return v.isValid() ? std::optional<QUuid>(v.toUuid()) : std::nullopt;
+        };
         EnvironmentStore store;
         store.addFolder({folderF, "F"});
         store.addFolder({folderG, "G"});
@@ -276,8 +294,7 @@ private Q_SLOTS:
         store.setStopped(envA);
     }
 
-    void updateOfUnknownIdChangesNothing()
-    {
+    void updateOfUnknownIdChangesNothing() {
         EnvironmentStore store;
         store.add(environment(envA, "a"));
         QFile::remove(environmentsPath());
@@ -288,8 +305,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(environmentsPath()));
     }
 
-    void deleteWritesFoldersFileOnlyWhenAnEntryExisted()
-    {
+    void deleteWritesFoldersFileOnlyWhenAnEntryExisted() {
         EnvironmentStore store;
         store.addFolder({folderF, "F"});
         store.add(environment(envA, "a", folderF));
@@ -310,14 +326,14 @@ private Q_SLOTS:
         QVERIFY(store.topLevelOrder() == Order{folder(folderF)});
     }
 
-    void deleteFolderFreesMembersToTheEndAndRemovesIcon()
-    {
+    void deleteFolderFreesMembersToTheEndAndRemovesIcon() {
         EnvironmentStore store;
         store.addFolder({folderF, "F"});
         store.add(environment(envA, "a", folderF));
         store.add(environment(envB, "b"));
         store.add(environment(envC, "c", folderF));
-        const QString icon = FaviconService::defaultStorageDirectory() + "/folder_" + folderF.toString(QUuid::WithoutBraces) + ".png";
+        const QString icon = FaviconService::defaultStorageDirectory() + "/folder_" +
+                             folderF.toString(QUuid::WithoutBraces) + ".png";
         TestSandbox::writeFile(icon, "png");
         store.deleteFolder({folderF, "F"});
         QCOMPARE(store.topLevelOrder(), (Order{env(envB), env(envA), env(envC)}));
@@ -330,8 +346,7 @@ private Q_SLOTS:
         QCOMPARE(reloaded.environments(), store.environments());
     }
 
-    void runStateGoesToRegistryOnly()
-    {
+    void runStateGoesToRegistryOnly() {
         EnvironmentStore store;
         store.add(environment(envA, "a"));
         const QByteArray file = TestSandbox::readFile(environmentsPath());
@@ -352,8 +367,7 @@ private Q_SLOTS:
         QCOMPARE(TestSandbox::readFile(environmentsPath()), file);
     }
 
-    void creationAdoptsRegistryProcessesAndPortListeners()
-    {
+    void creationAdoptsRegistryProcessesAndPortListeners() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         DevEnvironment fromRegistry = environment(envA, "a");
@@ -374,8 +388,7 @@ private Q_SLOTS:
                  (QVariantMap{{UuidString::format(envA), 1}, {UuidString::format(envB), getpid()}}));
     }
 
-    void moveEndsAtTargetIndex_data()
-    {
+    void moveEndsAtTargetIndex_data() {
         QTest::addColumn<int>("source");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("result");
@@ -385,8 +398,7 @@ private Q_SLOTS:
         QTest::newRow("onto itself") << 2 << 2 << "ABCD";
     }
 
-    void moveEndsAtTargetIndex()
-    {
+    void moveEndsAtTargetIndex() {
         QFETCH(int, source);
         QFETCH(int, target);
         QFETCH(QString, result);
@@ -406,8 +418,7 @@ private Q_SLOTS:
         QCOMPARE(TestSandbox::readFile(foldersPath()), saved);
     }
 
-    void exportThenImportRoundTrips()
-    {
+    void exportThenImportRoundTrips() {
         EnvironmentStore store;
         store.addFolder({folderF, "F"});
         store.add(environment(envA, "a", folderF));
@@ -431,30 +442,30 @@ private Q_SLOTS:
         QCOMPARE(reloaded.topLevelOrder(), other.topLevelOrder());
     }
 
-    void importForms_data()
-    {
+    void importForms_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("imports");
         QTest::addColumn<Order>("order");
         const QByteArray envs = environmentsFile({environment(envA, "a", folderF), environment(envB, "b")});
-        const QByteArray folders = "[{\"id\":\"" + UuidString::format(folderF).toLatin1() + "\",\"name\":\"F\"}]";
-        QTest::newRow("version 2, empty order") << "{\"version\":2,\"environments\":" + envs + ",\"folders\":" + folders +
-                                                       ",\"topLevelOrder\":[]}"
+        const QByteArray folders =
+            "[{\"id\":\"" + UuidString::format(folderF).toLatin1() + "\",\"name\":\"F\"}]";
+        QTest::newRow("version 2, empty order") << "{\"version\":2,\"environments\":" + envs +
+                                                       ",\"folders\":" + folders + ",\"topLevelOrder\":[]}"
                                                 << true << Order{folder(folderF), env(envB)};
-        QTest::newRow("order lists a member") << "{\"version\":1,\"environments\":" + envs + ",\"folders\":" + folders +
-                                                     ",\"topLevelOrder\":[" + entry("env", envA) + "," +
-                                                     entry("env", envB) + "]}"
-                                              << true << Order{env(envB), folder(folderF)};
+        QTest::newRow("order lists a member")
+            << "{\"version\":1,\"environments\":" + envs + ",\"folders\":" + folders +
+                   ",\"topLevelOrder\":[" + entry("env", envA) + "," + entry("env", envB) + "]}"
+            << true << Order{env(envB), folder(folderF)};
         QTest::newRow("bare array") << envs << true << Order{env(envB)};
-        QTest::newRow("no version") << "{\"environments\":" + envs + ",\"folders\":" + folders + ",\"topLevelOrder\":[]}"
+        QTest::newRow("no version") << "{\"environments\":" + envs + ",\"folders\":" + folders +
+                                           ",\"topLevelOrder\":[]}"
                                     << false << Order{};
         QTest::newRow("not json") << QByteArray("{{") << false << Order{};
         QTest::newRow("empty") << QByteArray() << false << Order{};
         QTest::newRow("array with a bad record") << QByteArray("[{\"id\":\"x\"}]") << false << Order{};
     }
 
-    void importForms()
-    {
+    void importForms() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, imports);
         QFETCH(Order, order);
@@ -478,11 +489,11 @@ private Q_SLOTS:
         QCOMPARE(reloaded.environments().first().folderId, std::optional<QUuid>(folderF));
     }
 
-    void unwritableDataFolderKeepsChangeInMemory()
-    {
+    void unwritableDataFolderKeepsChangeInMemory() {
         TestSandbox::writeFile(dataFolder(), "a file where the data folder should be");
         std::unique_ptr<EnvironmentStore> store;
-        QByteArray printed = TestSandbox::captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
+        QByteArray printed =
+            TestSandbox::captureStdout([&] { store = std::make_unique<EnvironmentStore>(); });
         QVERIFY2(printed.startsWith("Failed to save folders: "), printed);
         printed = TestSandbox::captureStdout([&] { store->add(environment(envA, "a")); });
         QVERIFY2(printed.contains("Failed to save environments: "), printed);

@@ -13,8 +13,7 @@
 
 namespace {
 
-QList<qint32> childrenOf(qint32 pid)
-{
+QList<qint32> childrenOf(qint32 pid) {
     QList<qint32> ids;
     const QByteArray text = TestSandbox::readFile(QString("/proc/%1/task/%1/children").arg(pid));
     for (const QByteArray &piece : text.split(' ')) {
@@ -26,8 +25,7 @@ QList<qint32> childrenOf(qint32 pid)
 }
 
 // Runs the command and waits for its end.
-bool runToEnd(const QString &command, const QString &directory, const QUuid &id)
-{
+bool runToEnd(const QString &command, const QString &directory, const QUuid &id) {
     const std::optional<qint32> pid = ProcessManager::runCommand(command, directory, id);
     if (!pid) {
         return false;
@@ -36,7 +34,9 @@ bool runToEnd(const QString &command, const QString &directory, const QUuid &id)
     return QTest::qWaitFor([&] { return TestSandbox::isGone(process); }, 20000);
 }
 
-QByteArray logOf(const QUuid &id) { return TestSandbox::readFile(ProcessManager::logFileURL(id)); }
+QByteArray logOf(const QUuid &id) {
+    return TestSandbox::readFile(ProcessManager::logFileURL(id));
+}
 
 } // namespace
 
@@ -44,18 +44,18 @@ class TestProcessManager : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void runsCommandUnderLoginShellWithOutputInLog_data()
-    {
+    void runsCommandUnderLoginShellWithOutputInLog_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("quotes and pipes") << "echo \"a b\" | tr a-z A-Z && echo 'it''s' >&2" << QByteArray("A B\nits\n");
+        QTest::newRow("quotes and pipes")
+            << "echo \"a b\" | tr a-z A-Z && echo 'it''s' >&2" << QByteArray("A B\nits\n");
         QTest::newRow("variables") << "x=42; echo \"$x ${#x}\"" << QByteArray("42 2\n");
         QTest::newRow("working directory") << "pwd" << QByteArray("<dir>\n");
-        QTest::newRow("path prefix") << "echo ${PATH%%:/usr/local/bin:*}" << QByteArray("/opt/homebrew/bin\n");
+        QTest::newRow("path prefix") << "echo ${PATH%%:/usr/local/bin:*}"
+                                     << QByteArray("/opt/homebrew/bin\n");
     }
 
-    void runsCommandUnderLoginShellWithOutputInLog()
-    {
+    void runsCommandUnderLoginShellWithOutputInLog() {
         QFETCH(QString, command);
         QFETCH(QByteArray, expected);
         const QString directory = TestSandbox::makeFolder("dir with space");
@@ -67,9 +67,9 @@ private Q_SLOTS:
         QVERIFY(ProcessManager::logFileURL(id).startsWith(qEnvironmentVariable("TMPDIR")));
     }
 
-    void endedCommandIsReapedNotZombie()
-    {
-        const std::optional<qint32> pid = ProcessManager::runCommand("sleep 0.5; exit 3", "/", QUuid::createUuid());
+    void endedCommandIsReapedNotZombie() {
+        const std::optional<qint32> pid =
+            ProcessManager::runCommand("sleep 0.5; exit 3", "/", QUuid::createUuid());
         QVERIFY(pid);
         const TestSandbox::Process started = TestSandbox::identify(*pid);
         QVERIFY(started.startTime >= 0);
@@ -77,16 +77,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::identify(*pid).startTime != started.startTime, 20000);
     }
 
-    void everyStartEmptiesTheLog()
-    {
+    void everyStartEmptiesTheLog() {
         const QUuid id = QUuid::createUuid();
         QVERIFY(runToEnd("echo first run with a long line", "/", id));
         QVERIFY(runToEnd("echo 2", "/", id));
         QCOMPARE(logOf(id), QByteArray("2\n"));
     }
 
-    void missingWorkingDirectoryStartsNothing()
-    {
+    void missingWorkingDirectoryStartsNothing() {
         const QUuid id = QUuid::createUuid();
         TestSandbox::writeFile(ProcessManager::logFileURL(id), "old output");
         QVERIFY(!ProcessManager::runCommand("echo hi", TestSandbox::root() + "/no/such/dir", id));
@@ -94,8 +92,7 @@ private Q_SLOTS:
         QCOMPARE(logOf(id), QByteArray());
     }
 
-    void withoutPathTheEnvironmentIsPassedUnchanged()
-    {
+    void withoutPathTheEnvironmentIsPassedUnchanged() {
         const QByteArray path = qgetenv("PATH");
         qunsetenv("PATH");
         const QUuid id = QUuid::createUuid();
@@ -106,13 +103,14 @@ private Q_SLOTS:
         QVERIFY(!logOf(id).startsWith("/opt/homebrew/bin:"));
     }
 
-    void stopEndsWholeTree()
-    {
-        const auto pid = ProcessManager::runCommand("sleep 1000 & (sleep 1000 & wait) & wait", "/", QUuid::createUuid());
+    void stopEndsWholeTree() {
+        const auto pid =
+            ProcessManager::runCommand("sleep 1000 & (sleep 1000 & wait) & wait", "/", QUuid::createUuid());
         QVERIFY(pid);
         QTRY_COMPARE_WITH_TIMEOUT(childrenOf(*pid).size(), 2, 10000);
         QList<qint32> tree = childrenOf(*pid);
-        QTRY_VERIFY_WITH_TIMEOUT(!childrenOf(tree.last()).isEmpty() || !childrenOf(tree.first()).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!childrenOf(tree.last()).isEmpty() || !childrenOf(tree.first()).isEmpty(),
+                                 10000);
         for (qint32 child : QList<qint32>(tree)) {
             tree += childrenOf(child);
         }
@@ -126,8 +124,7 @@ private Q_SLOTS:
         }
     }
 
-    void survivorsOfTermGetKillThreeSecondsLater()
-    {
+    void survivorsOfTermGetKillThreeSecondsLater() {
         // The shell and its subshell catch SIGTERM and carry on; only the second pass ends them.
         const auto pid = ProcessManager::runCommand(
             "trap 'echo root' TERM; (trap 'echo child' TERM; while true; do sleep 0.1; done) & "
@@ -152,8 +149,7 @@ private Q_SLOTS:
         }
     }
 
-    void stopRefusesIdsBelowOne()
-    {
+    void stopRefusesIdsBelowOne() {
         // Would signal our own process group (0) or every process of the user (-1).
         ProcessManager::stopProcess(0);
         ProcessManager::stopProcess(-1);
@@ -161,8 +157,7 @@ private Q_SLOTS:
         QVERIFY(::kill(getpid(), 0) == 0);
     }
 
-    void findsListenerOnPort()
-    {
+    void findsListenerOnPort() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QCOMPARE(ProcessManager::findPIDListening(server.serverPort()), qint32(getpid()));
@@ -171,8 +166,7 @@ private Q_SLOTS:
         QCOMPARE(ProcessManager::findPIDListening(port), std::nullopt);
     }
 
-    void registryReadingRule_data()
-    {
+    void registryReadingRule_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<int>("recovered");
         const QString alive = UuidString::format(QUuid::createUuid());
@@ -184,14 +178,14 @@ private Q_SLOTS:
         QTest::newRow("whole double") << QVariant(QVariantMap{{alive, double(self)}}) << 1;
         QTest::newRow("one text value") << QVariant(QVariantMap{{alive, self}, {other, "12"}}) << 0;
         QTest::newRow("one fraction") << QVariant(QVariantMap{{alive, self}, {other, 1.5}}) << 0;
-        QTest::newRow("outside 32 bits dropped") << QVariant(QVariantMap{{alive, self}, {other, qlonglong(1) << 40}}) << 1;
+        QTest::newRow("outside 32 bits dropped")
+            << QVariant(QVariantMap{{alive, self}, {other, qlonglong(1) << 40}}) << 1;
         QTest::newRow("bad key dropped") << QVariant(QVariantMap{{alive, self}, {"not-a-uuid", self}}) << 1;
         QTest::newRow("ended process dropped") << QVariant(QVariantMap{{alive, self}, {other, 999999}}) << 1;
         QTest::newRow("zero never alive") << QVariant(QVariantMap{{other, 0}}) << 0;
     }
 
-    void registryReadingRule()
-    {
+    void registryReadingRule() {
         QFETCH(QVariant, stored);
         QFETCH(int, recovered);
         if (stored.isValid()) {
@@ -210,14 +204,15 @@ private Q_SLOTS:
         }
     }
 
-    void savingTwiceKeepsLaterIdAndRemovingWritesBack()
-    {
+    void savingTwiceKeepsLaterIdAndRemovingWritesBack() {
         UserDefaults::remove("runningPIDs");
         const QUuid id = QUuid::createUuid();
         ProcessManager::savePID(111, id);
         ProcessManager::savePID(getpid(), id);
-        QCOMPARE(UserDefaults::value("runningPIDs").toMap(), (QVariantMap{{UuidString::format(id), getpid()}}));
-        QCOMPARE(ProcessManager::recoverRunningProcesses(), (QList<ProcessManager::RunningProcess>{{id, getpid()}}));
+        QCOMPARE(UserDefaults::value("runningPIDs").toMap(),
+                 (QVariantMap{{UuidString::format(id), getpid()}}));
+        QCOMPARE(ProcessManager::recoverRunningProcesses(),
+                 (QList<ProcessManager::RunningProcess>{{id, getpid()}}));
         ProcessManager::removePID(QUuid::createUuid());
         QCOMPARE(UserDefaults::value("runningPIDs").toMap().size(), 1);
         ProcessManager::removePID(id);

@@ -393,7 +393,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(politeClient), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(file("terms")), QByteArray("term\n"), 5000);
         QTest::qWait(3500); // past the moment a stop's SIGKILL pass would come
-        QVERIFY(!TestSandbox::isGone(TestSandbox::identify(TestSandbox::readFile(file("stubborn")).trimmed().toInt())));
+        QVERIFY(!TestSandbox::isGone(
+            TestSandbox::identify(TestSandbox::readFile(file("stubborn")).trimmed().toInt())));
     }
 
     void destroyingTheManagerStopsNoClient() {

@@ -3,14 +3,10 @@
 #include "JsonFields.h"
 #include "UuidString.h"
 
-QJsonObject DevEnvironment::toJson() const
-{
+QJsonObject DevEnvironment::toJson() const {
     QJsonObject object{
-        {"id", UuidString::format(id)},
-        {"name", name},
-        {"command", command},
-        {"workingDirectory", workingDirectory},
-        {"ide", toRaw(ide)},
+        {"id", UuidString::format(id)},         {"name", name},      {"command", command},
+        {"workingDirectory", workingDirectory}, {"ide", toRaw(ide)},
     };
     if (port) {
         object.insert("port", *port);
@@ -21,8 +17,7 @@ QJsonObject DevEnvironment::toJson() const
     return object;
 }
 
-std::optional<DevEnvironment> DevEnvironment::fromJson(const QJsonValue &value, QString *error)
-{
+std::optional<DevEnvironment> DevEnvironment::fromJson(const QJsonValue &value, QString *error) {
     const std::optional<QJsonObject> record = JsonFields::object(value, "an environment object", error);
     if (!record) {
         return std::nullopt;
@@ -31,7 +26,8 @@ std::optional<DevEnvironment> DevEnvironment::fromJson(const QJsonValue &value, 
     const auto id = JsonFields::requiredUuid(object, "id", error);
     const auto name = id ? JsonFields::requiredString(object, "name", error) : std::nullopt;
     const auto command = name ? JsonFields::requiredString(object, "command", error) : std::nullopt;
-    const auto directory = command ? JsonFields::requiredString(object, "workingDirectory", error) : std::nullopt;
+    const auto directory =
+        command ? JsonFields::requiredString(object, "workingDirectory", error) : std::nullopt;
     const auto ideText = directory ? JsonFields::requiredString(object, "ide", error) : std::nullopt;
     const auto ide = ideText ? fromRaw<IDEType>(*ideText) : std::nullopt;
     if (ideText && !ide && error) {

@@ -5,13 +5,11 @@
 
 #include <QHashFunctions>
 
-QJsonObject EnvironmentFolder::toJson() const
-{
+QJsonObject EnvironmentFolder::toJson() const {
     return QJsonObject{{"id", UuidString::format(id)}, {"name", name}};
 }
 
-std::optional<EnvironmentFolder> EnvironmentFolder::fromJson(const QJsonValue &value, QString *error)
-{
+std::optional<EnvironmentFolder> EnvironmentFolder::fromJson(const QJsonValue &value, QString *error) {
     const std::optional<QJsonObject> record = JsonFields::object(value, "a folder object", error);
     if (!record) {
         return std::nullopt;
@@ -25,7 +23,6 @@ std::optional<EnvironmentFolder> EnvironmentFolder::fromJson(const QJsonValue &v
     return EnvironmentFolder{*id, *name};
 }
 
-size_t qHash(const EnvironmentFolder &folder, size_t seed) noexcept
-{
+size_t qHash(const EnvironmentFolder &folder, size_t seed) noexcept {
     return qHashMulti(seed, folder.id, folder.name);
 }

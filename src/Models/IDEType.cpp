@@ -21,17 +21,17 @@ constexpr IDEDescription descriptions[] = {
     {IDEType::None, "none", "None", nullptr, nullptr},
 };
 
-const IDEDescription &describe(IDEType ide) { return descriptions[static_cast<int>(ide)]; }
+const IDEDescription &describe(IDEType ide) {
+    return descriptions[static_cast<int>(ide)];
+}
 
-std::optional<QString> optionalText(const char *text)
-{
+std::optional<QString> optionalText(const char *text) {
     return text ? std::optional<QString>(QString::fromLatin1(text)) : std::nullopt;
 }
 
 } // namespace
 
-const QList<IDEType> &allIDETypes()
-{
+const QList<IDEType> &allIDETypes() {
     static const QList<IDEType> all = [] {
         QList<IDEType> cases;
         for (const IDEDescription &description : descriptions) {
@@ -53,11 +53,11 @@ QList<IDEType> installedIDETypes() {
     return installed;
 }
 
-QString toRaw(IDEType ide) { return QString::fromLatin1(describe(ide).raw); }
+QString toRaw(IDEType ide) {
+    return QString::fromLatin1(describe(ide).raw);
+}
 
-template <>
-std::optional<IDEType> fromRaw<IDEType>(const QString &raw)
-{
+template <> std::optional<IDEType> fromRaw<IDEType>(const QString &raw) {
     for (const IDEDescription &description : descriptions) {
         if (raw == QLatin1String(description.raw)) {
             return description.ide;
@@ -66,8 +66,14 @@ std::optional<IDEType> fromRaw<IDEType>(const QString &raw)
     return std::nullopt;
 }
 
-QString displayName(IDEType ide) { return QString::fromLatin1(describe(ide).displayName); }
+QString displayName(IDEType ide) {
+    return QString::fromLatin1(describe(ide).displayName);
+}
 
-std::optional<QString> appName(IDEType ide) { return optionalText(describe(ide).appName); }
+std::optional<QString> appName(IDEType ide) {
+    return optionalText(describe(ide).appName);
+}
 
-std::optional<QString> bundleIdentifier(IDEType ide) { return optionalText(describe(ide).bundleIdentifier); }
+std::optional<QString> bundleIdentifier(IDEType ide) {
+    return optionalText(describe(ide).bundleIdentifier);
+}

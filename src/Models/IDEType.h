@@ -15,8 +15,7 @@ const QList<IDEType> &allIDETypes();
 QList<IDEType> installedIDETypes();
 
 QString toRaw(IDEType ide);
-template <>
-std::optional<IDEType> fromRaw<IDEType>(const QString &raw);
+template <> std::optional<IDEType> fromRaw<IDEType>(const QString &raw);
 
 // The label the screens show ("VS Code", ..., "None").
 QString displayName(IDEType ide);

@@ -8,30 +8,29 @@
 
 namespace {
 
-std::nullopt_t fail(QString *error, const QString &text)
-{
+std::nullopt_t fail(QString *error, const QString &text) {
     if (error) {
         *error = text;
     }
     return std::nullopt;
 }
 
-QString quoted(const QString &key) { return '"' + key + '"'; }
+QString quoted(const QString &key) {
+    return '"' + key + '"';
+}
 
 } // namespace
 
 namespace JsonFields {
 
-std::optional<QJsonObject> object(const QJsonValue &value, const QString &what, QString *error)
-{
+std::optional<QJsonObject> object(const QJsonValue &value, const QString &what, QString *error) {
     if (!value.isObject()) {
         return fail(error, "expected " + what);
     }
     return value.toObject();
 }
 
-std::optional<qint64> wholeNumber(const QJsonValue &value)
-{
+std::optional<qint64> wholeNumber(const QJsonValue &value) {
     if (!value.isDouble()) {
         return std::nullopt;
     }
@@ -47,8 +46,7 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
     return static_cast<qint64>(number);
 }
 
-std::optional<QString> requiredString(const QJsonObject &object, const QString &key, QString *error)
-{
+std::optional<QString> requiredString(const QJsonObject &object, const QString &key, QString *error) {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) {
         return fail(error, "missing value for key " + quoted(key));
@@ -59,8 +57,7 @@ std::optional<QString> requiredString(const QJsonObject &object, const QString &
     return value.toString();
 }
 
-std::optional<QUuid> requiredUuid(const QJsonObject &object, const QString &key, QString *error)
-{
+std::optional<QUuid> requiredUuid(const QJsonObject &object, const QString &key, QString *error) {
     const std::optional<QString> text = requiredString(object, key, error);
     if (!text) {
         return std::nullopt;
@@ -72,8 +69,7 @@ std::optional<QUuid> requiredUuid(const QJsonObject &object, const QString &key,
     return id;
 }
 
-std::optional<qint64> requiredInteger(const QJsonObject &object, const QString &key, QString *error)
-{
+std::optional<qint64> requiredInteger(const QJsonObject &object, const QString &key, QString *error) {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) {
         return fail(error, "missing value for key " + quoted(key));
@@ -86,8 +82,7 @@ std::optional<qint64> requiredInteger(const QJsonObject &object, const QString &
 }
 
 std::optional<std::optional<qint64>> optionalInteger(const QJsonObject &object, const QString &key,
-                                                     QString *error)
-{
+                                                     QString *error) {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) {
         return std::optional<qint64>();
@@ -99,8 +94,8 @@ std::optional<std::optional<qint64>> optionalInteger(const QJsonObject &object, 
     return number;
 }
 
-std::optional<std::optional<QUuid>> optionalUuid(const QJsonObject &object, const QString &key, QString *error)
-{
+std::optional<std::optional<QUuid>> optionalUuid(const QJsonObject &object, const QString &key,
+                                                 QString *error) {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) {
         return std::optional<QUuid>();

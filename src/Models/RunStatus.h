@@ -4,14 +4,11 @@
 
 enum class RunStatus { Stopped, Running };
 
-inline QString toRaw(RunStatus status)
-{
+inline QString toRaw(RunStatus status) {
     return status == RunStatus::Running ? QStringLiteral("running") : QStringLiteral("stopped");
 }
 
-template <>
-inline std::optional<RunStatus> fromRaw<RunStatus>(const QString &raw)
-{
+template <> inline std::optional<RunStatus> fromRaw<RunStatus>(const QString &raw) {
     if (raw == QLatin1String("stopped")) {
         return RunStatus::Stopped;
     }

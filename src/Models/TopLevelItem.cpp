@@ -5,14 +5,11 @@
 
 #include <QHashFunctions>
 
-QString toRaw(TopLevelItem::Kind kind)
-{
+QString toRaw(TopLevelItem::Kind kind) {
     return kind == TopLevelItem::Kind::Folder ? QStringLiteral("folder") : QStringLiteral("env");
 }
 
-template <>
-std::optional<TopLevelItem::Kind> fromRaw<TopLevelItem::Kind>(const QString &raw)
-{
+template <> std::optional<TopLevelItem::Kind> fromRaw<TopLevelItem::Kind>(const QString &raw) {
     if (raw == QLatin1String("folder")) {
         return TopLevelItem::Kind::Folder;
     }
@@ -22,13 +19,11 @@ std::optional<TopLevelItem::Kind> fromRaw<TopLevelItem::Kind>(const QString &raw
     return std::nullopt;
 }
 
-QJsonObject TopLevelItem::toJson() const
-{
+QJsonObject TopLevelItem::toJson() const {
     return QJsonObject{{"kind", toRaw(kind)}, {"id", UuidString::format(id)}};
 }
 
-std::optional<TopLevelItem> TopLevelItem::fromJson(const QJsonValue &value, QString *error)
-{
+std::optional<TopLevelItem> TopLevelItem::fromJson(const QJsonValue &value, QString *error) {
     const std::optional<QJsonObject> record = JsonFields::object(value, "an order entry object", error);
     if (!record) {
         return std::nullopt;
@@ -46,7 +41,6 @@ std::optional<TopLevelItem> TopLevelItem::fromJson(const QJsonValue &value, QStr
     return TopLevelItem{*kind, *id};
 }
 
-size_t qHash(const TopLevelItem &item, size_t seed) noexcept
-{
+size_t qHash(const TopLevelItem &item, size_t seed) noexcept {
     return qHashMulti(seed, static_cast<int>(item.kind), item.id);
 }

@@ -23,7 +23,6 @@ struct TopLevelItem {
 };
 
 QString toRaw(TopLevelItem::Kind kind);
-template <>
-std::optional<TopLevelItem::Kind> fromRaw<TopLevelItem::Kind>(const QString &raw);
+template <> std::optional<TopLevelItem::Kind> fromRaw<TopLevelItem::Kind>(const QString &raw);
 
 size_t qHash(const TopLevelItem &item, size_t seed = 0) noexcept;

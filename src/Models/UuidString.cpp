@@ -2,8 +2,7 @@
 
 namespace {
 
-bool isHexDigit(QChar c)
-{
+bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
@@ -11,10 +10,11 @@ bool isHexDigit(QChar c)
 
 namespace UuidString {
 
-QString format(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString format(const QUuid &id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
-std::optional<QUuid> parse(const QString &text)
-{
+std::optional<QUuid> parse(const QString &text) {
     if (text.size() != 36) {
         return std::nullopt;
     }

@@ -18,8 +18,7 @@ namespace {
 // Keeps the bytes of a string list alive for a char*[] handed to posix_spawn.
 class CStringList {
 public:
-    explicit CStringList(const QStringList &strings)
-    {
+    explicit CStringList(const QStringList &strings) {
         m_storage.reserve(strings.size());
         for (const QString &string : strings) {
             m_storage.push_back(string.toLocal8Bit());
@@ -36,19 +35,19 @@ private:
     std::vector<char *> m_pointers;
 };
 
-QString describe(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString describe(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-void waitForExit(pid_t pid)
-{
+void waitForExit(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
-int remainingMilliseconds(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                           std::chrono::steady_clock::now());
+int remainingMilliseconds(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
@@ -57,8 +56,7 @@ int remainingMilliseconds(std::chrono::steady_clock::time_point deadline)
 namespace ChildProcess {
 
 std::optional<Result> run(const QString &program, const QStringList &arguments, ErrorOutput errors,
-                          std::optional<std::chrono::milliseconds> timeout)
-{
+                          std::optional<std::chrono::milliseconds> timeout) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         return std::nullopt;
@@ -121,8 +119,7 @@ std::optional<Result> run(const QString &program, const QStringList &arguments, 
 }
 
 Launch startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                     const QStringList &environment, int outputFd)
-{
+                     const QStringList &environment, int outputFd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);

@@ -27,8 +27,8 @@ std::optional<Result> run(const QString &program, const QStringList &arguments,
                           std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 struct Launch {
-    pid_t pid = 0;       // the child's id, or 0 when it did not start
-    QString error;       // why it did not start
+    pid_t pid = 0; // the child's id, or 0 when it did not start
+    QString error; // why it did not start
 };
 
 // Starts the program in the working directory (taken literally) with the given environment

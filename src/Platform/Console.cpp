@@ -4,8 +4,7 @@
 
 namespace Console {
 
-void printLine(const QString &line)
-{
+void printLine(const QString &line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);

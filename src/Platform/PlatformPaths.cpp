@@ -10,8 +10,7 @@
 
 namespace {
 
-bool isPrivateFolderOfUser(const QByteArray &path)
-{
+bool isPrivateFolderOfUser(const QByteArray &path) {
     struct stat info {};
     if (lstat(path.constData(), &info) != 0) {
         return false;
@@ -26,8 +25,7 @@ bool isPrivateFolderOfUser(const QByteArray &path)
 }
 
 // Made once per run when /tmp/tolvin-<uid> is taken by someone else or is not a plain folder.
-QString uniquePrivateFolder()
-{
+QString uniquePrivateFolder() {
     static const QString folder = [] {
         QByteArray pattern = QByteArray("/tmp/tolvin-") + QByteArray::number(getuid()) + "-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -42,10 +40,11 @@ QString uniquePrivateFolder()
 
 namespace PlatformPaths {
 
-QString homeDirectory() { return QDir::homePath(); }
+QString homeDirectory() {
+    return QDir::homePath();
+}
 
-QString temporaryDirectory()
-{
+QString temporaryDirectory() {
     const QString fromEnvironment = qEnvironmentVariable("TMPDIR");
     if (fromEnvironment.startsWith('/')) {
         return QDir::cleanPath(fromEnvironment);
@@ -57,8 +56,7 @@ QString temporaryDirectory()
     return isPrivateFolderOfUser(path) ? QString::fromLocal8Bit(path) : uniquePrivateFolder();
 }
 
-QString applicationSupportDirectory()
-{
+QString applicationSupportDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 

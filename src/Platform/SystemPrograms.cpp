@@ -5,8 +5,7 @@
 
 namespace {
 
-QString firstExecutable(const QStringList &candidates)
-{
+QString firstExecutable(const QStringList &candidates) {
     for (const QString &candidate : candidates) {
         if (QFileInfo(candidate).isExecutable()) {
             return candidate;
@@ -19,16 +18,17 @@ QString firstExecutable(const QStringList &candidates)
 
 namespace SystemPrograms {
 
-QString loginShell() { return QStringLiteral("/bin/zsh"); }
+QString loginShell() {
+    return QStringLiteral("/bin/zsh");
+}
 
-QString lsof()
-{
-    static const QString path = firstExecutable({"/usr/sbin/lsof", "/usr/bin/lsof", "/sbin/lsof", "/bin/lsof"});
+QString lsof() {
+    static const QString path =
+        firstExecutable({"/usr/sbin/lsof", "/usr/bin/lsof", "/sbin/lsof", "/bin/lsof"});
     return path;
 }
 
-QString pgrep()
-{
+QString pgrep() {
     static const QString path = firstExecutable({"/usr/bin/pgrep", "/bin/pgrep"});
     return path;
 }

@@ -22,8 +22,7 @@ const QString environmentsFileName = QStringLiteral("environments.json");
 const QString foldersFileName = QStringLiteral("folders.json");
 
 template <typename Record>
-std::optional<QList<Record>> decodeArray(const QJsonValue &value, const QString &what, QString *error)
-{
+std::optional<QList<Record>> decodeArray(const QJsonValue &value, const QString &what, QString *error) {
     if (!value.isArray()) {
         *error = "expected an array of " + what;
         return std::nullopt;
@@ -43,9 +42,7 @@ std::optional<QList<Record>> decodeArray(const QJsonValue &value, const QString 
     return records;
 }
 
-template <typename Record>
-QJsonArray encodeArray(const QList<Record> &records)
-{
+template <typename Record> QJsonArray encodeArray(const QList<Record> &records) {
     QJsonArray array;
     for (const Record &record : records) {
         array.append(record.toJson());
@@ -53,8 +50,7 @@ QJsonArray encodeArray(const QList<Record> &records)
     return array;
 }
 
-std::optional<QJsonDocument> parse(const QByteArray &data, QString *error)
-{
+std::optional<QJsonDocument> parse(const QByteArray &data, QString *error) {
     QJsonParseError parseError;
     QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -64,8 +60,7 @@ std::optional<QJsonDocument> parse(const QByteArray &data, QString *error)
     return document;
 }
 
-std::optional<QByteArray> readFile(const QString &path, QString *error)
-{
+std::optional<QByteArray> readFile(const QString &path, QString *error) {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
         *error = QFileInfo(path).isDir() ? path + " is a directory" : file.errorString();
@@ -79,8 +74,7 @@ struct FoldersFile {
     QList<TopLevelItem> topLevelOrder;
 };
 
-std::optional<FoldersFile> decodeFoldersFile(const QJsonValue &value, QString *error)
-{
+std::optional<FoldersFile> decodeFoldersFile(const QJsonValue &value, QString *error) {
     if (!value.isObject()) {
         *error = QStringLiteral("expected an object with \"folders\" and \"topLevelOrder\"");
         return std::nullopt;
@@ -98,15 +92,15 @@ std::optional<FoldersFile> decodeFoldersFile(const QJsonValue &value, QString *e
 } // namespace
 
 EnvironmentStore::EnvironmentStore(QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     const QString path = storageURL();
     if (QFileInfo::exists(path)) {
         QString error;
         const auto data = readFile(path, &error);
         const auto document = data ? parse(*data, &error) : std::nullopt;
         const auto environments =
-            document ? decodeArray<DevEnvironment>(document->isArray() ? QJsonValue(document->array()) : QJsonValue(),
+            document ? decodeArray<DevEnvironment>(document->isArray() ? QJsonValue(document->array())
+                                                                       : QJsonValue(),
                                                    "environments", &error)
                      : std::nullopt;
         if (environments) {
@@ -120,47 +114,43 @@ EnvironmentStore::EnvironmentStore(QObject *parent)
     loadFolders();
 }
 
-std::optional<QString> EnvironmentStore::iCloudURL() const
-{
-    const QString candidate = PlatformPaths::homeDirectory() + "/Library/Mobile Documents/com~apple~CloudDocs/Tolvin";
+std::optional<QString> EnvironmentStore::iCloudURL() const {
+    const QString candidate =
+        PlatformPaths::homeDirectory() + "/Library/Mobile Documents/com~apple~CloudDocs/Tolvin";
     if (QFileInfo::exists(candidate) || QFileInfo::exists(QFileInfo(candidate).path())) {
         return candidate + '/' + environmentsFileName;
     }
     return std::nullopt;
 }
 
-QString EnvironmentStore::homeFolderURL() const
-{
+QString EnvironmentStore::homeFolderURL() const {
     return PlatformPaths::homeDirectory() + "/.tolvin/" + environmentsFileName;
 }
 
-QString EnvironmentStore::storageURL() const { return iCloudURL().value_or(homeFolderURL()); }
+QString EnvironmentStore::storageURL() const {
+    return iCloudURL().value_or(homeFolderURL());
+}
 
-QString EnvironmentStore::foldersURL() const { return QFileInfo(storageURL()).path() + '/' + foldersFileName; }
+QString EnvironmentStore::foldersURL() const {
+    return QFileInfo(storageURL()).path() + '/' + foldersFileName;
+}
 
-template <typename Change>
-void EnvironmentStore::changeEnvironments(Change change)
-{
+template <typename Change> void EnvironmentStore::changeEnvironments(Change change) {
     change(m_environments);
     Q_EMIT environmentsChanged();
 }
 
-template <typename Change>
-void EnvironmentStore::changeFolders(Change change)
-{
+template <typename Change> void EnvironmentStore::changeFolders(Change change) {
     change(m_folders);
     Q_EMIT foldersChanged();
 }
 
-template <typename Change>
-void EnvironmentStore::changeOrder(Change change)
-{
+template <typename Change> void EnvironmentStore::changeOrder(Change change) {
     change(m_topLevelOrder);
     Q_EMIT topLevelOrderChanged();
 }
 
-int EnvironmentStore::indexOfEnvironment(const QUuid &id) const
-{
+int EnvironmentStore::indexOfEnvironment(const QUuid &id) const {
     for (int index = 0; index < m_environments.size(); ++index) {
         if (m_environments.at(index).id == id) {
             return index;
@@ -169,18 +159,18 @@ int EnvironmentStore::indexOfEnvironment(const QUuid &id) const
     return -1;
 }
 
-void EnvironmentStore::add(DevEnvironment environment)
-{
+void EnvironmentStore::add(DevEnvironment environment) {
     changeEnvironments([&](QList<DevEnvironment> &list) { list.append(environment); });
     if (!environment.folderId) {
-        changeOrder([&](QList<TopLevelItem> &order) { order.append({TopLevelItem::Kind::Env, environment.id}); });
+        changeOrder([&](QList<TopLevelItem> &order) {
+            order.append({TopLevelItem::Kind::Env, environment.id});
+        });
         saveFolders();
     }
     save();
 }
 
-void EnvironmentStore::update(DevEnvironment environment)
-{
+void EnvironmentStore::update(DevEnvironment environment) {
     const int index = indexOfEnvironment(environment.id);
     if (index < 0) {
         return;
@@ -204,8 +194,7 @@ void EnvironmentStore::update(DevEnvironment environment)
     save();
 }
 
-void EnvironmentStore::deleteEnvironment(DevEnvironment environment)
-{
+void EnvironmentStore::deleteEnvironment(DevEnvironment environment) {
     changeEnvironments([&](QList<DevEnvironment> &list) {
         list.removeIf([&](const DevEnvironment &candidate) { return candidate.id == environment.id; });
     });
@@ -218,15 +207,13 @@ void EnvironmentStore::deleteEnvironment(DevEnvironment environment)
     }
 }
 
-void EnvironmentStore::addFolder(EnvironmentFolder folder)
-{
+void EnvironmentStore::addFolder(EnvironmentFolder folder) {
     changeFolders([&](QList<EnvironmentFolder> &list) { list.append(folder); });
     changeOrder([&](QList<TopLevelItem> &order) { order.append({TopLevelItem::Kind::Folder, folder.id}); });
     saveFolders();
 }
 
-void EnvironmentStore::updateFolder(EnvironmentFolder folder)
-{
+void EnvironmentStore::updateFolder(EnvironmentFolder folder) {
     for (int index = 0; index < m_folders.size(); ++index) {
         if (m_folders.at(index).id == folder.id) {
             changeFolders([&](QList<EnvironmentFolder> &list) { list[index] = folder; });
@@ -236,8 +223,7 @@ void EnvironmentStore::updateFolder(EnvironmentFolder folder)
     }
 }
 
-void EnvironmentStore::deleteFolder(EnvironmentFolder folder)
-{
+void EnvironmentStore::deleteFolder(EnvironmentFolder folder) {
     const int count = m_environments.size();
     for (int index = 0; index < count; ++index) {
         if (m_environments.at(index).folderId == folder.id) {
@@ -250,14 +236,15 @@ void EnvironmentStore::deleteFolder(EnvironmentFolder folder)
     changeFolders([&](QList<EnvironmentFolder> &list) {
         list.removeIf([&](const EnvironmentFolder &candidate) { return candidate.id == folder.id; });
     });
-    changeOrder([&](QList<TopLevelItem> &order) { order.removeAll({TopLevelItem::Kind::Folder, folder.id}); });
+    changeOrder([&](QList<TopLevelItem> &order) {
+        order.removeAll({TopLevelItem::Kind::Folder, folder.id});
+    });
     FaviconService::shared().removeIcon("folder_" + UuidString::format(folder.id));
     save();
     saveFolders();
 }
 
-QList<DevEnvironment> EnvironmentStore::environments(const QUuid &folderId) const
-{
+QList<DevEnvironment> EnvironmentStore::environments(const QUuid &folderId) const {
     QList<DevEnvironment> members;
     for (const DevEnvironment &environment : m_environments) {
         if (environment.folderId == folderId) {
@@ -267,8 +254,7 @@ QList<DevEnvironment> EnvironmentStore::environments(const QUuid &folderId) cons
     return members;
 }
 
-void EnvironmentStore::setRunning(const QUuid &id, qint32 pid)
-{
+void EnvironmentStore::setRunning(const QUuid &id, qint32 pid) {
     const int index = indexOfEnvironment(id);
     if (index < 0) {
         return;
@@ -282,8 +268,7 @@ void EnvironmentStore::setRunning(const QUuid &id, qint32 pid)
     ProcessManager::savePID(pid, id);
 }
 
-void EnvironmentStore::setStopped(const QUuid &id)
-{
+void EnvironmentStore::setStopped(const QUuid &id) {
     const int index = indexOfEnvironment(id);
     if (index < 0 || m_environments.at(index).status == RunStatus::Stopped) {
         return;
@@ -293,8 +278,7 @@ void EnvironmentStore::setStopped(const QUuid &id)
     ProcessManager::removePID(id);
 }
 
-void EnvironmentStore::moveTopLevelItem(int sourceIndex, int targetIndex)
-{
+void EnvironmentStore::moveTopLevelItem(int sourceIndex, int targetIndex) {
     const int count = m_topLevelOrder.size();
     if (sourceIndex < 0 || sourceIndex >= count || targetIndex < 0 || targetIndex >= count) {
         return;
@@ -302,8 +286,7 @@ void EnvironmentStore::moveTopLevelItem(int sourceIndex, int targetIndex)
     changeOrder([&](QList<TopLevelItem> &order) { order.move(sourceIndex, targetIndex); });
 }
 
-void EnvironmentStore::reconnectRunningProcesses()
-{
+void EnvironmentStore::reconnectRunningProcesses() {
     QSet<QUuid> adopted;
     for (const ProcessManager::RunningProcess &process : ProcessManager::recoverRunningProcesses()) {
         const int index = indexOfEnvironment(process.environmentId);
@@ -331,8 +314,7 @@ void EnvironmentStore::reconnectRunningProcesses()
     }
 }
 
-void EnvironmentStore::loadFolders()
-{
+void EnvironmentStore::loadFolders() {
     const QString path = foldersURL();
     if (!QFileInfo::exists(path)) {
         rebuildDefaultTopLevelOrder();
@@ -342,9 +324,10 @@ void EnvironmentStore::loadFolders()
     QString error;
     const auto data = readFile(path, &error);
     const auto document = data ? parse(*data, &error) : std::nullopt;
-    const auto file = document ? decodeFoldersFile(document->isObject() ? QJsonValue(document->object()) : QJsonValue(),
-                                                   &error)
-                               : std::nullopt;
+    const auto file =
+        document
+            ? decodeFoldersFile(document->isObject() ? QJsonValue(document->object()) : QJsonValue(), &error)
+            : std::nullopt;
     if (!file) {
         Console::printLine("Failed to load folders: " + error);
         m_unreadablePaths.insert(path);
@@ -356,25 +339,23 @@ void EnvironmentStore::loadFolders()
     reconcileTopLevelOrder();
 }
 
-void EnvironmentStore::save()
-{
+void EnvironmentStore::save() {
     QString error;
     if (!writeFile(storageURL(), PrettyJson::write(encodeArray(m_environments)), &error)) {
         Console::printLine("Failed to save environments: " + error);
     }
 }
 
-void EnvironmentStore::saveFolders()
-{
-    const QJsonObject file{{"folders", encodeArray(m_folders)}, {"topLevelOrder", encodeArray(m_topLevelOrder)}};
+void EnvironmentStore::saveFolders() {
+    const QJsonObject file{{"folders", encodeArray(m_folders)},
+                           {"topLevelOrder", encodeArray(m_topLevelOrder)}};
     QString error;
     if (!writeFile(foldersURL(), PrettyJson::write(file), &error)) {
         Console::printLine("Failed to save folders: " + error);
     }
 }
 
-bool EnvironmentStore::writeFile(const QString &path, const QByteArray &data, QString *error)
-{
+bool EnvironmentStore::writeFile(const QString &path, const QByteArray &data, QString *error) {
     const QString folder = QFileInfo(path).path();
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
         *error = "could not create the folder " + folder;
@@ -389,8 +370,7 @@ bool EnvironmentStore::writeFile(const QString &path, const QByteArray &data, QS
     return true;
 }
 
-void EnvironmentStore::setAsideUnreadable(const QString &path)
-{
+void EnvironmentStore::setAsideUnreadable(const QString &path) {
     if (!m_unreadablePaths.contains(path)) {
         return;
     }
@@ -409,8 +389,7 @@ void EnvironmentStore::setAsideUnreadable(const QString &path)
     }
 }
 
-void EnvironmentStore::rebuildDefaultTopLevelOrder()
-{
+void EnvironmentStore::rebuildDefaultTopLevelOrder() {
     QList<TopLevelItem> order;
     for (const EnvironmentFolder &folder : m_folders) {
         order.append({TopLevelItem::Kind::Folder, folder.id});
@@ -423,8 +402,7 @@ void EnvironmentStore::rebuildDefaultTopLevelOrder()
     changeOrder([&](QList<TopLevelItem> &list) { list = std::move(order); });
 }
 
-void EnvironmentStore::reconcileTopLevelOrder()
-{
+void EnvironmentStore::reconcileTopLevelOrder() {
     QSet<QUuid> folderIds;
     for (const EnvironmentFolder &folder : m_folders) {
         folderIds.insert(folder.id);
@@ -447,18 +425,21 @@ void EnvironmentStore::reconcileTopLevelOrder()
     }
     for (const EnvironmentFolder &folder : QList<EnvironmentFolder>(m_folders)) {
         if (!present.contains(folder.id)) {
-            changeOrder([&](QList<TopLevelItem> &order) { order.append({TopLevelItem::Kind::Folder, folder.id}); });
+            changeOrder([&](QList<TopLevelItem> &order) {
+                order.append({TopLevelItem::Kind::Folder, folder.id});
+            });
         }
     }
     for (const DevEnvironment &environment : QList<DevEnvironment>(m_environments)) {
         if (!environment.folderId && !present.contains(environment.id)) {
-            changeOrder([&](QList<TopLevelItem> &order) { order.append({TopLevelItem::Kind::Env, environment.id}); });
+            changeOrder([&](QList<TopLevelItem> &order) {
+                order.append({TopLevelItem::Kind::Env, environment.id});
+            });
         }
     }
 }
 
-QByteArray EnvironmentStore::exportJSON() const
-{
+QByteArray EnvironmentStore::exportJSON() const {
     return PrettyJson::write(QJsonObject{
         {"version", 1},
         {"environments", encodeArray(m_environments)},
@@ -467,14 +448,14 @@ QByteArray EnvironmentStore::exportJSON() const
     });
 }
 
-bool EnvironmentStore::importJSON(const QByteArray &data, QString *error)
-{
+bool EnvironmentStore::importJSON(const QByteArray &data, QString *error) {
     QString reason;
     const std::optional<QJsonDocument> document = parse(data, &reason);
     const QJsonObject bundle = document && document->isObject() ? document->object() : QJsonObject();
     const bool hasVersion = JsonFields::wholeNumber(bundle.value("version")).has_value();
-    auto environments = hasVersion ? decodeArray<DevEnvironment>(bundle.value("environments"), "environments", &reason)
-                                   : std::nullopt;
+    auto environments =
+        hasVersion ? decodeArray<DevEnvironment>(bundle.value("environments"), "environments", &reason)
+                   : std::nullopt;
     const auto folders = environments ? decodeFoldersFile(bundle, &reason) : std::nullopt;
     if (folders) {
         changeEnvironments([&](QList<DevEnvironment> &list) { list = *environments; });

@@ -75,12 +75,9 @@ private:
     int indexOfEnvironment(const QUuid &id) const;
 
     // Each runs one change of its list and notifies once.
-    template <typename Change>
-    void changeEnvironments(Change change);
-    template <typename Change>
-    void changeFolders(Change change);
-    template <typename Change>
-    void changeOrder(Change change);
+    template <typename Change> void changeEnvironments(Change change);
+    template <typename Change> void changeFolders(Change change);
+    template <typename Change> void changeOrder(Change change);
 
     // Writes atomically, first setting aside a file at the path that failed to load.
     bool writeFile(const QString &path, const QByteArray &data, QString *error);

@@ -12,8 +12,7 @@ class Writer {
 public:
     QByteArray take() { return std::move(m_out); }
 
-    void value(const QJsonValue &value, int depth)
-    {
+    void value(const QJsonValue &value, int depth) {
         switch (value.type()) {
         case QJsonValue::Null:
         case QJsonValue::Undefined:
@@ -38,8 +37,7 @@ public:
     }
 
 private:
-    static bool hasSortedKeys(const QJsonObject &object)
-    {
+    static bool hasSortedKeys(const QJsonObject &object) {
         for (auto previous = object.begin(), it = previous + 1; it != object.end(); previous = it++) {
             if (it.key() < previous.key()) {
                 return false;
@@ -50,8 +48,7 @@ private:
 
     void indent(int depth) { m_out.append(depth * 2, ' '); }
 
-    void number(const QJsonValue &value)
-    {
+    void number(const QJsonValue &value) {
         if (value.toVariant().typeId() == QMetaType::LongLong) {
             m_out += QByteArray::number(value.toInteger());
             return;
@@ -66,8 +63,7 @@ private:
         }
     }
 
-    void string(QStringView text)
-    {
+    void string(QStringView text) {
         static const char hex[] = "0123456789abcdef";
         m_out += '"';
         for (qsizetype i = 0; i < text.size();) {
@@ -120,8 +116,7 @@ private:
         m_out += '"';
     }
 
-    void array(const QJsonArray &array, int depth)
-    {
+    void array(const QJsonArray &array, int depth) {
         if (array.isEmpty()) {
             m_out += "[]";
             return;
@@ -141,8 +136,7 @@ private:
         m_out += ']';
     }
 
-    void object(const QJsonObject &object, int depth)
-    {
+    void object(const QJsonObject &object, int depth) {
         if (object.isEmpty()) {
             m_out += "{}";
             return;
@@ -183,8 +177,7 @@ private:
 
 namespace PrettyJson {
 
-QByteArray write(const QJsonValue &value)
-{
+QByteArray write(const QJsonValue &value) {
     Writer writer;
     writer.value(value, 0);
     return writer.take();

@@ -88,8 +88,7 @@ QString decodeOutput(const QByteArray &bytes) {
 }
 
 // A decimal 32-bit integer with an optional sign and nothing else (no blanks).
-std::optional<qint32> readInt32(const QString &text)
-{
+std::optional<qint32> readInt32(const QString &text) {
     int position = (text.startsWith(u'-') || text.startsWith(u'+')) ? 1 : 0;
     if (position == text.size()) {
         return std::nullopt;
@@ -112,8 +111,7 @@ std::optional<qint32> readInt32(const QString &text)
     return qint32(value);
 }
 
-QList<qint32> readIds(const QString &text)
-{
+QList<qint32> readIds(const QString &text) {
     QList<qint32> ids;
     for (const QString &piece : text.split(u'\n', Qt::SkipEmptyParts)) {
         if (const std::optional<qint32> id = readInt32(piece)) {
@@ -124,8 +122,7 @@ QList<qint32> readIds(const QString &text)
 }
 
 // Signals every descendant, deepest first, then the process itself.
-void killTree(qint32 pid, int signal)
-{
+void killTree(qint32 pid, int signal) {
     if (pid < 1) {
         return;
     }
@@ -137,8 +134,7 @@ void killTree(qint32 pid, int signal)
     ProcessSignals::send(pid, signal);
 }
 
-QStringList commandEnvironment()
-{
+QStringList commandEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (environment.contains("PATH")) {
         environment.insert("PATH", "/opt/homebrew/bin:/usr/local/bin:" + environment.value("PATH"));
@@ -147,8 +143,7 @@ QStringList commandEnvironment()
 }
 
 // The registry by its reading rule: anything but a dictionary of whole numbers counts as empty.
-QVariantMap readRegistry()
-{
+QVariantMap readRegistry() {
     const QVariant value = UserDefaults::value(registryKey);
     if (value.typeId() != QMetaType::QVariantMap) {
         return {};
@@ -181,8 +176,7 @@ QVariantMap readRegistry()
 }
 
 // The entry's process id, or nothing when the value lies outside the 32-bit range.
-std::optional<qint32> registeredPid(const QVariant &value)
-{
+std::optional<qint32> registeredPid(const QVariant &value) {
     const double number = value.toDouble();
     if (number < INT_MIN || number > INT_MAX) {
         return std::nullopt;
@@ -212,16 +206,14 @@ std::optional<QString> writeScript(const QString &path, const QString &script) {
 
 namespace ProcessManager {
 
-QString logFileURL(const QUuid &environmentId)
-{
+QString logFileURL(const QUuid &environmentId) {
     const QString folder = PlatformPaths::temporaryDirectory() + "/Tolvin/logs";
     QDir().mkpath(folder);
     return folder + '/' + UuidString::format(environmentId) + ".log";
 }
 
 std::optional<qint32> runCommand(const QString &command, const QString &workingDirectory,
-                                 const QUuid &environmentId)
-{
+                                 const QUuid &environmentId) {
     const QByteArray logPath = QFile::encodeName(logFileURL(environmentId));
     const int logFd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (logFd < 0) {
@@ -242,8 +234,7 @@ void terminateProcessTree(qint32 pid) {
     killTree(pid, SIGTERM);
 }
 
-void stopProcess(qint32 pid)
-{
+void stopProcess(qint32 pid) {
     if (pid < 1) {
         return;
     }
@@ -256,8 +247,7 @@ void stopProcess(qint32 pid)
     }).detach();
 }
 
-std::optional<qint32> findPIDListening(qint64 port)
-{
+std::optional<qint32> findPIDListening(qint64 port) {
     const auto result = ChildProcess::run(SystemPrograms::lsof(),
                                           {"-iTCP:" + QString::number(port), "-sTCP:LISTEN", "-nP", "-t"},
                                           ChildProcess::ErrorOutput::Discard);
@@ -268,22 +258,19 @@ std::optional<qint32> findPIDListening(qint64 port)
     return ids.isEmpty() ? std::nullopt : std::optional<qint32>(ids.first());
 }
 
-void savePID(qint32 pid, const QUuid &environmentId)
-{
+void savePID(qint32 pid, const QUuid &environmentId) {
     QVariantMap registry = readRegistry();
     registry.insert(UuidString::format(environmentId), pid);
     UserDefaults::setValue(registryKey, registry);
 }
 
-void removePID(const QUuid &environmentId)
-{
+void removePID(const QUuid &environmentId) {
     QVariantMap registry = readRegistry();
     registry.remove(UuidString::format(environmentId));
     UserDefaults::setValue(registryKey, registry);
 }
 
-QList<RunningProcess> recoverRunningProcesses()
-{
+QList<RunningProcess> recoverRunningProcesses() {
     const QVariantMap registry = readRegistry();
     QList<RunningProcess> running;
     QVariantMap kept;
