@@ -5,5 +5,4 @@
 #include <optional>
 
 // Enumerations with string raw values specialise fromRaw<E>() beside their toRaw() overload.
-template <typename Enum>
-std::optional<Enum> fromRaw(const QString &raw);
+template <typename Enum> std::optional<Enum> fromRaw(const QString &raw);
