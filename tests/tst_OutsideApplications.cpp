@@ -474,19 +474,19 @@ private Q_SLOTS:
         const QString system = TestSandbox::makeFolder("system-data");
         ScopedVariable dataHome("XDG_DATA_HOME", user.toUtf8());
         ScopedVariable dataDirs("XDG_DATA_DIRS", (TestSandbox::makeFolder("empty") + ':' + system).toUtf8());
-        const auto write = [](const QString &folder, const QString &spec) {
-            const QString id = spec.section('=', 0, 0);
-            const QString extra = spec.section('=', 1);
+        const auto write = [](const QString &folder, const QString &entry) {
+            const QString id = entry.section('=', 0, 0);
+            const QString extra = entry.section('=', 1);
             const QString exec = extra.startsWith("Exec=") ? QString() : "Exec=editor %F\n";
             TestSandbox::writeFile(
                 folder + "/applications/" + id,
                 ("[Desktop Entry]\nType=Application\nName=E\n" + exec + extra + '\n').toUtf8());
         };
-        for (const QString &spec : userEntries) {
-            write(user, spec);
+        for (const QString &entry : userEntries) {
+            write(user, entry);
         }
-        for (const QString &spec : systemEntries) {
-            write(system, spec);
+        for (const QString &entry : systemEntries) {
+            write(system, entry);
         }
         QCOMPARE(installedIDETypes(), installed);
     }

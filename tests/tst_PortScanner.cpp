@@ -186,8 +186,8 @@ private Q_SLOTS:
         const QList<PortInfo> node = ofProcess(ports, m_node->pid());
         QCOMPARE(portNumbers(node), sorted(m_node->ports()));
         for (const PortInfo &port : node) {
-            const qsizetype spec = m_node->ports().indexOf(port.port);
-            QCOMPARE(port.address, (QStringList{"127.0.0.1", "127.0.0.1", "[::1]"}[spec]));
+            const qsizetype socket = m_node->ports().indexOf(port.port);
+            QCOMPARE(port.address, (QStringList{"127.0.0.1", "127.0.0.1", "[::1]"}[socket]));
             QCOMPARE(port.processName, QString("node srv"));
             QCOMPARE(port.processType, ProcessType::Development);
             QCOMPARE(port.user, me);

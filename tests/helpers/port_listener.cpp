@@ -1,6 +1,6 @@
 // Holds listening TCP sockets for the port tests and benchmarks.
-//   port_listener [--user NAME] SPEC... [-- ANY...]
-// SPEC is "4:ADDRESS" (IPv4), "6:ADDRESS" (IPv6 only) or "46:ADDRESS4,ADDRESS6" (one port on both), each
+//   port_listener [--user NAME] SOCKET... [-- ANY...]
+// SOCKET is "4:ADDRESS" (IPv4), "6:ADDRESS" (IPv6 only) or "46:ADDRESS4,ADDRESS6" (one port on both), each
 // on a port the system picks. Drops to the user NAME when given, prints the ports, blank-separated, as
 // one line and waits for a signal. Arguments after "--" are ignored.
 #include <arpa/inet.h>
