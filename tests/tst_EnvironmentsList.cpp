@@ -270,6 +270,26 @@ private Q_SLOTS:
                  QStringLiteral("0 envs"));
     }
 
+    void scrollBarShowsOnlyWhenARowIsHidden_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("barShown");
+        QTest::newRow("three rows") << 3 << false;
+        QTest::newRow("four rows with the search bar") << 4 << false;
+        QTest::newRow("twelve rows") << 12 << false;
+        QTest::newRow("fourteen rows, two past the popover") << 14 << true;
+    }
+
+    void scrollBarShowsOnlyWhenARowIsHidden() {
+        QFETCH(int, count);
+        QFETCH(bool, barShown);
+        for (int index = 0; index < count; ++index)
+            store()->add(environment(QString::number(index)));
+        auto *rows = list()->findChild<LazyRowStack *>(QStringLiteral("environmentRows"));
+        QTRY_COMPARE(popoverHeight(), qreal(std::min(count, 12) * 49 + (count > 3 ? 122 : 81) + 10));
+        QCoreApplication::processEvents();
+        QCOMPARE(rows->verticalScrollBar()->isVisibleTo(rows), barShown);
+    }
+
     void rowsAndDividersOfTheTopLevel_data() {
         QTest::addColumn<bool>("expandLast");
         QTest::addColumn<bool>("expandMiddle");

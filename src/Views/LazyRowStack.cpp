@@ -107,8 +107,12 @@ std::pair<int, int> LazyRowStack::visibleRange() const {
 
 void LazyRowStack::updateScrollBar() {
     QScrollBar *bar = verticalScrollBar();
+    const int overflow = contentHeight() - viewport()->height();
     bar->setPageStep(viewport()->height());
-    bar->setRange(0, qMax(0, contentHeight() - viewport()->height()));
+    bar->setRange(0, qMax(0, overflow));
+    // The popover's height leaves the dividers and paddings a few pixels short; like an overlay
+    // scroller, such a list still scrolls but shows no bar until a row is really hidden.
+    setVerticalScrollBarPolicy(overflow > hiddenOverflow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void LazyRowStack::layoutRows(const QSet<QString> &newKeys) {

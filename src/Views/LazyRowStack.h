@@ -31,6 +31,8 @@ public:
     // Empty space above the first row and below the last.
     static constexpr int verticalPadding = 4;
     static constexpr int appearDuration = 200;
+    // Overflow up to this much scrolls without a visible scroll bar.
+    static constexpr int hiddenOverflow = 24;
 
     LazyRowStack(Factory create, Updater update, QWidget *parent = nullptr);
 
