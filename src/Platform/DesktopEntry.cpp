@@ -13,6 +13,7 @@ const QHash<QString, QStringList> &desktopIds() {
         {"com.todesktop.230313mzl4w4u92", {"cursor.desktop"}},
         {"dev.zed.Zed", {"dev.zed.Zed.desktop", "zed.desktop"}},
         {"com.exafunction.windsurf", {"windsurf.desktop"}},
+        {"com.tolvin.app", {"com.tolvin.app.desktop"}},
     };
     return ids;
 }
@@ -156,7 +157,9 @@ std::optional<QStringList> DesktopEntry::commandLine(const QString &file) const 
     bool fileGiven = false;
     for (const QString &word : *words) {
         if (word == u"%f" || word == u"%F" || word == u"%u" || word == u"%U") {
-            command.append(file);
+            if (!file.isEmpty()) {
+                command.append(file);
+            }
             fileGiven = true;
             continue;
         }
@@ -200,7 +203,7 @@ std::optional<QStringList> DesktopEntry::commandLine(const QString &file) const 
     if (command.isEmpty() || command.first().isEmpty()) {
         return std::nullopt;
     }
-    if (!fileGiven) {
+    if (!fileGiven && !file.isEmpty()) {
         command.append(file);
     }
     return command;

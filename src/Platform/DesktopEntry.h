@@ -28,7 +28,7 @@ struct DesktopEntry {
 
     // The program and its arguments that open the file: the Exec words with the field codes
     // expanded (%f %F %u %U the file, %i the icon, %c the name, %k the entry, %% a percent sign,
-    // deprecated codes dropped); the file is appended when no code asks for it. Nothing when Exec
-    // gives no program.
+    // deprecated codes dropped); the file is appended when no code asks for it. An empty file starts
+    // the application alone: its codes expand to nothing. Nothing when Exec gives no program.
     std::optional<QStringList> commandLine(const QString &file) const;
 };

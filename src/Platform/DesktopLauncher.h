@@ -12,7 +12,8 @@ public:
     virtual ~DesktopLauncher() = default;
 
     // Starts the program (an absolute path, or a name looked up on PATH) without waiting for it, in
-    // the working directory when one is given. Failures are not reported.
+    // the working directory when one is given. Returns once the start has completed: the program runs,
+    // or it could not be started. Failures are not reported.
     virtual void startDetached(const QString &program, const QStringList &arguments,
                                const QString &workingDirectory) = 0;
 
