@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace SpacesAndTabs {
+
+// The text without the spaces and tabs at both ends; line breaks are kept.
+QString trimmed(const QString &text);
+
+} // namespace SpacesAndTabs
