@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -100,6 +102,26 @@ private Q_SLOTS:
         QVERIFY(SingleInstanceLock::isHeld(identifier));
         LockHolder third(identifier);
         QCOMPARE(third.waitUntilHeld(), -1); // the holder cannot take it and ends
+    }
+
+    // Asking whether the lock is held (the launcher does) must never make an application starting at
+    // that moment believe that another instance runs.
+    void askingNeverKeepsTheLockFromItsTaker() {
+        const QString identifier = QStringLiteral("com.example.asked");
+        std::atomic<bool> stop = false;
+        std::thread asker([&] {
+            while (!stop) {
+                SingleInstanceLock::isHeld(identifier);
+            }
+        });
+        int refused = 0;
+        for (int i = 0; i < 5000; ++i) {
+            SingleInstanceLock lock(identifier);
+            refused += lock.tryAcquire() != SingleInstanceLock::Result::Acquired;
+        }
+        stop = true;
+        asker.join();
+        QCOMPARE(refused, 0);
     }
 
     void lockEndsWithItsHolderNotWithItsChildren() {

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -20,13 +19,22 @@ int openLockFile(const QString &path, int flags) {
     return fd;
 }
 
-// LOCK_EX or LOCK_SH, never waiting: true when taken, false when another open file holds it.
-bool lockWithoutWaiting(int fd, int operation) {
+// An open-file-description write lock on the whole file: held until the last descriptor of that open
+// file closes. Only these locks are used, because their query (F_OFD_GETLK) takes no lock: asking
+// never keeps an application that starts at that moment from taking it.
+struct flock wholeFileWriteLock() {
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    return region;
+}
+
+int control(int fd, int command, struct flock *region) {
     int result;
     do {
-        result = flock(fd, operation | LOCK_NB);
+        result = fcntl(fd, command, region);
     } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return result;
 }
 
 } // namespace
@@ -48,8 +56,9 @@ SingleInstanceLock::Result SingleInstanceLock::tryAcquire() {
     if (fd < 0) {
         return Result::Unavailable;
     }
-    if (!lockWithoutWaiting(fd, LOCK_EX)) {
-        const bool taken = errno == EWOULDBLOCK;
+    struct flock region = wholeFileWriteLock();
+    if (control(fd, F_OFD_SETLK, &region) != 0) {
+        const bool taken = errno == EAGAIN || errno == EACCES;
         close(fd);
         return taken ? Result::HeldByAnother : Result::Unavailable;
     }
@@ -63,8 +72,9 @@ bool SingleInstanceLock::isHeld(const QString &bundleIdentifier) {
         // No lock file: nobody has ever taken the lock since the folder was made.
         return false;
     }
-    const bool held = !lockWithoutWaiting(fd, LOCK_SH) && errno == EWOULDBLOCK;
-    close(fd); // also releases the shared lock when it was taken
+    struct flock region = wholeFileWriteLock();
+    const bool held = control(fd, F_OFD_GETLK, &region) == 0 && region.l_type != F_UNLCK;
+    close(fd);
     return held;
 }
 

@@ -3,9 +3,9 @@
 #include <QString>
 
 // A per-user lock named after an application's bundle identifier: the file "<bundle id>.lock" in
-// $XDG_RUNTIME_DIR (else the private temporary folder), locked with flock(2). The running application
-// holds it for its whole run; the system drops it when the process ends, however it ends. Child
-// processes never inherit it.
+// $XDG_RUNTIME_DIR (else the private temporary folder), locked with an open file description lock
+// (fcntl F_OFD_SETLK). The running application holds it for its whole run; the system drops it when the
+// process ends, however it ends. Child processes never inherit it.
 class SingleInstanceLock {
 public:
     enum class Result {
