@@ -91,6 +91,38 @@ private Q_SLOTS:
             m_delegate->environmentStore()->deleteEnvironment(screen.environment());
     }
 
+    void rendersTheFolderScreensWithFolders_data() {
+        QTest::addColumn<bool>("editForm");
+        QTest::addColumn<int>("height");
+        QTest::newRow("folders-list-filled") << false << 3 * 49 + 55;
+        QTest::newRow("folder-form-edit") << true << 460;
+    }
+
+    void rendersTheFolderScreensWithFolders() {
+        QFETCH(bool, editForm);
+        QFETCH(int, height);
+        EnvironmentStore *store = m_delegate->environmentStore();
+        const QStringList names = {"Clients", "Tools", "Side projects"};
+        for (const QString &name : names)
+            store->addFolder({QUuid::createUuid(), name});
+        const EnvironmentFolder tools = store->folders().at(1);
+        DevEnvironment member;
+        member.name = QStringLiteral("api");
+        member.folderId = tools.id;
+        store->add(member);
+        store->setRunning(member.id, qint32(QCoreApplication::applicationPid()));
+        m_content->navigate(PopoverScreen::foldersList(), false);
+        if (editForm)
+            m_content->navigate(PopoverScreen::folderForm(FolderFormMode::edit(tools)), false);
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        QTRY_COMPARE(m_delegate->popover()->height(), height);
+        save(m_delegate->popover()->grab().toImage(), QString::fromLatin1(QTest::currentDataTag()));
+        store->deleteEnvironment(store->environments().first());
+        const QList<EnvironmentFolder> folders = store->folders();
+        for (const EnvironmentFolder &folder : folders)
+            store->deleteFolder(folder);
+    }
+
     void rendersTheSharedControls() {
         QWidget sheet;
         Colors::applyDarkPalette(&sheet);

@@ -4,6 +4,8 @@
 #include "BackgroundModifier.h"
 #include "Extensions/CreateFromFolderPayload.h"
 #include "Extensions/NotificationCenter.h"
+#include "FolderFormView.h"
+#include "FoldersListView.h"
 #include "Helpers/Colors.h"
 #include "ListContentView.h"
 #include "MainPopoverSizing.h"
@@ -183,15 +185,8 @@ QWidget *ContentView::screenContent() {
         placeholder->setBackAction(back);
         return placeholder;
     }
-    case PopoverScreen::Kind::FolderForm: {
-        const FolderFormMode &mode = m_screen.folderFormMode();
-        auto *placeholder =
-            new ScreenPlaceholder(mode.kind() == FolderFormMode::Kind::Edit ? QStringLiteral("Edit Folder")
-                                                                            : QStringLiteral("New Folder"),
-                                  QStringLiteral("The folder form will show here."));
-        placeholder->setBackAction(back);
-        return placeholder;
-    }
+    case PopoverScreen::Kind::FolderForm:
+        return new FolderFormView(m_store, m_screen.folderFormMode(), back, back);
     case PopoverScreen::Kind::PortDetail: {
         const PortInfo &port = m_screen.port();
         auto *placeholder = new ScreenPlaceholder(
@@ -203,15 +198,12 @@ QWidget *ContentView::screenContent() {
         placeholder->setBackAction(back);
         return placeholder;
     }
-    case PopoverScreen::Kind::FoldersList: {
-        auto *placeholder = new ScreenPlaceholder(QStringLiteral("Folders"),
-                                                  QStringLiteral("The list of folders will show here."));
-        placeholder->setBackAction(back);
-        placeholder->addAction(QStringLiteral("folder.badge.plus"), QStringLiteral("New Folder"), [this] {
-            navigate(PopoverScreen::folderForm(FolderFormMode::create()), false);
-        });
-        return placeholder;
-    }
+    case PopoverScreen::Kind::FoldersList:
+        return new FoldersListView(
+            m_store, back, [this] { navigate(PopoverScreen::folderForm(FolderFormMode::create()), false); },
+            [this](const EnvironmentFolder &folder) {
+                navigate(PopoverScreen::folderForm(FolderFormMode::edit(folder)), false);
+            });
     case PopoverScreen::Kind::Settings:
         return new InlineSettingsView(m_store, back);
     }

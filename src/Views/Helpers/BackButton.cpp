@@ -6,7 +6,10 @@
 #include "Symbol.h"
 
 BackButton::BackButton(std::function<void()> onBack, QWidget *parent)
-    : QPushButton(QStringLiteral("Back"), parent) {
+    : BackButton(QStringLiteral("Back"), std::move(onBack), parent) {}
+
+BackButton::BackButton(const QString &text, std::function<void()> onBack, QWidget *parent)
+    : QPushButton(text, parent) {
     setObjectName(QStringLiteral("backButton"));
     setStyle(NoHighlightButtonStyle::shared());
     setFont(Fonts::system(13));

@@ -1,0 +1,122 @@
+#include "AlertOverlay.h"
+
+#include "Colors.h"
+#include "Fonts.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A card behind the alert's texts and buttons.
+class AlertCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(path, QColor(40, 40, 42));
+        painter.setPen(Colors::primaryAt(0.12));
+        painter.drawPath(path);
+    }
+};
+
+QPushButton *alertButton(const QString &text, const QColor &color) {
+    auto *button = new QPushButton(text);
+    button->setFont(Fonts::system(13, QFont::Medium));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    button->setPalette(palette);
+    return button;
+}
+
+} // namespace
+
+AlertOverlay *AlertOverlay::present(QWidget *over, const QString &title, const QString &message,
+                                    const QString &destructiveText, std::function<void()> onDestructive) {
+    auto *alert = new AlertOverlay(over, title, message, destructiveText, std::move(onDestructive));
+    alert->show();
+    alert->raise();
+    return alert;
+}
+
+AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &message,
+                           const QString &destructiveText, std::function<void()> onDestructive)
+    : QWidget(over)
+    , m_title(new QLabel(title))
+    , m_card(new AlertCard(this)) {
+    setObjectName(QStringLiteral("alertOverlay"));
+    setGeometry(over->rect());
+    over->installEventFilter(this);
+
+    m_title->setObjectName(QStringLiteral("alertTitle"));
+    m_title->setFont(Fonts::system(13, QFont::Bold));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    auto *text = new QLabel(message);
+    text->setObjectName(QStringLiteral("alertMessage"));
+    text->setFont(Fonts::system(11));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+
+    auto *cancel = alertButton(QStringLiteral("Cancel"), Colors::primary());
+    cancel->setObjectName(QStringLiteral("alertCancelButton"));
+    connect(cancel, &QPushButton::clicked, this, &AlertOverlay::dismiss);
+    auto *destructive = alertButton(destructiveText, Colors::red());
+    destructive->setObjectName(QStringLiteral("alertDestructiveButton"));
+    connect(destructive, &QPushButton::clicked, this, [this, onDestructive = std::move(onDestructive)] {
+        dismiss();
+        onDestructive();
+    });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(destructive, 1);
+    auto *layout = new QVBoxLayout(m_card);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(8);
+    layout->addWidget(m_title);
+    layout->addWidget(text);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(36, 0, 36, 0);
+    outer->addStretch(1);
+    outer->addWidget(m_card);
+    outer->addStretch(1);
+}
+
+QString AlertOverlay::title() const {
+    return m_title->text();
+}
+
+void AlertOverlay::dismiss() {
+    hide();
+    deleteLater();
+}
+
+bool AlertOverlay::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void AlertOverlay::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    QColor cover(Qt::black);
+    cover.setAlphaF(0.45f);
+    painter.fillRect(rect(), cover);
+}

@@ -1,0 +1,61 @@
+#include "FormHeader.h"
+
+#include "BackButton.h"
+#include "Colors.h"
+#include "Fonts.h"
+#include "NoHighlightButtonStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+FormHeader::FormHeader(const QString &title, const QString &confirmText, std::function<void()> onCancel,
+                       std::function<void()> onConfirm, QWidget *parent)
+    : QWidget(parent)
+    , m_trailing(new QHBoxLayout)
+    , m_confirm(new QPushButton(confirmText)) {
+    setObjectName(QStringLiteral("formHeader"));
+    auto *cancel = new BackButton(QStringLiteral("Cancel"), std::move(onCancel));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+
+    QFont titleFont = Fonts::system(12, QFont::Bold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("formTitle"));
+    titleLabel->setFont(titleFont);
+    QPalette titlePalette = titleLabel->palette();
+    titlePalette.setColor(QPalette::WindowText, Colors::secondary());
+    titleLabel->setPalette(titlePalette);
+
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
+    m_confirm->setStyle(NoHighlightButtonStyle::shared());
+    m_confirm->setFont(Fonts::system(13, QFont::Medium));
+    m_confirm->setFocusPolicy(Qt::NoFocus);
+    m_confirm->setCursor(Qt::PointingHandCursor);
+    QPalette confirmPalette = m_confirm->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        confirmPalette.setColor(group, QPalette::ButtonText, Colors::accent());
+    confirmPalette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                            Colors::withOpacity(Colors::secondary(), 0.5));
+    m_confirm->setPalette(confirmPalette);
+    connect(m_confirm, &QPushButton::clicked, this, [onConfirm = std::move(onConfirm)] { onConfirm(); });
+
+    m_trailing->setSpacing(12);
+    m_trailing->addWidget(m_confirm);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->addWidget(cancel);
+    layout->addStretch(1);
+    layout->addWidget(titleLabel);
+    layout->addStretch(1);
+    layout->addLayout(m_trailing);
+}
+
+void FormHeader::setValid(bool valid) {
+    m_confirm->setEnabled(valid);
+}
+
+void FormHeader::addTrailingButton(QWidget *button) {
+    m_trailing->insertWidget(m_trailing->count() - 1, button);
+}
