@@ -1,13 +1,18 @@
+#include "IconFixtures.h"
+#include "LocalHttpServer.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Models/UuidString.h"
 #include "Services/EnvironmentStore.h"
+#include "Services/FaviconService.h"
 #include "Views/ContentView.h"
 #include "Views/FolderFormView.h"
 #include "Views/FolderRowView.h"
 #include "Views/FoldersListView.h"
 #include "Views/Helpers/AlertOverlay.h"
+#include "Views/IconEditorView.h"
 #include "Views/LazyRowStack.h"
 
 #include <QApplication>
@@ -201,6 +206,44 @@ private Q_SLOTS:
         QCOMPARE(m_content->screen(), PopoverScreen::foldersList());
         QCOMPARE(store()->folders(), before);
         QCOMPARE(fileBytes(foldersFile()), bytes);
+    }
+
+    void anIconSetBeforeAddBelongsToTheNewFolder_data() {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("add") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void anIconSetBeforeAddBelongsToTheNewFolder() {
+        QFETCH(bool, add);
+        LocalHttpServer server;
+        server.setAnswer("/",
+                         LocalHttpServer::Answer{.body = "<html><head><link rel=icon href='/icon.png'>"});
+        server.setAnswer("/icon.png", LocalHttpServer::Answer{.body = IconFixtures::image(32, 32, Qt::blue),
+                                                              .contentType = "image/png"});
+        FolderFormView *form = openForm(FolderFormMode::create());
+        const QUuid workingId = form->workingFolderId();
+        QCOMPARE(form->iconEditor()->rawKey(), "folder_" + UuidString::format(workingId));
+        form->iconEditor()->iconButton()->click();
+        auto *url = form->findChild<QLineEdit *>(QStringLiteral("iconURLField"));
+        url->setText("  " + server.url("/").toString() + "\t");
+        QTest::keyClick(url, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([] { return !FaviconService::shared().isFetching(); }, 15000));
+        QVERIFY(FaviconService::shared().hasIconForFolder(workingId));
+        // A success closes the editor and empties its field.
+        QVERIFY(!form->iconEditor()->isEditing());
+        QCOMPARE(url->text(), QString());
+
+        setName(form, QStringLiteral("Kit"));
+        QTest::mouseClick(
+            button(form, add ? QStringLiteral("confirmButton") : QStringLiteral("cancelButton")),
+            Qt::LeftButton);
+        QCOMPARE(store()->folders().size(), add ? 1 : 0);
+        if (add)
+            QCOMPARE(store()->folders().first().id, workingId);
+        // Cancelled, the icon stays cached under a key no folder uses.
+        QVERIFY(FaviconService::shared().hasIconForFolder(workingId));
+        FaviconService::shared().removeIcon("folder_" + UuidString::format(workingId));
     }
 
     void deleteAlertTitleFollowsTheNameField_data() {

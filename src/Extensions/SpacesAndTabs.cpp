@@ -3,7 +3,8 @@
 namespace SpacesAndTabs {
 
 QString trimmed(const QString &text) {
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    // Every Unicode space separator (the no-break space among them) and the tab.
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && blank(text.at(begin)))

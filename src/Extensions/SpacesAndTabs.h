@@ -4,7 +4,8 @@
 
 namespace SpacesAndTabs {
 
-// The text without the spaces and tabs at both ends; line breaks are kept.
+// The text without the spaces (every Unicode space separator) and tabs at both ends; line breaks are
+// kept.
 QString trimmed(const QString &text);
 
 } // namespace SpacesAndTabs

@@ -1,12 +1,14 @@
 #include "FolderFormView.h"
 
-#include "Extensions/FormText.h"
+#include "Extensions/SpacesAndTabs.h"
 #include "Helpers/AlertOverlay.h"
 #include "Helpers/Colors.h"
 #include "Helpers/FormField.h"
 #include "Helpers/FormHeader.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
+#include "IconEditorView.h"
+#include "Models/UuidString.h"
 #include "Services/EnvironmentStore.h"
 #include "SettingsView/SettingDivider.h"
 
@@ -23,6 +25,7 @@ FolderFormView::FolderFormView(EnvironmentStore *store, const FolderFormMode &mo
     , m_onDone(std::move(onDone))
     , m_onCancel(std::move(onCancel))
     , m_header(nullptr)
+    , m_icon(nullptr)
     , m_name(new QLineEdit) {
     setObjectName(QStringLiteral("folderFormView"));
     const bool creating = m_mode.kind() == FolderFormMode::Kind::Create;
@@ -57,11 +60,27 @@ FolderFormView::FolderFormView(EnvironmentStore *store, const FolderFormMode &mo
     connect(m_name, &QLineEdit::textChanged, this, [this] { m_header->setValid(isValid()); });
     m_header->setValid(isValid());
 
+    IconEditorView::Style iconStyle;
+    iconStyle.exampleDomain = QStringLiteral("github.com");
+    m_icon = new IconEditorView(QStringLiteral("folder_") + UuidString::format(m_workingFolderId), iconStyle,
+                                this);
+    m_icon->setFallback(Colors::withOpacity(Colors::gray(), 0.1), QStringLiteral("folder.fill"),
+                        Colors::secondary());
+    auto *iconSection = new QVBoxLayout;
+    iconSection->setContentsMargins(0, 8, 0, 0);
+    iconSection->setSpacing(8);
+    iconSection->addWidget(m_icon->iconButton(), 0, Qt::AlignHCenter);
+    iconSection->addWidget(m_icon->editor(), 0, Qt::AlignHCenter);
+
     auto *fields = new QWidget;
     auto *fieldsLayout = new QVBoxLayout(fields);
-    fieldsLayout->setContentsMargins(16, 8, 16, 16);
+    fieldsLayout->setContentsMargins(0, 0, 0, 16);
     fieldsLayout->setSpacing(16);
-    fieldsLayout->addWidget(new FormField(QStringLiteral("Name"), QStringLiteral("tag"), m_name));
+    fieldsLayout->addLayout(iconSection);
+    auto *nameBlock = new QVBoxLayout;
+    nameBlock->setContentsMargins(16, 0, 16, 0);
+    nameBlock->addWidget(new FormField(QStringLiteral("Name"), QStringLiteral("tag"), m_name));
+    fieldsLayout->addLayout(nameBlock);
     fieldsLayout->addStretch(1);
 
     auto *scroll = new QScrollArea;
@@ -82,16 +101,16 @@ FolderFormView::FolderFormView(EnvironmentStore *store, const FolderFormMode &mo
 }
 
 bool FolderFormView::isValid() const {
-    return FormText::hasContent(m_name->text());
+    return !SpacesAndTabs::trimmed(m_name->text()).isEmpty();
 }
 
 QString FolderFormView::deleteAlertTitle() const {
-    const QString name = FormText::trimmed(m_name->text());
+    const QString name = SpacesAndTabs::trimmed(m_name->text());
     return QStringLiteral("Delete \"%1\"?").arg(name.isEmpty() ? QStringLiteral("folder") : name);
 }
 
 void FolderFormView::saveFolder() {
-    const QString name = FormText::trimmed(m_name->text());
+    const QString name = SpacesAndTabs::trimmed(m_name->text());
     if (m_mode.kind() == FolderFormMode::Kind::Create) {
         m_store->addFolder({m_workingFolderId, name});
         return;

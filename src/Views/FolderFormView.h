@@ -10,10 +10,12 @@
 
 class EnvironmentStore;
 class FormHeader;
+class IconEditorView;
 class QLineEdit;
 
-// The form that creates a folder or renames one, and deletes an existing folder after a confirmation.
-// The store changes only on "Add", "Save" or a confirmed "Delete"; "Cancel" discards the input.
+// The form that creates a folder or renames one, sets or removes its icon, and deletes an existing folder
+// after a confirmation. The store changes only on "Add", "Save" or a confirmed "Delete"; "Cancel" discards
+// the input.
 class FolderFormView : public QWidget {
     Q_OBJECT
 
@@ -23,6 +25,8 @@ public:
 
     // The id a new folder gets, or the edited folder's id.
     QUuid workingFolderId() const { return m_workingFolderId; }
+    // The folder's icon: under the working id, so an icon set before "Add" is the new folder's.
+    IconEditorView *iconEditor() const { return m_icon; }
     bool isValid() const;
     // "Delete "<trimmed name, or folder when blank>"?"
     QString deleteAlertTitle() const;
@@ -37,5 +41,6 @@ private:
     std::function<void()> m_onCancel;
     QUuid m_workingFolderId = QUuid::createUuid();
     FormHeader *m_header;
+    IconEditorView *m_icon;
     QLineEdit *m_name;
 };
