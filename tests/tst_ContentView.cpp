@@ -41,11 +41,6 @@ PortInfo port(qint64 number, qint32 pid, const QString &fd, const QString &comma
     return info;
 }
 
-QString shownTitle(const ContentView *content) {
-    const auto *title = content->screenWidget()->findChild<QLabel *>(QStringLiteral("placeholderTitle"));
-    return title ? title->text() : QString();
-}
-
 } // namespace
 
 class TestContentView : public QObject {
@@ -267,11 +262,10 @@ private Q_SLOTS:
         store()->update(saved);
         m_content->navigateBack();
         QCOMPARE(m_content->screen(), PopoverScreen::detail(api));
-        QVERIFY(shownTitle(m_content).contains(QStringLiteral("details")));
-        const auto labels =
-            m_content->screenWidget()->findChildren<QLabel *>(QStringLiteral("placeholderDescription"));
+        QCOMPARE(m_content->screenWidget()->objectName(), QStringLiteral("environmentDetail"));
+        const auto labels = m_content->screenWidget()->findChildren<QLabel *>(QStringLiteral("detailName"));
         QCOMPARE(labels.size(), 1);
-        QVERIFY(labels.first()->text().contains(QStringLiteral("api renamed")));
+        QCOMPARE(labels.first()->text(), QStringLiteral("api renamed"));
     }
 
     void detailOfARemovedEnvironmentShowsTheList() {
@@ -280,7 +274,7 @@ private Q_SLOTS:
         m_content->navigate(PopoverScreen::detail(api), false);
         QCoreApplication::processEvents();
         QCOMPARE(popoverHeight(), 520.0);
-        QVERIFY(shownTitle(m_content).contains(QStringLiteral("details")));
+        QCOMPARE(m_content->screenWidget()->objectName(), QStringLiteral("environmentDetail"));
         store()->deleteEnvironment(api);
         QCOMPARE(m_content->screen(), PopoverScreen::detail(api));
         QCOMPARE(m_content->screenWidget()->objectName(), QStringLiteral("listContent"));

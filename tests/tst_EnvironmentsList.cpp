@@ -1,3 +1,4 @@
+#include "RecordingLauncher.h"
 #include "ScreenImage.h"
 #include "TestSandbox.h"
 
@@ -56,25 +57,6 @@ EnvironmentFolder folder(const QString &name) {
     record.name = name;
     return record;
 }
-
-// Records the folders it is asked to show instead of opening a file manager.
-class RecordingLauncher final : public DesktopLauncher {
-public:
-    RecordingLauncher() { DesktopLauncher::setCurrent(this); }
-    ~RecordingLauncher() override { DesktopLauncher::setCurrent(nullptr); }
-
-    void startDetached(const QString &program, const QStringList &, const QString &) override {
-        programs.append(program);
-    }
-    void openUrl(const QUrl &url) override { urls.append(url); }
-    void revealFile(const QString &filePath) override { revealed.append(filePath); }
-    void openFolder(const QString &folderPath) override { folders.append(folderPath); }
-
-    QStringList programs;
-    QList<QUrl> urls;
-    QStringList revealed;
-    QStringList folders;
-};
 
 } // namespace
 

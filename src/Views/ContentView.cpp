@@ -2,6 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "BackgroundModifier.h"
+#include "EnvironmentDetailView.h"
 #include "Extensions/CreateFromFolderPayload.h"
 #include "Extensions/NotificationCenter.h"
 #include "FolderFormView.h"
@@ -160,17 +161,10 @@ QWidget *ContentView::screenContent() {
             m_showsDetailFallback = true;
             return listScreen();
         }
-        auto *placeholder = new ScreenPlaceholder(
-            QStringLiteral("Environment details"),
-            QStringLiteral("The details of \"%1\" will show here: run and stop, terminal, editor, browser, "
-                           "sharing and its icon.")
-                .arg(environment->name));
-        placeholder->setBackAction(back);
-        placeholder->addAction(QStringLiteral("chevron.left.forwardslash.chevron.right"),
-                               QStringLiteral("Edit"), [this, current = *environment] {
-                                   navigate(PopoverScreen::form(FormMode::edit(current)), false);
-                               });
-        return placeholder;
+        return new EnvironmentDetailView(*environment, m_store, m_tunnelManager, back,
+                                         [this](const DevEnvironment &current) {
+                                             navigate(PopoverScreen::form(FormMode::edit(current)), false);
+                                         });
     }
     case PopoverScreen::Kind::Form: {
         const FormMode &mode = m_screen.formMode();

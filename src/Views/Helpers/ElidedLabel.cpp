@@ -16,9 +16,14 @@ QSize ElidedLabel::minimumSizeHint() const {
     return {0, fontMetrics().height()};
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    m_elideMode = mode;
+    update();
+}
+
 void ElidedLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+    const QString shown = fontMetrics().elidedText(text(), m_elideMode, width());
     painter.drawText(rect(), int(alignment()) | Qt::TextSingleLine, shown);
 }

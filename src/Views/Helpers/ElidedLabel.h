@@ -12,6 +12,13 @@ public:
 
     QSize minimumSizeHint() const override;
 
+    // Where the ellipsis goes: at the end unless set otherwise.
+    Qt::TextElideMode elideMode() const { return m_elideMode; }
+    void setElideMode(Qt::TextElideMode mode);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };

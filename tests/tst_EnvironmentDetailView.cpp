@@ -1,0 +1,401 @@
+#include "RecordingLauncher.h"
+#include "TestSandbox.h"
+
+#include "Models/IDEType.h"
+#include "Platform/ProcessSignals.h"
+#include "Services/EnvironmentStore.h"
+#include "Services/ProcessManager.h"
+#include "Services/TunnelManager.h"
+#include "Views/EnvironmentDetailView.h"
+#include "Views/Helpers/ActionGridButton.h"
+#include "Views/Helpers/ActionRow.h"
+#include "Views/Helpers/DetailRow.h"
+#include "Views/IconEditorView.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+const QString tunnelUrl = QStringLiteral("https://quick-brown-fox.trycloudflare.com");
+
+DevEnvironment environment(const QString &name, IDEType ide = IDEType::None,
+                           std::optional<qint64> port = std::nullopt) {
+    DevEnvironment record;
+    record.name = name;
+    record.command = QStringLiteral("sleep 60");
+    record.workingDirectory = QDir::tempPath();
+    record.ide = ide;
+    record.port = port;
+    return record;
+}
+
+} // namespace
+
+class TestEnvironmentDetailView : public QObject {
+    Q_OBJECT
+
+private:
+    QString m_fakes;
+    std::unique_ptr<EnvironmentStore> m_store;
+    std::unique_ptr<TunnelManager> m_tunnels;
+    std::unique_ptr<EnvironmentDetailView> m_view;
+    int m_backs = 0;
+    QList<DevEnvironment> m_edits;
+
+    // A tunnel client that only the login shell finds, running the body under /bin/sh.
+    void writeFakeClient(const QString &name, const QString &body) {
+        const QString path = m_fakes + '/' + name;
+        TestSandbox::writeFile(path, ("#!/bin/sh\n" + body + '\n').toUtf8());
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // A tunnel manager that has looked up the fake clients written so far.
+    void makeTunnelManager() {
+        m_view.reset();
+        m_tunnels = std::make_unique<TunnelManager>();
+        QSignalSpy published(m_tunnels.get(), &TunnelManager::installedProvidersChanged);
+        QVERIFY(published.wait(20000));
+    }
+
+    EnvironmentDetailView *show(const DevEnvironment &record) {
+        m_view = std::make_unique<EnvironmentDetailView>(
+            record, m_store.get(), m_tunnels.get(), [this] { ++m_backs; },
+            [this](const DevEnvironment &edited) { m_edits.append(edited); });
+        m_view->resize(340, 520);
+        m_view->show();
+        return m_view.get();
+    }
+
+    DevEnvironment stored(const QUuid &id) const {
+        for (const DevEnvironment &record : m_store->environments())
+            if (record.id == id)
+                return record;
+        return {};
+    }
+
+    template <typename T = QWidget> T *find(const QString &name) const {
+        return m_view->findChild<T *>(name);
+    }
+
+    QStringList detailLabels() const {
+        QStringList labels;
+        for (const DetailRow *row : m_view->findChildren<DetailRow *>())
+            labels.append(row->label());
+        return labels;
+    }
+
+    // The grid's captions row by row, a row's cells joined by "|".
+    QStringList gridRows() const {
+        auto *grid = static_cast<QGridLayout *>(find(QStringLiteral("actionGrid"))->layout());
+        QStringList rows(grid->rowCount());
+        for (int index = 0; index < grid->count(); ++index) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+            const auto *cell = static_cast<ActionGridButton *>(grid->itemAt(index)->widget());
+            rows[row] += (column == 0 ? QString() : QStringLiteral("|")) + cell->label();
+        }
+        rows.removeAll(QString());
+        return rows;
+    }
+
+    // Starts the environment's command for real through the Run row.
+    DevEnvironment runThroughTheScreen(const DevEnvironment &record) {
+        show(record);
+        find<QAbstractButton>(QStringLiteral("runButton"))->click();
+        return stored(record.id);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_fakes = TestSandbox::makeFolder(QStringLiteral("fake bin"));
+        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + m_fakes + "\" $path)\n").toUtf8());
+    }
+
+    void init() {
+        for (const QString &name : QDir(m_fakes).entryList(QDir::Files))
+            QFile::remove(m_fakes + '/' + name);
+        m_store = std::make_unique<EnvironmentStore>();
+        m_backs = 0;
+        m_edits.clear();
+    }
+
+    void cleanup() {
+        m_view.reset();
+        const QList<DevEnvironment> environments = m_store->environments();
+        for (const DevEnvironment &record : environments) {
+            if (m_tunnels)
+                m_tunnels->stopTunnel(record.id);
+            if (record.pid)
+                ProcessManager::terminateProcessTree(*record.pid);
+            m_store->deleteEnvironment(record);
+        }
+        m_tunnels.reset();
+        m_store.reset();
+    }
+
+    void showsRowsAndCellsForTheState_data() {
+        QTest::addColumn<int>("ide");
+        QTest::addColumn<bool>("hasPort");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("logPresent");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("grid");
+        const QStringList basic{QStringLiteral("Command"), QStringLiteral("Directory")};
+        QTest::newRow("stopped, no editor, never ran")
+            << int(IDEType::None) << false << false << false << basic
+            << QStringList{QStringLiteral("Terminal|Finder|Copy Path")};
+        QTest::newRow("stopped with a port and a log, no editor")
+            << int(IDEType::None) << true << false << true << basic
+            << QStringList{QStringLiteral("Terminal|Last Output|Finder"), QStringLiteral("Copy Path")};
+        QTest::newRow("stopped with editor and log")
+            << int(IDEType::Zed) << true << false << true << (basic + QStringList{QStringLiteral("IDE")})
+            << QStringList{QStringLiteral("Terminal|Last Output|Zed"), QStringLiteral("Finder|Copy Path")};
+        QTest::newRow("running with a port and a log")
+            << int(IDEType::VSCode) << true << true << true
+            << (basic + QStringList{QStringLiteral("IDE"), QStringLiteral("Port")})
+            << QStringList{QStringLiteral("Terminal|VS Code|Finder"),
+                           QStringLiteral("Copy Path|localhost:4301")};
+        QTest::newRow("running without a port") << int(IDEType::None) << false << true << false << basic
+                                                << QStringList{QStringLiteral("Terminal|Finder|Copy Path")};
+    }
+
+    void showsRowsAndCellsForTheState() {
+        QFETCH(int, ide);
+        QFETCH(bool, hasPort);
+        QFETCH(bool, running);
+        QFETCH(bool, logPresent);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, grid);
+        const DevEnvironment record = environment(QStringLiteral("api"), IDEType(ide),
+                                                  hasPort ? std::optional<qint64>(4301) : std::nullopt);
+        m_store->add(record);
+        if (logPresent)
+            TestSandbox::writeFile(ProcessManager::logFileURL(record.id), "old output\n");
+        if (running)
+            m_store->setRunning(record.id, 999999);
+        show(stored(record.id));
+        QCOMPARE(detailLabels(), labels);
+        QCOMPARE(gridRows(), grid);
+        QCOMPARE(find<QLabel>(QStringLiteral("detailName"))->text(), QStringLiteral("api"));
+        QCOMPARE(find<QLabel>(QStringLiteral("detailStatus"))->text(),
+                 running ? QStringLiteral("Running") : QStringLiteral("Stopped"));
+        QCOMPARE(find(QStringLiteral("runButton")) != nullptr, !running);
+        QCOMPARE(find(QStringLiteral("stopButton")) != nullptr, running);
+        if (hasPort && running) {
+            RecordingLauncher launcher;
+            find<QAbstractButton>(QStringLiteral("browserCell"))->click();
+            QCOMPARE(launcher.urls, QList<QUrl>{QUrl(QStringLiteral("http://localhost:4301"))});
+        }
+        m_store->setStopped(record.id);
+    }
+
+    // Run and Stop go through the process manager and the store with a real command; the screen follows
+    // the store, and a run leaves a log for the "Last Output" cell.
+    void runsAndStopsTheCommand() {
+        makeTunnelManager();
+        DevEnvironment record = environment(QStringLiteral("sleeper"), IDEType::None, 4302);
+        m_store->add(record);
+        const DevEnvironment running = runThroughTheScreen(record);
+        QCOMPARE(running.status, RunStatus::Running);
+        QVERIFY(running.pid);
+        QVERIFY(ProcessSignals::exists(*running.pid));
+        QCOMPARE(m_view->environment().pid, running.pid);
+        QCOMPARE(find<QLabel>(QStringLiteral("detailStatus"))->text(), QStringLiteral("Running"));
+        QVERIFY(find(QStringLiteral("portRow")));
+        QVERIFY(!find(QStringLiteral("runButton")));
+
+        find<QAbstractButton>(QStringLiteral("stopButton"))->click();
+        QCOMPARE(stored(record.id).status, RunStatus::Stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessSignals::exists(*running.pid), 10000);
+        QVERIFY(find(QStringLiteral("runButton")));
+        QVERIFY(!find(QStringLiteral("portRow")));
+        QCOMPARE(gridRows().first(), QStringLiteral("Terminal|Last Output|Finder"));
+    }
+
+    void tunnelSectionOffersTheInstalledClients_data() {
+        QTest::addColumn<QStringList>("clients");
+        QTest::addColumn<QString>("share");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("none") << QStringList() << QString() << QStringList();
+        QTest::newRow("tunnelmole") << QStringList{QStringLiteral("tmole")}
+                                    << QStringLiteral("Share via Tunnelmole") << QStringList();
+        QTest::newRow("both") << QStringList{QStringLiteral("tmole"), QStringLiteral("cloudflared")}
+                              << QString()
+                              << QStringList{QStringLiteral("cloudflared"), QStringLiteral("tunnelmole")};
+    }
+
+    void tunnelSectionOffersTheInstalledClients() {
+        QFETCH(QStringList, clients);
+        QFETCH(QString, share);
+        QFETCH(QStringList, menu);
+        for (const QString &client : clients)
+            writeFakeClient(client, QStringLiteral("exec sleep 60"));
+        makeTunnelManager();
+        DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4303);
+        m_store->add(record);
+        m_store->setRunning(record.id, 999999);
+        show(stored(record.id));
+        auto *shareButton = find<ActionRow>(QStringLiteral("shareButton"));
+        QCOMPARE(shareButton ? shareButton->label() : QString(), share);
+        auto *menuButton = find<QPushButton>(QStringLiteral("shareMenuButton"));
+        QStringList items;
+        if (menuButton) {
+            for (const QAction *action : menuButton->menu()->actions())
+                items.append(action->objectName());
+        }
+        QCOMPARE(items, menu);
+        // The section shows only while running with a port, whatever the tunnel state.
+        m_store->setStopped(record.id);
+        QVERIFY(!find(QStringLiteral("shareButton")));
+        QVERIFY(!find(QStringLiteral("shareMenuButton")));
+    }
+
+    // Share through the menu: connecting, then the URL row, which copies; the grid gains "Open URL" and
+    // "Stop Share"; Stop Share ends only the share.
+    void sharesThroughTheChosenClient() {
+        writeFakeClient(QStringLiteral("tmole"), QStringLiteral("exec sleep 60"));
+        writeFakeClient(QStringLiteral("cloudflared"),
+                        "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
+        makeTunnelManager();
+        const DevEnvironment running = runThroughTheScreen([this] {
+            DevEnvironment record = environment(QStringLiteral("web"), IDEType::None, 4304);
+            m_store->add(record);
+            return record;
+        }());
+        QVERIFY(running.pid);
+        const QList<QAction *> items =
+            find<QPushButton>(QStringLiteral("shareMenuButton"))->menu()->actions();
+        items.first()->trigger();
+        QCOMPARE(find<QLabel>(QStringLiteral("tunnelConnectingText"))->text(),
+                 QStringLiteral("Connecting via Cloudflare Tunnel..."));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tunnelURLButton")), 20000);
+        QCOMPARE(find<QLabel>(QStringLiteral("tunnelURL"))->text(), tunnelUrl);
+        QCOMPARE(gridRows().last(), QStringLiteral("localhost:4304|Open URL|Stop Share"));
+
+        RecordingLauncher launcher;
+        find<QAbstractButton>(QStringLiteral("openURLCell"))->click();
+        QCOMPARE(launcher.urls, QList<QUrl>{QUrl(tunnelUrl)});
+        find<QAbstractButton>(QStringLiteral("tunnelURLButton"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), tunnelUrl);
+        QVERIFY(m_view->showsURLCopied());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->showsURLCopied(), 3000);
+
+        find<QAbstractButton>(QStringLiteral("stopShareCell"))->click();
+        QCOMPARE(m_tunnels->state(running.id), TunnelState::idle());
+        QVERIFY(!find(QStringLiteral("openURLCell")));
+        QVERIFY(find(QStringLiteral("shareMenuButton")));
+        QCOMPARE(stored(running.id).status, RunStatus::Running);
+        QVERIFY(ProcessSignals::exists(*running.pid));
+    }
+
+    void showsWhyAShareFailed() {
+        writeFakeClient(QStringLiteral("cloudflared"), QStringLiteral("echo starting >&2; exit 1"));
+        makeTunnelManager();
+        DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4305);
+        m_store->add(record);
+        const DevEnvironment running = runThroughTheScreen(record);
+        find<QAbstractButton>(QStringLiteral("shareButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tunnelError")), 20000);
+        QCOMPARE(find<QLabel>(QStringLiteral("tunnelErrorMessage"))->text(),
+                 QStringLiteral("Tunnel exited without providing URL"));
+        QVERIFY(!find(QStringLiteral("shareButton")));
+        QVERIFY(!find(QStringLiteral("openURLCell")));
+        // Stop ends the tunnel with the environment.
+        find<QAbstractButton>(QStringLiteral("stopButton"))->click();
+        QCOMPARE(m_tunnels->state(running.id), TunnelState::idle());
+        QVERIFY(!find(QStringLiteral("tunnelError")));
+    }
+
+    // The feedback ends one second after the first copy of a series.
+    void copyPathFeedbackEndsASecondAfterTheFirstCopy() {
+        DevEnvironment record = environment(QStringLiteral("api"));
+        m_store->add(record);
+        show(record);
+        QElapsedTimer clock;
+        clock.start();
+        find<QAbstractButton>(QStringLiteral("copyPathCell"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), record.workingDirectory);
+        QCOMPARE(find<ActionGridButton>(QStringLiteral("copyPathCell"))->label(), QStringLiteral("Copied!"));
+        QTest::qWait(500);
+        find<QAbstractButton>(QStringLiteral("copyPathCell"))->click();
+        QVERIFY(m_view->showsCopied());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->showsCopied(), 3000);
+        QVERIFY2(clock.elapsed() < 1450, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(find<ActionGridButton>(QStringLiteral("copyPathCell"))->label(),
+                 QStringLiteral("Copy Path"));
+    }
+
+    void headerActions() {
+        RecordingLauncher launcher;
+        DevEnvironment record = environment(QStringLiteral("api"), IDEType::Cursor);
+        m_store->add(record);
+        m_store->setRunning(record.id, 999998);
+        show(stored(record.id));
+        find<QAbstractButton>(QStringLiteral("finderCell"))->click();
+        QCOMPARE(launcher.folders, QStringList{record.workingDirectory});
+        find<QAbstractButton>(QStringLiteral("editButton"))->click();
+        QCOMPARE(m_edits.size(), 1);
+        QCOMPARE(m_edits.first().pid, std::optional<qint32>(999998));
+        QCOMPARE(m_edits.first().status, RunStatus::Running);
+        find<QAbstractButton>(QStringLiteral("backButton"))->click();
+        QCOMPARE(m_backs, 1);
+        m_store->setStopped(record.id);
+    }
+
+    // Delete asks first; "Delete" removes the record and goes back, leaving the process running.
+    void deleteAsksAndLeavesTheProcess_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("delete") << true;
+    }
+
+    void deleteAsksAndLeavesTheProcess() {
+        QFETCH(bool, confirm);
+        DevEnvironment record = environment(QStringLiteral("my \"api\""));
+        m_store->add(record);
+        const DevEnvironment running = runThroughTheScreen(record);
+        QStringList asked;
+        m_view->setDeleteConfirmation(
+            [&](const QString &title, const QString &message, const std::function<void()> &onDelete) {
+                asked << title << message;
+                if (confirm)
+                    onDelete();
+            });
+        find<QAbstractButton>(QStringLiteral("deleteButton"))->click();
+        QCOMPARE(asked, (QStringList{QStringLiteral("Delete \"my \"api\"\"?"),
+                                     QStringLiteral("This environment will be permanently removed.")}));
+        QCOMPARE(stored(record.id).id == record.id, !confirm);
+        QCOMPARE(m_backs, confirm ? 1 : 0);
+        QVERIFY(ProcessSignals::exists(*running.pid));
+        if (confirm)
+            ProcessManager::terminateProcessTree(*running.pid);
+    }
+
+    void iconFollowsTheName() {
+        DevEnvironment record = environment(QStringLiteral("api"));
+        m_store->add(record);
+        show(record);
+        QCOMPARE(m_view->iconEditor()->rawKey(), QStringLiteral("env_api"));
+        m_view->iconEditor()->toggleEditing();
+        record.name = QStringLiteral("api two");
+        m_store->update(record);
+        QCOMPARE(m_view->iconEditor()->rawKey(), QStringLiteral("env_api two"));
+        QCOMPARE(find<QLabel>(QStringLiteral("detailName"))->text(), QStringLiteral("api two"));
+        QVERIFY(m_view->iconEditor()->isEditing());
+    }
+};
+
+TOLVIN_TEST_MAIN(TestEnvironmentDetailView)
+#include "tst_EnvironmentDetailView.moc"
