@@ -9,6 +9,7 @@
 #include "Views/EnvironmentDetailView.h"
 #include "Views/Helpers/ActionGridButton.h"
 #include "Views/Helpers/ActionRow.h"
+#include "Views/Helpers/AlertOverlay.h"
 #include "Views/Helpers/DetailRow.h"
 #include "Views/IconEditorView.h"
 
@@ -366,16 +367,15 @@ private Q_SLOTS:
         DevEnvironment record = environment(QStringLiteral("my \"api\""));
         m_store->add(record);
         const DevEnvironment running = runThroughTheScreen(record);
-        QStringList asked;
-        m_view->setDeleteConfirmation(
-            [&](const QString &title, const QString &message, const std::function<void()> &onDelete) {
-                asked << title << message;
-                if (confirm)
-                    onDelete();
-            });
         find<QAbstractButton>(QStringLiteral("deleteButton"))->click();
-        QCOMPARE(asked, (QStringList{QStringLiteral("Delete \"my \"api\"\"?"),
-                                     QStringLiteral("This environment will be permanently removed.")}));
+        auto *alert = find<AlertOverlay>(QString());
+        QVERIFY(alert);
+        QCOMPARE(alert->title(), QStringLiteral("Delete \"my \"api\"\"?"));
+        QCOMPARE(find<QLabel>(QStringLiteral("alertMessage"))->text(),
+                 QStringLiteral("This environment will be permanently removed."));
+        find<QAbstractButton>(confirm ? QStringLiteral("alertDestructiveButton")
+                                      : QStringLiteral("alertCancelButton"))
+            ->click();
         QCOMPARE(stored(record.id).id == record.id, !confirm);
         QCOMPARE(m_backs, confirm ? 1 : 0);
         QVERIFY(ProcessSignals::exists(*running.pid));

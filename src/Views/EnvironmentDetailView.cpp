@@ -2,6 +2,7 @@
 
 #include "Helpers/ActionGridButton.h"
 #include "Helpers/ActionRow.h"
+#include "Helpers/AlertOverlay.h"
 #include "Helpers/BackButton.h"
 #include "Helpers/Colors.h"
 #include "Helpers/DetailRow.h"
@@ -197,10 +198,6 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
                 &EnvironmentDetailView::refresh);
     }
     refresh();
-}
-
-void EnvironmentDetailView::setDeleteConfirmation(DeleteConfirmation confirmation) {
-    m_deleteConfirmation = std::move(confirmation);
 }
 
 bool EnvironmentDetailView::isRunning() const {
@@ -507,8 +504,6 @@ void EnvironmentDetailView::openTunnelURL() {
 }
 
 void EnvironmentDetailView::confirmDelete() {
-    const QString title = QStringLiteral("Delete \"%1\"?").arg(m_environment.name);
-    const QString message = QStringLiteral("This environment will be permanently removed.");
     const auto onDelete = [this] {
         const DevEnvironment record = m_environment;
         const std::function<void()> onBack = m_onBack;
@@ -516,6 +511,7 @@ void EnvironmentDetailView::confirmDelete() {
             m_store->deleteEnvironment(record);
         onBack();
     };
-    if (m_deleteConfirmation)
-        m_deleteConfirmation(title, message, onDelete);
+    AlertOverlay::present(this, QStringLiteral("Delete \"%1\"?").arg(m_environment.name),
+                          QStringLiteral("This environment will be permanently removed."),
+                          QStringLiteral("Delete"), onDelete);
 }

@@ -21,10 +21,6 @@ class EnvironmentDetailView : public QWidget {
     Q_OBJECT
 
 public:
-    // Asks whether to delete: shows the title and message and runs onDelete when the user confirms.
-    using DeleteConfirmation =
-        std::function<void(const QString &title, const QString &message, std::function<void()> onDelete)>;
-
     EnvironmentDetailView(const DevEnvironment &environment, EnvironmentStore *store,
                           TunnelManager *tunnelManager, std::function<void()> onBack,
                           std::function<void(const DevEnvironment &)> onEdit, QWidget *parent = nullptr);
@@ -33,9 +29,6 @@ public:
     IconEditorView *iconEditor() const { return m_iconEditor; }
     bool showsCopied() const { return m_showCopied; }
     bool showsURLCopied() const { return m_showURLCopied; }
-
-    // Replaces the in-popover alert, for tests.
-    void setDeleteConfirmation(DeleteConfirmation confirmation);
 
 private:
     bool isRunning() const;
@@ -60,7 +53,6 @@ private:
     QPointer<TunnelManager> m_tunnelManager;
     std::function<void()> m_onBack;
     std::function<void(const DevEnvironment &)> m_onEdit;
-    DeleteConfirmation m_deleteConfirmation;
     bool m_showCopied = false;
     bool m_showURLCopied = false;
 
