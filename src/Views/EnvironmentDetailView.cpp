@@ -1,5 +1,6 @@
 #include "EnvironmentDetailView.h"
 
+#include "EnvironmentActions.h"
 #include "Helpers/ActionGridButton.h"
 #include "Helpers/ActionRow.h"
 #include "Helpers/AlertOverlay.h"
@@ -19,10 +20,8 @@
 #include "Services/TunnelManager.h"
 #include "SettingsView/SettingDivider.h"
 
-#include <QClipboard>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -439,22 +438,11 @@ QWidget *EnvironmentDetailView::buildActionGrid() {
 }
 
 void EnvironmentDetailView::run() {
-    const std::optional<qint32> pid =
-        ProcessManager::runCommand(m_environment.command, m_environment.workingDirectory, m_environment.id);
-    if (pid && m_store)
-        m_store->setRunning(m_environment.id, *pid);
+    EnvironmentActions::run(m_environment, m_store);
 }
 
 void EnvironmentDetailView::stop() {
-    if (!m_environment.pid)
-        return;
-    const QUuid id = m_environment.id;
-    const qint32 pid = *m_environment.pid;
-    if (m_tunnelManager)
-        m_tunnelManager->stopTunnel(id);
-    ProcessManager::stopProcess(pid);
-    if (m_store)
-        m_store->setStopped(id);
+    EnvironmentActions::stop(m_environment, m_store, m_tunnelManager);
 }
 
 void EnvironmentDetailView::openTerminal() {
@@ -465,9 +453,7 @@ void EnvironmentDetailView::openTerminal() {
 }
 
 void EnvironmentDetailView::copyPath() {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(m_environment.workingDirectory);
+    EnvironmentActions::copyText(m_environment.workingDirectory);
     showCopyFeedback(&EnvironmentDetailView::m_showCopied);
 }
 
@@ -477,9 +463,7 @@ void EnvironmentDetailView::copyTunnelURL() {
     const TunnelState state = m_tunnelManager->state(m_environment.id);
     if (!state.isActive())
         return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(state.url);
+    EnvironmentActions::copyText(state.url);
     showCopyFeedback(&EnvironmentDetailView::m_showURLCopied);
 }
 

@@ -1,5 +1,6 @@
 #include "EnvironmentRowView.h"
 
+#include "EnvironmentActions.h"
 #include "Helpers/Colors.h"
 #include "Helpers/ElidedLabel.h"
 #include "Helpers/Fade.h"
@@ -13,9 +14,7 @@
 #include "Services/ProcessManager.h"
 #include "Services/TunnelManager.h"
 
-#include <QClipboard>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -204,21 +203,11 @@ void EnvironmentRowView::hoverChanged(bool hovering) {
 }
 
 void EnvironmentRowView::run() {
-    const std::optional<qint32> pid =
-        ProcessManager::runCommand(m_environment.command, m_environment.workingDirectory, m_environment.id);
-    if (pid && m_store)
-        m_store->setRunning(m_environment.id, *pid);
+    EnvironmentActions::run(m_environment, m_store);
 }
 
 void EnvironmentRowView::stop() {
-    if (!m_environment.pid)
-        return;
-    const QUuid id = m_environment.id;
-    if (m_tunnelManager)
-        m_tunnelManager->stopTunnel(id);
-    ProcessManager::stopProcess(*m_environment.pid);
-    if (m_store)
-        m_store->setStopped(id);
+    EnvironmentActions::stop(m_environment, m_store, m_tunnelManager);
 }
 
 void EnvironmentRowView::openTerminal() {
@@ -249,7 +238,5 @@ void EnvironmentRowView::copyTunnelURL() {
     const TunnelState state = m_tunnelManager->state(m_environment.id);
     if (!state.isActive())
         return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(state.url);
+    EnvironmentActions::copyText(state.url);
 }
