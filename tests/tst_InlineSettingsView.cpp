@@ -142,7 +142,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        InlineSettingsView::setPanelFactory([this] { return std::make_unique<FakePanel>(&m_panel); });
+        AppDelegate::setPanelFactory([this] { return std::make_unique<FakePanel>(&m_panel); });
     }
 
     void init() {

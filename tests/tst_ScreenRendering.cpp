@@ -92,14 +92,15 @@ private Q_SLOTS:
     }
 
     void rendersTheFolderScreensWithFolders_data() {
-        QTest::addColumn<bool>("editForm");
+        QTest::addColumn<QString>("form");
         QTest::addColumn<int>("height");
-        QTest::newRow("folders-list-filled") << false << 3 * 49 + 55;
-        QTest::newRow("folder-form-edit") << true << 460;
+        QTest::newRow("folders-list-filled") << "" << 3 * 49 + 55;
+        QTest::newRow("folder-form-edit") << "folder" << 460;
+        QTest::newRow("form-edit-in-folder") << "environment" << 460;
     }
 
     void rendersTheFolderScreensWithFolders() {
-        QFETCH(bool, editForm);
+        QFETCH(QString, form);
         QFETCH(int, height);
         EnvironmentStore *store = m_delegate->environmentStore();
         const QStringList names = {"Clients", "Tools", "Side projects"};
@@ -108,12 +109,17 @@ private Q_SLOTS:
         const EnvironmentFolder tools = store->folders().at(1);
         DevEnvironment member;
         member.name = QStringLiteral("api");
+        member.command = QStringLiteral("npm run dev");
+        member.workingDirectory = QStringLiteral("/home/dev/projects/api");
+        member.port = 3000;
         member.folderId = tools.id;
         store->add(member);
         store->setRunning(member.id, qint32(QCoreApplication::applicationPid()));
         m_content->navigate(PopoverScreen::foldersList(), false);
-        if (editForm)
+        if (form == "folder")
             m_content->navigate(PopoverScreen::folderForm(FolderFormMode::edit(tools)), false);
+        else if (form == "environment")
+            m_content->navigate(PopoverScreen::form(FormMode::edit(member)), false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         QTRY_COMPARE(m_delegate->popover()->height(), height);
         save(m_delegate->popover()->grab().toImage(), QString::fromLatin1(QTest::currentDataTag()));

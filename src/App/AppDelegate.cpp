@@ -152,6 +152,23 @@ void AppDelegate::animatePopoverHeight(qreal height, bool immediate, std::option
         this, [this, size] { m_popover->setContentSize(size); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+AppDelegate::PanelFactory &panelFactory() {
+    static AppDelegate::PanelFactory factory;
+    return factory;
+}
+
+} // namespace
+
+std::unique_ptr<QFileDialog> AppDelegate::makePanel() {
+    return panelFactory() ? panelFactory()() : std::make_unique<QFileDialog>();
+}
+
+void AppDelegate::setPanelFactory(PanelFactory factory) {
+    panelFactory() = std::move(factory);
+}
+
 void AppDelegate::runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
                                 const std::function<void(int)> &completion) {
     if (!m_statusBarItem)

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ContentView;
@@ -52,6 +53,12 @@ public:
     // icon. configure sets the panel up; completion gets its result (QDialog::Accepted or Rejected).
     void runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
                        const std::function<void(int)> &completion);
+
+    // A new file panel for runModalPanel(). Tests put in panels that answer without showing; an empty
+    // factory restores the standard file dialog.
+    using PanelFactory = std::function<std::unique_ptr<QFileDialog>()>;
+    static std::unique_ptr<QFileDialog> makePanel();
+    static void setPanelFactory(PanelFactory factory);
 
     // The tray icon's left click: opens or closes the popover. A click less than 10 ms after a close
     // (the click that closed it) leaves it closed.

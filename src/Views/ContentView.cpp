@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "BackgroundModifier.h"
 #include "EnvironmentDetailView.h"
+#include "EnvironmentFormView.h"
 #include "Extensions/CreateFromFolderPayload.h"
 #include "Extensions/NotificationCenter.h"
 #include "FolderFormView.h"
@@ -166,19 +167,8 @@ QWidget *ContentView::screenContent() {
                                              navigate(PopoverScreen::form(FormMode::edit(current)), false);
                                          });
     }
-    case PopoverScreen::Kind::Form: {
-        const FormMode &mode = m_screen.formMode();
-        const bool editing = mode.kind() == FormMode::Kind::Edit;
-        auto *placeholder = new ScreenPlaceholder(
-            editing ? QStringLiteral("Edit Environment") : QStringLiteral("New Environment"),
-            editing ? QStringLiteral("The form for \"%1\" will show here.").arg(mode.environment().name)
-            : mode.kind() == FormMode::Kind::CreatePrefilled
-                ? QStringLiteral("The form for a new environment \"%1\" in %2 will show here.")
-                      .arg(mode.name(), mode.workingDirectory())
-                : QStringLiteral("The form for a new environment will show here."));
-        placeholder->setBackAction(back);
-        return placeholder;
-    }
+    case PopoverScreen::Kind::Form:
+        return new EnvironmentFormView(m_store, m_screen.formMode(), back, back);
     case PopoverScreen::Kind::FolderForm:
         return new FolderFormView(m_store, m_screen.folderFormMode(), back, back);
     case PopoverScreen::Kind::PortDetail: {

@@ -10,11 +10,9 @@
 #include "IconEditorView.h"
 #include "Models/UuidString.h"
 #include "Services/EnvironmentStore.h"
-#include "SettingsView/SettingDivider.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 FolderFormView::FolderFormView(EnvironmentStore *store, const FolderFormMode &mode,
@@ -83,21 +81,7 @@ FolderFormView::FolderFormView(EnvironmentStore *store, const FolderFormMode &mo
     fieldsLayout->addLayout(nameBlock);
     fieldsLayout->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("folderFormScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(fields);
-    fields->setAutoFillBackground(false);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_header);
-    layout->addWidget(new SettingDivider(nullptr, 12, 0));
-    layout->addWidget(scroll, 1);
+    m_header->layOutScreen(this, fields);
 }
 
 bool FolderFormView::isValid() const {

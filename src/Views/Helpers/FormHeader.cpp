@@ -4,10 +4,13 @@
 #include "Colors.h"
 #include "Fonts.h"
 #include "NoHighlightButtonStyle.h"
+#include "ScreenScrollArea.h"
+#include "Views/SettingsView/SettingDivider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 FormHeader::FormHeader(const QString &title, const QString &confirmText, std::function<void()> onCancel,
                        std::function<void()> onConfirm, QWidget *parent)
@@ -54,6 +57,17 @@ FormHeader::FormHeader(const QString &title, const QString &confirmText, std::fu
 
 void FormHeader::setValid(bool valid) {
     m_confirm->setEnabled(valid);
+}
+
+void FormHeader::layOutScreen(QWidget *screen, QWidget *fields) {
+    auto *scroll = new ScreenScrollArea(fields);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    auto *layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(this);
+    layout->addWidget(new SettingDivider(nullptr, 12, 0));
+    layout->addWidget(scroll, 1);
 }
 
 void FormHeader::addTrailingButton(QWidget *button) {

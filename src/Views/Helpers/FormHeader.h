@@ -21,6 +21,8 @@ public:
     void setValid(bool valid);
     // Puts a button before the confirm button, 12 pixels apart.
     void addTrailingButton(QWidget *button);
+    // Lays the form screen out: this header, an inset divider, and the fields in a scroll area below.
+    void layOutScreen(QWidget *screen, QWidget *fields);
 
 private:
     QHBoxLayout *m_trailing;

@@ -13,6 +13,7 @@
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/Fonts.h"
 #include "Views/Helpers/NoHighlightButtonStyle.h"
+#include "Views/Helpers/ScreenScrollArea.h"
 #include "Views/Helpers/SwitchToggle.h"
 #include "Views/Helpers/Symbol.h"
 
@@ -26,20 +27,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-InlineSettingsView::PanelFactory &panelFactory() {
-    static InlineSettingsView::PanelFactory factory;
-    return factory;
-}
-
-std::unique_ptr<QFileDialog> makePanel() {
-    return panelFactory() ? panelFactory()() : std::make_unique<QFileDialog>();
-}
 
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
 
@@ -136,16 +127,8 @@ InlineSettingsView::InlineSettingsView(EnvironmentStore *store, std::function<vo
     rowsLayout->addWidget(quitRow());
     rowsLayout->addStretch(1);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new ScreenScrollArea(rows);
     scroll->setObjectName(QStringLiteral("settingsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(rows);
-    // Over the popover's backdrop like the header; setWidget() turns the fill on.
-    rows->setAutoFillBackground(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -153,10 +136,6 @@ InlineSettingsView::InlineSettingsView(EnvironmentStore *store, std::function<vo
     layout->addWidget(header(std::move(onBack)));
     layout->addWidget(new SettingDivider(nullptr, 12, 0));
     layout->addWidget(scroll, 1);
-}
-
-void InlineSettingsView::setPanelFactory(PanelFactory factory) {
-    panelFactory() = std::move(factory);
 }
 
 QWidget *InlineSettingsView::header(std::function<void()> onBack) {
@@ -246,7 +225,7 @@ void InlineSettingsView::exportJSON() {
     if (!delegate)
         return;
     const QByteArray bytes = m_store->exportJSON();
-    const std::unique_ptr<QFileDialog> panel = makePanel();
+    const std::unique_ptr<QFileDialog> panel = AppDelegate::makePanel();
     delegate->runModalPanel(
         panel.get(),
         [](QFileDialog *savePanel) {
@@ -278,7 +257,7 @@ void InlineSettingsView::importJSON() {
     AppDelegate *delegate = AppDelegate::shared();
     if (!delegate)
         return;
-    const std::unique_ptr<QFileDialog> panel = makePanel();
+    const std::unique_ptr<QFileDialog> panel = AppDelegate::makePanel();
     delegate->runModalPanel(
         panel.get(),
         [](QFileDialog *openPanel) {

@@ -4,11 +4,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class EnvironmentStore;
-class QFileDialog;
 class QLabel;
 
 // The settings screen: launch at login, the data file with a way to reveal it in the file manager,
@@ -19,11 +17,6 @@ class InlineSettingsView : public QWidget {
 
 public:
     InlineSettingsView(EnvironmentStore *store, std::function<void()> onBack, QWidget *parent = nullptr);
-
-    // Makes the file panels that export and import run; tests put in panels that answer without
-    // showing. An empty factory restores the standard file dialog.
-    using PanelFactory = std::function<std::unique_ptr<QFileDialog>()>;
-    static void setPanelFactory(PanelFactory factory);
 
     // The status line's text, absent while it is hidden, and whether it shows an error.
     std::optional<QString> statusMessage() const { return m_statusMessage; }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QScrollArea>
+
+// The vertical scroll area of a screen's body: no frame, no horizontal scrolling, and the content drawn
+// over the popover's backdrop.
+class ScreenScrollArea : public QScrollArea {
+    Q_OBJECT
+
+public:
+    explicit ScreenScrollArea(QWidget *content, QWidget *parent = nullptr);
+};
