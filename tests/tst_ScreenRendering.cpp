@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -97,6 +98,7 @@ private Q_SLOTS:
         QTest::newRow("folders-list-filled") << "" << 3 * 49 + 55;
         QTest::newRow("folder-form-edit") << "folder" << 460;
         QTest::newRow("form-edit-in-folder") << "environment" << 460;
+        QTest::newRow("folder-form-delete-alert") << "folder-alert" << 460;
     }
 
     void rendersTheFolderScreensWithFolders() {
@@ -116,9 +118,14 @@ private Q_SLOTS:
         store->add(member);
         store->setRunning(member.id, qint32(QCoreApplication::applicationPid()));
         m_content->navigate(PopoverScreen::foldersList(), false);
-        if (form == "folder")
+        if (form.startsWith("folder"))
             m_content->navigate(PopoverScreen::folderForm(FolderFormMode::edit(tools)), false);
-        else if (form == "environment")
+        if (form == "folder-alert") {
+            auto *remove =
+                m_content->screenWidget()->findChild<QPushButton *>(QStringLiteral("deleteButton"));
+            QVERIFY(remove);
+            remove->click();
+        } else if (form == "environment")
             m_content->navigate(PopoverScreen::form(FormMode::edit(member)), false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         QTRY_COMPARE(m_delegate->popover()->height(), height);
