@@ -1,3 +1,4 @@
+#include "FakePanel.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -22,31 +23,6 @@
 Q_DECLARE_METATYPE(FormMode)
 
 namespace {
-
-// The next file panel: answers without showing, after choosing a path.
-struct PanelScript {
-    int answer = QDialog::Accepted;
-    QString path;
-    bool ran = false;
-    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
-};
-
-class FakePanel : public QFileDialog {
-public:
-    explicit FakePanel(PanelScript *script)
-        : m_script(script) {}
-
-    int exec() override {
-        m_script->ran = true;
-        m_script->fileMode = fileMode();
-        if (!m_script->path.isEmpty())
-            selectFile(m_script->path);
-        return m_script->answer;
-    }
-
-private:
-    PanelScript *m_script;
-};
 
 QByteArray fileBytes(const QString &path) {
     QFile file(path);
