@@ -4,6 +4,8 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Services/EnvironmentStore.h"
+#include "Services/FaviconService.h"
+#include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
 #include "Views/Helpers/ActionGridButton.h"
 #include "Views/Helpers/ActionRow.h"
@@ -14,6 +16,9 @@
 #include "Views/Helpers/SearchBar.h"
 #include "Views/Helpers/TabPickerView.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -134,6 +139,83 @@ private Q_SLOTS:
         const QList<EnvironmentFolder> folders = store->folders();
         for (const EnvironmentFolder &folder : folders)
             store->deleteFolder(folder);
+    }
+
+    void rendersTheDetailScreenStates_data() {
+        QTest::addColumn<QString>("cloudflared");
+        QTest::addColumn<bool>("bothClients");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("tunnel");
+        QTest::addColumn<bool>("editingIcon");
+        const QString prints =
+            QStringLiteral("echo 'INF |  https://quick-brown-fox.trycloudflare.com  |' >&2\n"
+                           "exec sleep 60");
+        QTest::newRow("detail-running-menu")
+            << prints << true << true << int(TunnelState::Kind::Idle) << false;
+        QTest::newRow("detail-running-connecting") << QStringLiteral("exec sleep 60") << false << true
+                                                   << int(TunnelState::Kind::Connecting) << false;
+        QTest::newRow("detail-running-shared")
+            << prints << false << true << int(TunnelState::Kind::Active) << false;
+        QTest::newRow("detail-running-share-error")
+            << QStringLiteral("exit 1") << false << true << int(TunnelState::Kind::Error) << false;
+        QTest::newRow("detail-icon-editor")
+            << QString() << false << false << int(TunnelState::Kind::Idle) << true;
+    }
+
+    // The detail screen of an environment in the editor "VS Code" on port 3000, with fake tunnel clients.
+    void rendersTheDetailScreenStates() {
+        QFETCH(QString, cloudflared);
+        QFETCH(bool, bothClients);
+        QFETCH(bool, running);
+        QFETCH(int, tunnel);
+        QFETCH(bool, editingIcon);
+        const QString fakes = TestSandbox::makeFolder(QStringLiteral("fake bin ") + QTest::currentDataTag());
+        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + fakes + "\" $path)\n").toUtf8());
+        QStringList clients;
+        if (!cloudflared.isEmpty())
+            clients << QStringLiteral("cloudflared");
+        if (bothClients)
+            clients << QStringLiteral("tmole");
+        for (const QString &client : clients) {
+            const QString path = fakes + '/' + client;
+            TestSandbox::writeFile(path, ("#!/bin/sh\n" + cloudflared + '\n').toUtf8());
+            QFile::setPermissions(path,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        m_delegate.reset();
+        init();
+        TunnelManager *tunnels = m_delegate->tunnelManager();
+        QTRY_COMPARE_WITH_TIMEOUT(tunnels->installedProviders().size(), clients.size(), 20000);
+
+        DevEnvironment api;
+        api.name = QStringLiteral("api");
+        api.command = QStringLiteral("npm run dev");
+        api.workingDirectory = QStringLiteral("/srv/api");
+        api.ide = IDEType::VSCode;
+        api.port = 3000;
+        EnvironmentStore *store = m_delegate->environmentStore();
+        store->add(api);
+        if (running)
+            store->setRunning(api.id, qint32(QCoreApplication::applicationPid()));
+        m_content->navigate(PopoverScreen::detail(api), false);
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        if (tunnel != int(TunnelState::Kind::Idle)) {
+            tunnels->startTunnel(api.id, 3000, TunnelProvider::Cloudflared);
+            QTRY_COMPARE_WITH_TIMEOUT(int(tunnels->state(api.id).kind), tunnel, 20000);
+        }
+        if (editingIcon) {
+            m_content->screenWidget()->findChild<QAbstractButton *>(QStringLiteral("iconButton"))->click();
+            m_content->screenWidget()
+                ->findChild<QLineEdit *>(QStringLiteral("iconURLField"))
+                ->setText("exmaple.org");
+            FaviconService::shared().setFetchError(QStringLiteral("Could not fetch icon"));
+            QTest::qWait(200);
+        }
+        QCoreApplication::processEvents();
+        save(m_delegate->popover()->grab().toImage(), QString::fromLatin1(QTest::currentDataTag()));
+        FaviconService::shared().setFetchError(std::nullopt);
+        tunnels->stopTunnel(api.id);
+        store->deleteEnvironment(store->environments().first());
     }
 
     void rendersTheSharedControls() {

@@ -12,6 +12,7 @@
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/ThinScrollBar.h"
 #include "IconEditorView.h"
 #include "Models/IDEType.h"
 #include "Platform/DesktopLauncher.h"
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -144,6 +146,7 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(scroll->verticalScrollBar());
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     body->setAutoFillBackground(false);

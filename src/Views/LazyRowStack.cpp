@@ -1,6 +1,7 @@
 #include "LazyRowStack.h"
 
 #include "Helpers/Colors.h"
+#include "Helpers/ThinScrollBar.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
@@ -19,12 +20,7 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0 2px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 3px; min-height: "
-        "24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    ThinScrollBar::apply(verticalScrollBar());
     m_appear.setDuration(appearDuration);
     m_appear.setEasingCurve(QEasingCurve::InOutQuad);
     m_appear.setStartValue(0.0);
