@@ -11,8 +11,8 @@
 #include "Helpers/Fonts.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
+#include "Helpers/ScreenScrollArea.h"
 #include "Helpers/Symbol.h"
-#include "Helpers/ThinScrollBar.h"
 #include "IconEditorView.h"
 #include "Models/IDEType.h"
 #include "Platform/DesktopLauncher.h"
@@ -28,8 +28,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -141,13 +139,6 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     layout->addLayout(header);
     layout->addWidget(new SettingDivider(this, 12, 0));
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("detailScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ThinScrollBar::apply(scroll->verticalScrollBar());
-    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     body->setAutoFillBackground(false);
     m_content = new QVBoxLayout(body);
@@ -180,7 +171,8 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     m_content->addLayout(top);
     m_content->addStretch(1);
 
-    scroll->setWidget(body);
+    auto *scroll = new ScreenScrollArea(body);
+    scroll->setObjectName(QStringLiteral("detailScroll"));
     layout->addWidget(scroll, 1);
 
     if (m_store) {
