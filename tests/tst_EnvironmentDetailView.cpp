@@ -355,7 +355,8 @@ private Q_SLOTS:
         m_store->setStopped(record.id);
     }
 
-    // Delete asks first; "Delete" removes the record and goes back, leaving the process running.
+    // Delete asks first; "Delete" removes the record and goes back, leaving the process running but
+    // ending its share, which would have no control left.
     void deleteAsksAndLeavesTheProcess_data() {
         QTest::addColumn<bool>("confirm");
         QTest::newRow("cancel") << false;
@@ -364,9 +365,14 @@ private Q_SLOTS:
 
     void deleteAsksAndLeavesTheProcess() {
         QFETCH(bool, confirm);
-        DevEnvironment record = environment(QStringLiteral("my \"api\""));
+        writeFakeClient(QStringLiteral("cloudflared"),
+                        "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
+        makeTunnelManager();
+        DevEnvironment record = environment(QStringLiteral("my \"api\""), IDEType::None, 4306);
         m_store->add(record);
         const DevEnvironment running = runThroughTheScreen(record);
+        find<QAbstractButton>(QStringLiteral("shareButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_tunnels->state(record.id).isActive(), 20000);
         find<QAbstractButton>(QStringLiteral("deleteButton"))->click();
         auto *alert = find<AlertOverlay>(QString());
         QVERIFY(alert);
@@ -378,6 +384,7 @@ private Q_SLOTS:
             ->click();
         QCOMPARE(stored(record.id).id == record.id, !confirm);
         QCOMPARE(m_backs, confirm ? 1 : 0);
+        QCOMPARE(m_tunnels->state(record.id).isActive(), !confirm);
         QVERIFY(ProcessSignals::exists(*running.pid));
         if (confirm)
             ProcessManager::terminateProcessTree(*running.pid);

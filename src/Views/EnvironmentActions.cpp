@@ -29,6 +29,13 @@ void stop(const DevEnvironment &environment, EnvironmentStore *store, TunnelMana
         store->setStopped(id);
 }
 
+QString activeTunnelURL(const QUuid &environmentId, const TunnelManager *tunnelManager) {
+    if (!tunnelManager)
+        return {};
+    const TunnelState state = tunnelManager->state(environmentId);
+    return state.isActive() ? state.url : QString();
+}
+
 void copyText(const QString &text) {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();

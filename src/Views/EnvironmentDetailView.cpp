@@ -453,12 +453,10 @@ void EnvironmentDetailView::copyPath() {
 }
 
 void EnvironmentDetailView::copyTunnelURL() {
-    if (!m_tunnelManager)
+    const QString url = EnvironmentActions::activeTunnelURL(m_environment.id, m_tunnelManager);
+    if (url.isEmpty())
         return;
-    const TunnelState state = m_tunnelManager->state(m_environment.id);
-    if (!state.isActive())
-        return;
-    EnvironmentActions::copyText(state.url);
+    EnvironmentActions::copyText(url);
     showCopyFeedback(&EnvironmentDetailView::m_showURLCopied);
 }
 
@@ -472,12 +470,7 @@ void EnvironmentDetailView::showCopyFeedback(bool EnvironmentDetailView::*flag) 
 }
 
 void EnvironmentDetailView::openTunnelURL() {
-    if (!m_tunnelManager)
-        return;
-    const TunnelState state = m_tunnelManager->state(m_environment.id);
-    if (!state.isActive())
-        return;
-    const QUrl url(state.url, QUrl::StrictMode);
+    const QUrl url(EnvironmentActions::activeTunnelURL(m_environment.id, m_tunnelManager), QUrl::StrictMode);
     if (url.isValid() && !url.isRelative())
         DesktopLauncher::current().openUrl(url);
 }
@@ -486,6 +479,10 @@ void EnvironmentDetailView::confirmDelete() {
     const auto onDelete = [this] {
         const DevEnvironment record = m_environment;
         const std::function<void()> onBack = m_onBack;
+        // The process keeps running, but a public share of its port would be left with no control to
+        // stop it: the share ends with the record.
+        if (m_tunnelManager)
+            m_tunnelManager->stopTunnel(record.id);
         if (m_store)
             m_store->deleteEnvironment(record);
         onBack();

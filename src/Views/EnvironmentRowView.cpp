@@ -233,10 +233,7 @@ void EnvironmentRowView::openBrowser() {
 }
 
 void EnvironmentRowView::copyTunnelURL() {
-    if (!m_tunnelManager)
-        return;
-    const TunnelState state = m_tunnelManager->state(m_environment.id);
-    if (!state.isActive())
-        return;
-    EnvironmentActions::copyText(state.url);
+    const QString url = EnvironmentActions::activeTunnelURL(m_environment.id, m_tunnelManager);
+    if (!url.isEmpty())
+        EnvironmentActions::copyText(url);
 }
