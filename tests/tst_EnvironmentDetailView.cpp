@@ -253,7 +253,10 @@ private Q_SLOTS:
         auto *menuButton = find<QPushButton>(QStringLiteral("shareMenuButton"));
         QStringList items;
         if (menuButton) {
-            for (const QAction *action : menuButton->menu()->actions())
+            menuButton->click();
+            auto *shareMenu = find<QMenu>(QStringLiteral("shareMenu"));
+            QTRY_VERIFY(shareMenu->isVisible());
+            for (const QAction *action : shareMenu->actions())
                 items.append(action->objectName());
         }
         QCOMPARE(items, menu);
@@ -276,9 +279,10 @@ private Q_SLOTS:
             return record;
         }());
         QVERIFY(running.pid);
-        const QList<QAction *> items =
-            find<QPushButton>(QStringLiteral("shareMenuButton"))->menu()->actions();
+        find<QAbstractButton>(QStringLiteral("shareMenuButton"))->click();
+        const QList<QAction *> items = find<QMenu>(QStringLiteral("shareMenu"))->actions();
         items.first()->trigger();
+        QVERIFY(!find(QStringLiteral("shareMenu")));
         QCOMPARE(find<QLabel>(QStringLiteral("tunnelConnectingText"))->text(),
                  QStringLiteral("Connecting via Cloudflare Tunnel..."));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tunnelURLButton")), 20000);

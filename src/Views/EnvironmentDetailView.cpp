@@ -223,6 +223,11 @@ void EnvironmentDetailView::refresh() {
 
     // The blocks below the top are built anew; the old ones leave the tree at once (so that lookups see
     // only the new ones) and are deleted once the event that caused the change is over.
+    if (m_shareMenu) {
+        m_shareMenu->hide();
+        m_shareMenu->setParent(nullptr);
+        m_shareMenu->deleteLater();
+    }
     if (m_changing) {
         m_changing->hide();
         m_changing->setParent(nullptr);
@@ -314,15 +319,19 @@ QWidget *EnvironmentDetailView::tunnelSection(qint64 port) {
         chevrons->setFixedWidth(QWIDGETSIZE_MAX);
         chevrons->setMinimumWidth(0);
         row->addWidget(chevrons);
-        auto *menu = new QMenu(trigger);
+        // Shown with popup(), never exec(): a rebuild while it is open must not delete it under a nested
+        // event loop.
+        auto *menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("shareMenu"));
+        m_shareMenu = menu;
         for (const TunnelProvider provider : providers) {
             QAction *item =
                 menu->addAction(Symbol::icon(iconName(provider), Colors::primary()), displayName(provider),
                                 this, [start, provider] { start(provider); });
             item->setObjectName(toRaw(provider));
         }
-        trigger->setMenu(menu);
+        connect(trigger, &QPushButton::clicked, menu,
+                [trigger, menu] { menu->popup(trigger->mapToGlobal(QPoint(0, trigger->height()))); });
         return trigger;
     }
     case TunnelState::Kind::Connecting: {

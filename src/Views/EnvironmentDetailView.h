@@ -10,6 +10,7 @@
 class EnvironmentStore;
 class IconEditorView;
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 class TunnelManager;
 
@@ -62,4 +63,5 @@ private:
     QLabel *m_statusText = nullptr;
     QVBoxLayout *m_content = nullptr;
     QPointer<QWidget> m_changing;
+    QPointer<QMenu> m_shareMenu;
 };
