@@ -106,7 +106,7 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
     auto *editor = new QWidget;
     editor->setObjectName(QStringLiteral("iconEditor"));
     if (m_style.centredEditor)
-        editor->setMaximumWidth(m_style.maximumEditorWidth);
+        editor->setFixedWidth(m_style.maximumEditorWidth); // the field takes the room up to the limit
     auto *editorLayout = new QVBoxLayout(editor);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     editorLayout->setSpacing(4);
