@@ -90,6 +90,10 @@ TunnelManager *ContentView::tunnelManager() const {
     return m_tunnelManager;
 }
 
+PortScanner *ContentView::portScanner() const {
+    return m_portScanner;
+}
+
 void ContentView::setSelectedTab(AppTab tab) {
     if (tab == m_selectedTab)
         return;

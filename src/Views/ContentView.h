@@ -30,6 +30,7 @@ public:
 
     EnvironmentStore *store() const;
     TunnelManager *tunnelManager() const;
+    PortScanner *portScanner() const;
 
     const PopoverScreen &screen() const { return m_screen; }
     // The widget built for the current screen.

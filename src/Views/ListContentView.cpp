@@ -5,7 +5,7 @@
 #include "Helpers/Colors.h"
 #include "Helpers/Fade.h"
 #include "Helpers/TabPickerView.h"
-#include "ScreenPlaceholder.h"
+#include "PortListView.h"
 #include "Services/EnvironmentStore.h"
 #include "ToolbarView.h"
 
@@ -99,10 +99,11 @@ void ListContentView::showTab(AppTab tab, bool animated) {
     if (tab == AppTab::Environments) {
         m_content = new EnvironmentsListView(m_root, m_contentArea);
     } else {
-        auto *ports = new ScreenPlaceholder(
-            QStringLiteral("Ports"), QStringLiteral("The listening ports will show here."), m_contentArea);
-        ports->setObjectName(QStringLiteral("portsList"));
-        m_content = ports;
+        ContentView *root = m_root;
+        m_content = new PortListView(
+            root->portScanner(),
+            [root](const PortInfo &port) { root->navigate(PopoverScreen::portDetail(port), false); },
+            m_contentArea);
     }
     stack->addWidget(m_content);
     stack->setCurrentWidget(m_content);
