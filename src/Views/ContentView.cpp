@@ -11,6 +11,7 @@
 #include "Helpers/Colors.h"
 #include "ListContentView.h"
 #include "MainPopoverSizing.h"
+#include "PortDetailView.h"
 #include "ScreenPlaceholder.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
@@ -175,17 +176,8 @@ QWidget *ContentView::screenContent() {
         return new EnvironmentFormView(m_store, m_screen.formMode(), back, back);
     case PopoverScreen::Kind::FolderForm:
         return new FolderFormView(m_store, m_screen.folderFormMode(), back, back);
-    case PopoverScreen::Kind::PortDetail: {
-        const PortInfo &port = m_screen.port();
-        auto *placeholder = new ScreenPlaceholder(
-            QStringLiteral("Port %1").arg(port.port),
-            QStringLiteral("The details of port %1 and its process %2 (%3) will show here.")
-                .arg(port.port)
-                .arg(port.processName)
-                .arg(port.pid));
-        placeholder->setBackAction(back);
-        return placeholder;
-    }
+    case PopoverScreen::Kind::PortDetail:
+        return new PortDetailView(m_screen.port(), m_portScanner, back);
     case PopoverScreen::Kind::FoldersList:
         return new FoldersListView(
             m_store, back, [this] { navigate(PopoverScreen::folderForm(FolderFormMode::create()), false); },

@@ -61,24 +61,34 @@ QString ProcessIconView::symbolName(ProcessType type) {
     return QStringLiteral("cube");
 }
 
-void ProcessIconView::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
+QPixmap ProcessIconView::pixmap(const FaviconService &faviconService, const QString &processName,
+                                ProcessType processType, int size, qreal devicePixelRatio) {
+    QPixmap box(QSize(size, size) * devicePixelRatio);
+    box.setDevicePixelRatio(devicePixelRatio);
+    box.fill(Qt::transparent);
+    QPainter painter(&box);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const auto &icons = m_faviconService->icons();
-    const auto custom = icons.constFind(FaviconService::normalizedKey(m_processName));
+    const auto &icons = faviconService.icons();
+    const auto custom = icons.constFind(FaviconService::normalizedKey(processName));
     if (custom != icons.cend()) {
-        const qreal frame = m_size * 0.85;
+        const qreal frame = size * 0.85;
         const QSizeF fitted = QSizeF(custom->size()).scaled(frame, frame, Qt::KeepAspectRatio);
-        painter.drawImage(
-            QRectF(QPointF((m_size - fitted.width()) / 2, (m_size - fitted.height()) / 2), fitted), *custom);
-        return;
+        painter.drawImage(QRectF(QPointF((size - fitted.width()) / 2, (size - fitted.height()) / 2), fitted),
+                          *custom);
+        return box;
     }
-    const QColor tint = color(m_processType);
+    const QColor tint = color(processType);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Colors::withOpacity(tint, 0.15));
-    painter.drawEllipse(QRectF(0, 0, m_size, m_size));
-    const QPixmap glyph = Symbol::pixmap(symbolName(m_processType), m_size * 0.4, tint, devicePixelRatioF());
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    const QPixmap glyph = Symbol::pixmap(symbolName(processType), size * 0.4, tint, devicePixelRatio);
     const QSizeF glyphSize = glyph.deviceIndependentSize();
-    painter.drawPixmap(QPointF((m_size - glyphSize.width()) / 2, (m_size - glyphSize.height()) / 2), glyph);
+    painter.drawPixmap(QPointF((size - glyphSize.width()) / 2, (size - glyphSize.height()) / 2), glyph);
+    return box;
+}
+
+void ProcessIconView::paintEvent(QPaintEvent *) {
+    QPainter(this).drawPixmap(
+        0, 0, pixmap(*m_faviconService, m_processName, m_processType, m_size, devicePixelRatioF()));
 }

@@ -25,6 +25,9 @@ public:
     // The colour and the symbol of a process type; the port detail's type badge uses the same colour.
     static QColor color(ProcessType type);
     static QString symbolName(ProcessType type);
+    // The icon as drawn, for a box of the given side.
+    static QPixmap pixmap(const FaviconService &faviconService, const QString &processName,
+                          ProcessType processType, int size, qreal devicePixelRatio);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,0 +1,169 @@
+#include "ListenerProcess.h"
+#include "TestSandbox.h"
+
+#include "Services/PortScanner.h"
+#include "Views/IconEditorView.h"
+#include "Views/PortCommandSection.h"
+#include "Views/PortDetailView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMutex>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+class SignalRecorder {
+public:
+    PortScanner::SignalSender sender() {
+        return [this](pid_t pid, int signal) {
+            QMutexLocker lock(&m_mutex);
+            m_sent.append({pid, signal});
+            return true;
+        };
+    }
+    qsizetype count() {
+        QMutexLocker lock(&m_mutex);
+        return m_sent.size();
+    }
+
+private:
+    QMutex m_mutex;
+    QList<std::pair<pid_t, int>> m_sent;
+};
+
+PortInfo entry(qint64 port, qint32 pid, const QString &command = QStringLiteral("postgres -D /var/db")) {
+    PortInfo info;
+    info.port = port;
+    info.pid = pid;
+    info.processName = QStringLiteral("postgres");
+    info.address = QStringLiteral("[::1]");
+    info.user = QStringLiteral("dev");
+    info.command = command;
+    info.fd = QStringLiteral("7u");
+    info.processType = ProcessType::Database;
+    return info;
+}
+
+QString cellValue(const PortDetailView &view, const char *label) {
+    const auto *cell = view.findChild<QWidget *>(QStringLiteral("gridCell") + QLatin1String(label));
+    return cell ? cell->findChild<QLabel *>(QStringLiteral("value"))->text() : QString();
+}
+
+} // namespace
+
+class TestPortDetail : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsTheEntry() {
+        PortScanner scanner;
+        PortDetailView view(entry(12345, 1234567), &scanner, [] {});
+        view.resize(340, 440);
+        view.show();
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("portText"))->text(), QStringLiteral("Port 12345"));
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("typeBadge"))->text(), QStringLiteral("Database"));
+        QCOMPARE(cellValue(view, "Port"), QStringLiteral("12345"));
+        QCOMPARE(cellValue(view, "PID"), QStringLiteral("1234567"));
+        QCOMPARE(cellValue(view, "Address"), QStringLiteral("[::1]"));
+        QCOMPARE(cellValue(view, "User"), QStringLiteral("dev"));
+        QCOMPARE(cellValue(view, "FD"), QStringLiteral("7u"));
+        QCOMPARE(cellValue(view, "Type"), QStringLiteral("Database"));
+        QCOMPARE(view.iconEditor()->rawKey(), QStringLiteral("postgres"));
+        auto *browser = view.findChild<QAbstractButton *>(QStringLiteral("openInBrowserButton"));
+        QVERIFY(browser);
+        QCOMPARE(browser->text(), QStringLiteral("Open localhost:12345"));
+        // Port 0 has no browser row.
+        PortDetailView zero(entry(0, 5), &scanner, [] {});
+        QVERIFY(!zero.findChild<QAbstractButton *>(QStringLiteral("openInBrowserButton")));
+        QVERIFY(zero.findChild<QAbstractButton *>(QStringLiteral("killProcessButton")));
+    }
+
+    void showMoreFromEightyOneCharacters_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("showMore");
+        QTest::newRow("80") << QString(80, u'x') << false;
+        QTest::newRow("81") << QString(81, u'x') << true;
+        // One character as read: a letter with a combining accent.
+        QTest::newRow("80 graphemes") << QString(79, u'x') + QStringLiteral("e\u0301") << false;
+    }
+
+    void showMoreFromEightyOneCharacters() {
+        QFETCH(QString, command);
+        QFETCH(bool, showMore);
+        PortCommandSection section(command);
+        section.resize(300, 200);
+        section.show();
+        auto *more = section.findChild<QPushButton *>(QStringLiteral("showMoreButton"));
+        QCOMPARE(more != nullptr, showMore);
+        if (more) {
+            QCOMPARE(more->text(), QStringLiteral("Show more"));
+            QTest::mouseClick(more, Qt::LeftButton);
+            QVERIFY(section.isExpanded());
+            QCOMPARE(more->text(), QStringLiteral("Show less"));
+        }
+        // A click on the text toggles too, whatever the length.
+        const bool before = section.isExpanded();
+        QTest::mouseClick(section.findChild<QLabel *>(QStringLiteral("commandText")), Qt::LeftButton);
+        QCOMPARE(section.isExpanded(), !before);
+    }
+
+    void copiesTheWholeCommand() {
+        const QString command = QStringLiteral("node ") + QString(500, u'a');
+        PortCommandSection section(command);
+        section.resize(300, 200);
+        section.show();
+        QVERIFY(!section.isExpanded());
+        QVERIFY(section.findChild<QLabel *>(QStringLiteral("commandText"))->text().size() < command.size());
+        QTest::mouseClick(section.findChild<QPushButton *>(QStringLiteral("copyCommandButton")),
+                          Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), command);
+    }
+
+    void killsAndGoesBack_data() {
+        QTest::addColumn<bool>("realProcess");
+        QTest::newRow("listener") << true;
+        QTest::newRow("pid 1") << false;
+    }
+
+    void killsAndGoesBack() {
+        QFETCH(bool, realProcess);
+        auto listener = ListenerProcess::start(portListenerPath(), {"4:127.0.0.1", "4:127.0.0.1"});
+        QVERIFY(listener);
+        PortScanner scanner;
+        scanner.scan();
+        QVERIFY(QTest::qWaitFor([&] { return !scanner.isScanning(); }, 20'000));
+        SignalRecorder recorder;
+        scanner.setSignalSender(recorder.sender());
+        PortInfo target;
+        for (const PortInfo &port : scanner.ports()) {
+            if (port.pid == listener->pid() && port.port == listener->ports().first())
+                target = port;
+        }
+        QCOMPARE(target.pid, listener->pid());
+        if (!realProcess)
+            target.pid = 1;
+        const QList<PortInfo> before = scanner.ports();
+        int backs = 0;
+        PortDetailView view(target, &scanner, [&] { ++backs; });
+        view.show();
+        QTest::mouseClick(view.findChild<QAbstractButton *>(QStringLiteral("killProcessButton")),
+                          Qt::LeftButton);
+        QCOMPARE(backs, 1);
+        if (realProcess) {
+            QCOMPARE(scanner.ports().size(), before.size() - 1);
+            QVERIFY(!scanner.ports().contains(target));
+            QTRY_COMPARE(recorder.count(), 2);
+        } else {
+            QCOMPARE(scanner.ports(), before);
+            QTest::qWait(700);
+            QCOMPARE(recorder.count(), 0);
+        }
+    }
+};
+
+TOLVIN_TEST_MAIN(TestPortDetail)
+#include "tst_PortDetail.moc"
