@@ -1,4 +1,5 @@
 #include "ListenerProcess.h"
+#include "SignalRecorder.h"
 #include "TestSandbox.h"
 
 #include "Services/PortScanner.h"
@@ -9,31 +10,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMutex>
 #include <QPushButton>
 
 #include <memory>
 
 namespace {
-
-class SignalRecorder {
-public:
-    PortScanner::SignalSender sender() {
-        return [this](pid_t pid, int signal) {
-            QMutexLocker lock(&m_mutex);
-            m_sent.append({pid, signal});
-            return true;
-        };
-    }
-    qsizetype count() {
-        QMutexLocker lock(&m_mutex);
-        return m_sent.size();
-    }
-
-private:
-    QMutex m_mutex;
-    QList<std::pair<pid_t, int>> m_sent;
-};
 
 PortInfo entry(qint64 port, qint32 pid, const QString &command = QStringLiteral("postgres -D /var/db")) {
     PortInfo info;
@@ -156,11 +137,11 @@ private Q_SLOTS:
         if (realProcess) {
             QCOMPARE(scanner.ports().size(), before.size() - 1);
             QVERIFY(!scanner.ports().contains(target));
-            QTRY_COMPARE(recorder.count(), 2);
+            QTRY_COMPARE(recorder.sent().size(), 2);
         } else {
             QCOMPARE(scanner.ports(), before);
             QTest::qWait(700);
-            QCOMPARE(recorder.count(), 0);
+            QCOMPARE(recorder.sent().size(), 0);
         }
     }
 };

@@ -1,4 +1,5 @@
 #include "ListenerProcess.h"
+#include "SignalRecorder.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -29,26 +29,6 @@
 #include <memory>
 
 namespace {
-
-// Records the signals a scanner would send.
-class SignalRecorder {
-public:
-    PortScanner::SignalSender sender() {
-        return [this](pid_t pid, int signal) {
-            QMutexLocker lock(&m_mutex);
-            m_sent.append({pid, signal});
-            return true;
-        };
-    }
-    QList<std::pair<pid_t, int>> sent() {
-        QMutexLocker lock(&m_mutex);
-        return m_sent;
-    }
-
-private:
-    QMutex m_mutex;
-    QList<std::pair<pid_t, int>> m_sent;
-};
 
 PortInfo record(qint64 port, qint32 pid, const QString &name, const QString &user,
                 const QString &address = QStringLiteral("*"), const QString &command = QString()) {

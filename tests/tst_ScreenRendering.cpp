@@ -5,6 +5,7 @@
 #include "App/Popover.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/FaviconService.h"
+#include "Services/PortScanner.h"
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
 #include "Views/Helpers/ActionGridButton.h"
@@ -15,6 +16,9 @@
 #include "Views/Helpers/RowAction.h"
 #include "Views/Helpers/SearchBar.h"
 #include "Views/Helpers/TabPickerView.h"
+#include "Views/LazyRowStack.h"
+#include "Views/PortListView.h"
+#include "Views/PortRowView.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -216,6 +220,32 @@ private Q_SLOTS:
         FaviconService::shared().setFetchError(std::nullopt);
         tunnels->stopTunnel(api.id);
         store->deleteEnvironment(store->environments().first());
+    }
+
+    void rendersThePortsListWithRows() {
+        PortScanner scanner;
+        scanner.scan();
+        QVERIFY(QTest::qWaitFor([&] { return !scanner.isScanning(); }, 20'000));
+        PortListView view(&scanner, [](const PortInfo &) {});
+        Colors::applyDarkPalette(&view);
+        view.resize(340, 440);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(LazyRowStack::appearDuration + 100);
+        const QList<QWidget *> rows = view.rows()->builtWidgets();
+        QVERIFY(!rows.isEmpty());
+        rows.first()->findChild<PortRowView *>()->setHovering(true);
+        QTest::qWait(200);
+        QImage image(view.size() * view.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            QColor backdrop(Qt::black);
+            backdrop.setAlphaF(0.8f);
+            painter.fillRect(image.rect(), backdrop);
+        }
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        save(image, QStringLiteral("ports-rows"));
     }
 
     void rendersTheSharedControls() {
