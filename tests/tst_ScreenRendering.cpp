@@ -1,3 +1,4 @@
+#include "ListenerProcess.h"
 #include "ScreenImage.h"
 #include "TestSandbox.h"
 
@@ -12,6 +13,7 @@
 #include "Views/Helpers/ActionRow.h"
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/DetailRow.h"
+#include "Views/Helpers/Fade.h"
 #include "Views/Helpers/FormField.h"
 #include "Views/Helpers/RowAction.h"
 #include "Views/Helpers/SearchBar.h"
@@ -91,6 +93,8 @@ private Q_SLOTS:
             m_content->navigate(screen, false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         QTRY_COMPARE(m_delegate->popover()->height(), height);
+        if (portsTab) // the tab's content fades in
+            QTest::qWait(Fade::defaultDuration + 100);
         const QImage image = m_delegate->popover()->grab().toImage();
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(340, height));
         // The backdrop: black at 80 %, away from any content.
@@ -223,6 +227,8 @@ private Q_SLOTS:
     }
 
     void rendersThePortsListWithRows() {
+        const auto listener = ListenerProcess::start(portListenerPath(), {"4:127.0.0.1", "4:127.0.0.1"});
+        QVERIFY(listener);
         PortScanner scanner;
         scanner.scan();
         QVERIFY(QTest::qWaitFor([&] { return !scanner.isScanning(); }, 20'000));
