@@ -13,7 +13,6 @@
 #include "Views/Helpers/ActionRow.h"
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/DetailRow.h"
-#include "Views/Helpers/Fade.h"
 #include "Views/Helpers/FormField.h"
 #include "Views/Helpers/RowAction.h"
 #include "Views/Helpers/SearchBar.h"
@@ -93,8 +92,6 @@ private Q_SLOTS:
             m_content->navigate(screen, false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         QTRY_COMPARE(m_delegate->popover()->height(), height);
-        if (portsTab) // the tab's content fades in
-            QTest::qWait(Fade::defaultDuration + 100);
         const QImage image = m_delegate->popover()->grab().toImage();
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(340, height));
         // The backdrop: black at 80 %, away from any content.
