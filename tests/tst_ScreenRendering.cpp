@@ -18,6 +18,7 @@
 #include "Views/Helpers/SearchBar.h"
 #include "Views/Helpers/TabPickerView.h"
 #include "Views/LazyRowStack.h"
+#include "Views/MainPopoverSizing.h"
 #include "Views/PortListView.h"
 #include "Views/PortRowView.h"
 
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -86,10 +88,18 @@ private Q_SLOTS:
         QFETCH(int, height);
         if (screen.kind() == PopoverScreen::Kind::Detail)
             m_delegate->environmentStore()->add(screen.environment());
+        PortScanner *scanner = m_delegate->portScanner();
+        QSignalSpy scanning(scanner, &PortScanner::isScanningChanged);
         if (portsTab)
             m_content->setSelectedTab(AppTab::Ports);
         if (screen.kind() != PopoverScreen::Kind::List)
             m_content->navigate(screen, false);
+        if (portsTab) {
+            // Showing the tab scans the machine, whose listeners are not ours to fix: wait for the scan's
+            // end and take the height for what it found.
+            QTRY_VERIFY_WITH_TIMEOUT(scanning.count() >= 2 && !scanner->isScanning(), 20000);
+            height = MainPopoverSizing::portsTabHeight(int(scanner->filteredPorts().size()));
+        }
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         QTRY_COMPARE(m_delegate->popover()->height(), height);
         const QImage image = m_delegate->popover()->grab().toImage();
