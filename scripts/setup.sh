@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core
     libgumbo-dev
     zsh lsof procps iproute2 clang-format dbus-daemon
+    xvfb trayer openbox libx11-dev libxtst-dev libxcb1-dev
 )
 
 missing=()

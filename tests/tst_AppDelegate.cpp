@@ -1,3 +1,4 @@
+#include "AppFixture.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -66,16 +67,13 @@ class TestAppDelegate : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppFixture> m_app;
     QString m_fakes;
 
-    Popover *popover() const { return m_delegate->popover(); }
+    Popover *popover() const { return m_app->popover(); }
 
     // Launches and lets the start-up's own height request settle.
-    void launch() {
-        m_delegate->applicationDidFinishLaunching();
-        QCoreApplication::processEvents();
-    }
+    void launch() { m_app->start(); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -93,25 +91,19 @@ private Q_SLOTS:
         QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void init() {
-        m_delegate = std::make_unique<AppDelegate>();
-        // The sandbox's data folder lives as long as this executable: start every case empty.
-        const QList<DevEnvironment> left = m_delegate->environmentStore()->environments();
-        for (const DevEnvironment &record : left)
-            m_delegate->environmentStore()->deleteEnvironment(record);
-    }
+    void init() { m_app = std::make_unique<AppFixture>(); }
 
-    void cleanup() { m_delegate.reset(); }
+    void cleanup() { m_app.reset(); }
 
     void sharedIsSetAtLaunchAndClearedWithTheDelegate() {
         QVERIFY(AppDelegate::shared() == nullptr);
         // Nothing shows before launching has finished.
-        QVERIFY(m_delegate->statusBarItem() == nullptr);
+        QVERIFY(m_app->delegate()->statusBarItem() == nullptr);
         QVERIFY(popover()->findChild<ContentView *>() == nullptr);
         launch();
-        QCOMPARE(AppDelegate::shared(), m_delegate.get());
-        QVERIFY(m_delegate->statusBarItem() != nullptr);
-        m_delegate.reset();
+        QCOMPARE(AppDelegate::shared(), m_app->delegate());
+        QVERIFY(m_app->delegate()->statusBarItem() != nullptr);
+        m_app->quit();
         QVERIFY(AppDelegate::shared() == nullptr);
     }
 
@@ -124,11 +116,11 @@ private Q_SLOTS:
         QVERIFY(ended.waitForFinished());
         QVERIFY(pid > 1);
         const DevEnvironment record = environment(QStringLiteral("api"));
-        m_delegate->environmentStore()->add(record);
-        m_delegate->environmentStore()->setRunning(record.id, pid);
-        QCOMPARE(m_delegate->environmentStore()->environments().first().status, RunStatus::Running);
+        m_app->store()->add(record);
+        m_app->store()->setRunning(record.id, pid);
+        QCOMPARE(m_app->store()->environments().first().status, RunStatus::Running);
         launch();
-        QTRY_COMPARE(m_delegate->environmentStore()->environments().first().status, RunStatus::Stopped);
+        QTRY_COMPARE(m_app->store()->environments().first().status, RunStatus::Stopped);
     }
 
     void withoutTrayThePopoverOpensAsWindow() {
@@ -152,8 +144,8 @@ private Q_SLOTS:
         QFETCH(int, environments);
         QFETCH(qreal, height);
         for (int index = 0; index < environments; ++index)
-            m_delegate->environmentStore()->add(environment(QStringLiteral("env %1").arg(index)));
-        m_delegate->applicationDidFinishLaunching();
+            m_app->store()->add(environment(QStringLiteral("env %1").arg(index)));
+        m_app->delegate()->applicationDidFinishLaunching();
         QCOMPARE(popover()->contentSize(), QSizeF(340, height));
     }
 
@@ -183,7 +175,7 @@ private Q_SLOTS:
         QFETCH(qreal, nextTurn);
         launch();
         popover()->setContentSize(QSizeF(340, current));
-        m_delegate->animatePopoverHeight(request, immediate, 0.25);
+        m_app->delegate()->animatePopoverHeight(request, immediate, 0.25);
         QCOMPARE(popover()->contentSize(), QSizeF(340, atOnce));
         QCoreApplication::processEvents();
         QCOMPARE(popover()->contentSize(), QSizeF(340, nextTurn));
@@ -193,8 +185,8 @@ private Q_SLOTS:
     void deadBandComparesWithTheCurrentHeightNotAQueuedOne() {
         launch();
         popover()->setContentSize(QSizeF(340, 400));
-        m_delegate->animatePopoverHeight(460, false);
-        m_delegate->animatePopoverHeight(400, false);
+        m_app->delegate()->animatePopoverHeight(460, false);
+        m_app->delegate()->animatePopoverHeight(400, false);
         QCoreApplication::processEvents();
         QCOMPARE(popover()->contentSize().height(), 460.0);
     }
@@ -202,8 +194,8 @@ private Q_SLOTS:
     void deferredChangeQueuedBeforeAnImmediateGrowthStillApplies() {
         launch();
         popover()->setContentSize(QSizeF(340, 400));
-        m_delegate->animatePopoverHeight(300, false);
-        m_delegate->animatePopoverHeight(520, true);
+        m_app->delegate()->animatePopoverHeight(300, false);
+        m_app->delegate()->animatePopoverHeight(520, true);
         QCOMPARE(popover()->contentSize().height(), 520.0);
         QCoreApplication::processEvents();
         QCOMPARE(popover()->contentSize().height(), 300.0);
@@ -212,11 +204,11 @@ private Q_SLOTS:
     void toggleClosesAndOpens() {
         launch();
         QVERIFY(popover()->isShown());
-        m_delegate->togglePopover();
+        m_app->delegate()->togglePopover();
         QVERIFY(!popover()->isShown());
         QVERIFY(!popover()->isVisible());
         QTest::qWait(20);
-        m_delegate->togglePopover();
+        m_app->delegate()->togglePopover();
         QVERIFY(popover()->isShown());
         QVERIFY(popover()->isVisible());
     }
@@ -230,19 +222,19 @@ private Q_SLOTS:
         popover()->performClose();
         QCOMPARE(closes.count(), 1);
         QVERIFY(!popover()->isShown());
-        m_delegate->togglePopover();
+        m_app->delegate()->togglePopover();
         if (sinceClose.nsecsElapsed() >= 10'000'000 && popover()->isShown()) {
             QSKIP("the machine took more than the guard's 10 ms between the close and the toggle");
         }
         QVERIFY(!popover()->isShown());
-        m_delegate->togglePopover();
+        m_app->delegate()->togglePopover();
         QVERIFY(popover()->isShown());
     }
 
     void rightClickMenuClosesThePopoverAndOffersSettingsAndQuit() {
         launch();
-        QMenu *menu = m_delegate->rightClickMenu();
-        QCOMPARE(m_delegate->statusBarItem()->contextMenu(), menu);
+        QMenu *menu = m_app->delegate()->rightClickMenu();
+        QCOMPARE(m_app->delegate()->statusBarItem()->contextMenu(), menu);
         QVERIFY(popover()->isShown());
         Q_EMIT menu->aboutToShow();
         QVERIFY(!popover()->isShown());
@@ -255,10 +247,10 @@ private Q_SLOTS:
 
     void settingsFromTheMenuShowsThePopoverOnTheSettingsScreen() {
         launch();
-        m_delegate->togglePopover();
+        m_app->delegate()->togglePopover();
         QVERIFY(!popover()->isShown());
         QTest::qWait(20);
-        m_delegate->rightClickMenu()->actions().at(0)->trigger();
+        m_app->delegate()->rightClickMenu()->actions().at(0)->trigger();
         QVERIFY(popover()->isShown());
         auto *content = popover()->findChild<ContentView *>(QStringLiteral("contentView"));
         QVERIFY(content);
@@ -274,12 +266,12 @@ private Q_SLOTS:
             ProcessManager::runCommand(QStringLiteral("sleep 30"), QDir::tempPath(), QUuid::createUuid());
         QVERIFY(environmentPid);
         const QUuid id = QUuid::createUuid();
-        TunnelManager *tunnels = m_delegate->tunnelManager();
+        TunnelManager *tunnels = m_app->delegate()->tunnelManager();
         tunnels->startTunnel(id, 3000, TunnelProvider::Cloudflared);
         QTRY_VERIFY2_WITH_TIMEOUT(tunnels->state(id).isActive(), qPrintable(tunnels->state(id).message),
                                   20000);
 
-        m_delegate->rightClickMenu()->actions().at(2)->trigger();
+        m_app->delegate()->rightClickMenu()->actions().at(2)->trigger();
         QCOMPARE(tunnels->state(id), TunnelState::idle());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fakes + QStringLiteral("/ended")), 10000);
         QCOMPARE(::kill(*environmentPid, 0), 0);
@@ -292,7 +284,7 @@ private Q_SLOTS:
         FakePanel panel(popover(), QDialog::Accepted);
         bool configuredBeforeRun = false;
         int response = -1;
-        m_delegate->runModalPanel(
+        m_app->delegate()->runModalPanel(
             &panel,
             [&](QFileDialog *configured) { configuredBeforeRun = configured == &panel && !panel.ran; },
             [&](int result) {
@@ -321,7 +313,7 @@ private Q_SLOTS:
         QWidget *settings = content->screenWidget();
         FakePanel panel(popover(), QDialog::Rejected);
         int response = -1;
-        m_delegate->runModalPanel(
+        m_app->delegate()->runModalPanel(
             &panel, [](QFileDialog *) {}, [&](int result) { response = result; });
         QCOMPARE(response, int(QDialog::Rejected));
         QCOMPARE(content->screenWidget(), settings);
@@ -331,7 +323,7 @@ private Q_SLOTS:
     void modalPanelWithoutTrayIconDoesNothing() {
         FakePanel panel(popover(), QDialog::Accepted);
         bool called = false;
-        m_delegate->runModalPanel(
+        m_app->delegate()->runModalPanel(
             &panel, [&](QFileDialog *) { called = true; }, [&](int) { called = true; });
         QVERIFY(!called);
         QVERIFY(!panel.ran);

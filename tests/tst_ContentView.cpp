@@ -1,3 +1,4 @@
+#include "AppFixture.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -47,30 +48,23 @@ class TestContentView : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppFixture> m_app;
     ContentView *m_content = nullptr;
 
-    EnvironmentStore *store() const { return m_delegate->environmentStore(); }
-    qreal popoverHeight() const { return m_delegate->popover()->contentSize().height(); }
+    EnvironmentStore *store() const { return m_app->store(); }
+    qreal popoverHeight() const { return m_app->popover()->contentSize().height(); }
 
 private Q_SLOTS:
     void init() {
-        m_delegate = std::make_unique<AppDelegate>();
-        const QList<EnvironmentFolder> folders = store()->folders();
-        for (const EnvironmentFolder &folder : folders)
-            store()->deleteFolder(folder);
-        const QList<DevEnvironment> environments = store()->environments();
-        for (const DevEnvironment &record : environments)
-            store()->deleteEnvironment(record);
-        m_delegate->applicationDidFinishLaunching();
-        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        m_app = std::make_unique<AppFixture>();
+        m_app->start();
+        m_content = m_app->content();
         QVERIFY(m_content);
-        QCoreApplication::processEvents();
     }
 
     void cleanup() {
         m_content = nullptr;
-        m_delegate.reset();
+        m_app.reset();
     }
 
     void screenIdentity_data() {
@@ -290,7 +284,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         QCoreApplication::processEvents();
         QWidget *settings = m_content->screenWidget();
-        m_delegate->popover()->setContentSize(QSizeF(340, 300));
+        m_app->popover()->setContentSize(QSizeF(340, 300));
         NotificationCenter::defaultCenter()->post(NotificationName::openSettingsRequest);
         QCOMPARE(m_content->screenWidget(), settings);
         QCOMPARE(m_content->slideOffset(), -400.0);
@@ -367,7 +361,7 @@ private Q_SLOTS:
         // Renaming changes no count and asks for nothing.
         DevEnvironment first = store()->environments().first();
         first.name = QStringLiteral("renamed");
-        m_delegate->popover()->setContentSize(QSizeF(340, 250));
+        m_app->popover()->setContentSize(QSizeF(340, 250));
         store()->update(first);
         QCoreApplication::processEvents();
         QCOMPARE(popoverHeight(), 250.0);
@@ -434,7 +428,7 @@ private Q_SLOTS:
     void portsTabFollowsTheFilteredPorts() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        m_delegate->portScanner()->setHideSystemProcesses(false);
+        m_app->delegate()->portScanner()->setHideSystemProcesses(false);
         auto *tabs = m_content->screenWidget()->findChild<TabPickerView *>(QStringLiteral("tabPicker"));
         QVERIFY(tabs);
         QTest::mouseClick(tabs->findChild<QWidget *>(QStringLiteral("portsTab")), Qt::LeftButton);
@@ -442,10 +436,10 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(popoverHeight(), 313.0);
 
-        QSignalSpy scanned(m_delegate->portScanner(), &PortScanner::portsChanged);
-        m_delegate->portScanner()->scan();
+        QSignalSpy scanned(m_app->delegate()->portScanner(), &PortScanner::portsChanged);
+        m_app->delegate()->portScanner()->scan();
         QVERIFY(scanned.wait(15000));
-        const int ports = int(m_delegate->portScanner()->filteredPorts().size());
+        const int ports = int(m_app->delegate()->portScanner()->filteredPorts().size());
         QVERIFY(ports >= 1);
         QCoreApplication::processEvents();
         QCOMPARE(popoverHeight(), qreal(qMax(200, MainPopoverSizing::portsTabHeight(ports))));

@@ -1,3 +1,4 @@
+#include "AppFixture.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
 #include "TestSandbox.h"
@@ -64,11 +65,11 @@ class TestEnvironmentsList : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppFixture> m_app;
     ContentView *m_content = nullptr;
 
-    EnvironmentStore *store() const { return m_delegate->environmentStore(); }
-    qreal popoverHeight() const { return m_delegate->popover()->contentSize().height(); }
+    EnvironmentStore *store() const { return m_app->store(); }
+    qreal popoverHeight() const { return m_app->popover()->contentSize().height(); }
 
     EnvironmentsListView *list() const {
         return m_content->screenWidget()->findChild<EnvironmentsListView *>(
@@ -203,7 +204,7 @@ private:
 
     void render(const QString &name) {
         QCoreApplication::processEvents();
-        QVERIFY(ScreenImage::save(m_delegate->popover()->grab().toImage(), QStringLiteral("list-") + name));
+        QVERIFY(ScreenImage::save(m_app->popover()->grab().toImage(), QStringLiteral("list-") + name));
     }
 
     // A fake tunnel client that only the login shell finds, printing a quick-tunnel address.
@@ -219,27 +220,16 @@ private:
 
 private Q_SLOTS:
     void init() {
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->applicationDidFinishLaunching();
-        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        m_app = std::make_unique<AppFixture>();
+        m_app->start();
+        m_content = m_app->content();
         QVERIFY(m_content);
         QVERIFY(list());
-        QCoreApplication::processEvents();
     }
 
     void cleanup() {
-        const QList<DevEnvironment> environments = store()->environments();
-        for (const DevEnvironment &record : environments) {
-            m_delegate->tunnelManager()->stopTunnel(record.id);
-            if (record.pid)
-                ProcessManager::terminateProcessTree(*record.pid);
-            store()->deleteEnvironment(record);
-        }
-        const QList<EnvironmentFolder> folders = store()->folders();
-        for (const EnvironmentFolder &record : folders)
-            store()->deleteFolder(record);
         m_content = nullptr;
-        m_delegate.reset();
+        m_app.reset();
     }
 
     void emptyStoreShowsOnlyTheEmptyState() {
@@ -693,7 +683,7 @@ private Q_SLOTS:
         // Stop: the tunnel goes first (the store still says running), then the process and the store.
         std::optional<RunStatus> statusWhenTunnelStopped;
         QObject watching;
-        connect(m_delegate->tunnelManager(), &TunnelManager::tunnelStatesChanged, &watching,
+        connect(m_app->delegate()->tunnelManager(), &TunnelManager::tunnelStatesChanged, &watching,
                 [&] { statusWhenTunnelStopped = store()->environments().first().status; });
         hover(row);
         QTest::mouseClick(button(row, QStringLiteral("stopButton")), Qt::LeftButton);
@@ -733,8 +723,8 @@ private Q_SLOTS:
         hover(row);
         QTest::mouseClick(button(row, QStringLiteral("runButton")), Qt::LeftButton);
         QVERIFY(!button(row, QStringLiteral("copyTunnelURLButton")));
-        m_delegate->tunnelManager()->startTunnel(web.id, 4321, TunnelProvider::Cloudflared);
-        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->tunnelManager()->state(web.id).isActive(), 15000);
+        m_app->delegate()->tunnelManager()->startTunnel(web.id, 4321, TunnelProvider::Cloudflared);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->delegate()->tunnelManager()->state(web.id).isActive(), 15000);
         QCoreApplication::processEvents();
         auto *copy = button(row, QStringLiteral("copyTunnelURLButton"));
         QVERIFY(copy);

@@ -1,3 +1,4 @@
+#include "AppFixture.h"
 #include "IconFixtures.h"
 #include "LocalHttpServer.h"
 #include "TestSandbox.h"
@@ -54,11 +55,11 @@ class TestFolderScreens : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppFixture> m_app;
     ContentView *m_content = nullptr;
 
-    EnvironmentStore *store() const { return m_delegate->environmentStore(); }
-    qreal popoverHeight() const { return m_delegate->popover()->contentSize().height(); }
+    EnvironmentStore *store() const { return m_app->store(); }
+    qreal popoverHeight() const { return m_app->popover()->contentSize().height(); }
     QString foldersFile() const { return QFileInfo(store()->storageURL()).absolutePath() + "/folders.json"; }
 
     template <typename View> View *shown() const { return qobject_cast<View *>(m_content->screenWidget()); }
@@ -107,22 +108,15 @@ private:
 
 private Q_SLOTS:
     void init() {
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->applicationDidFinishLaunching();
-        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        m_app = std::make_unique<AppFixture>();
+        m_app->start();
+        m_content = m_app->content();
         QVERIFY(m_content);
-        QCoreApplication::processEvents();
     }
 
     void cleanup() {
-        const QList<DevEnvironment> environments = store()->environments();
-        for (const DevEnvironment &record : environments)
-            store()->deleteEnvironment(record);
-        const QList<EnvironmentFolder> folders = store()->folders();
-        for (const EnvironmentFolder &record : folders)
-            store()->deleteFolder(record);
         m_content = nullptr;
-        m_delegate.reset();
+        m_app.reset();
     }
 
     void newFormIsValidOnlyWithANonBlankName_data() {
@@ -384,7 +378,7 @@ private Q_SLOTS:
         m_content->navigate(PopoverScreen::foldersList(), false);
         QCoreApplication::processEvents();
         // From the smallest popover every asked-for height is a growth, applied at once.
-        m_delegate->popover()->setContentSize(QSizeF(340, 200));
+        m_app->popover()->setContentSize(QSizeF(340, 200));
         std::optional<qreal> seenAtChange;
         QObject watching;
         connect(store(), &EnvironmentStore::foldersChanged, &watching, [&] {

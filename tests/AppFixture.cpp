@@ -1,0 +1,76 @@
+#include "AppFixture.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+#include "Services/EnvironmentStore.h"
+#include "Services/ProcessManager.h"
+#include "Services/TunnelManager.h"
+#include "Views/ContentView.h"
+
+#include <QCoreApplication>
+
+AppFixture::AppFixture()
+    : m_delegate(std::make_unique<AppDelegate>()) {
+    clearStore();
+}
+
+AppFixture::~AppFixture() {
+    if (!m_delegate)
+        return;
+    const QList<DevEnvironment> environments = store()->environments();
+    for (const DevEnvironment &record : environments) {
+        m_delegate->tunnelManager()->stopTunnel(record.id);
+        if (record.status == RunStatus::Running && record.pid)
+            ProcessManager::terminateProcessTree(*record.pid);
+    }
+    clearStore();
+}
+
+void AppFixture::start() {
+    m_delegate->applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
+}
+
+void AppFixture::quit() {
+    m_delegate.reset();
+}
+
+EnvironmentStore *AppFixture::store() const {
+    return m_delegate ? m_delegate->environmentStore() : nullptr;
+}
+
+Popover *AppFixture::popover() const {
+    return m_delegate ? m_delegate->popover() : nullptr;
+}
+
+ContentView *AppFixture::content() const {
+    return m_delegate ? m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"))
+                      : nullptr;
+}
+
+DevEnvironment AppFixture::addEnvironment(const QString &name, std::optional<QUuid> folderId,
+                                          const QString &command) {
+    DevEnvironment record;
+    record.name = name;
+    record.command = command;
+    record.workingDirectory = QStringLiteral("/srv/") + name;
+    record.folderId = folderId;
+    store()->add(record);
+    return record;
+}
+
+EnvironmentFolder AppFixture::addFolder(const QString &name) {
+    EnvironmentFolder record;
+    record.name = name;
+    store()->addFolder(record);
+    return record;
+}
+
+void AppFixture::clearStore() {
+    const QList<DevEnvironment> environments = store()->environments();
+    for (const DevEnvironment &record : environments)
+        store()->deleteEnvironment(record);
+    const QList<EnvironmentFolder> folders = store()->folders();
+    for (const EnvironmentFolder &record : folders)
+        store()->deleteFolder(record);
+}

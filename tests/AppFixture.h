@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Models/DevEnvironment.h"
+#include "Models/EnvironmentFolder.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class AppDelegate;
+class ContentView;
+class EnvironmentStore;
+class Popover;
+
+// The whole application as it runs: the real AppDelegate in the test's throw-away HOME. It starts on an
+// empty store (the sandbox's data folder lives as long as the test executable); seed records with the
+// add helpers before start() where a case needs them at launch.
+class AppFixture {
+public:
+    AppFixture();
+    // Ends every tunnel and environment process the case started and empties the store.
+    ~AppFixture();
+    AppFixture(const AppFixture &) = delete;
+    AppFixture &operator=(const AppFixture &) = delete;
+
+    // Finishes launching (tray icon, popover and its content) and lets start-up's own requests settle.
+    void start();
+    // Deletes the delegate, as at the application's end; the accessors give null afterwards.
+    void quit();
+
+    AppDelegate *delegate() const { return m_delegate.get(); }
+    EnvironmentStore *store() const;
+    Popover *popover() const;
+    // The popover's root view; null before start().
+    ContentView *content() const;
+
+    // Adds an environment (working directory /srv/<name>) to the store and gives it back.
+    DevEnvironment addEnvironment(const QString &name, std::optional<QUuid> folderId = std::nullopt,
+                                  const QString &command = QStringLiteral("npm run dev"));
+    EnvironmentFolder addFolder(const QString &name);
+
+private:
+    void clearStore();
+
+    std::unique_ptr<AppDelegate> m_delegate;
+};

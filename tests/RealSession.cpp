@@ -1,0 +1,424 @@
+#include "RealSession.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyleHints>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <QWindow>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+namespace RealSession {
+
+namespace {
+
+[[noreturn]] void fail(const char *what) {
+    std::fprintf(stderr, "Cannot start the test session: %s\n", what);
+    std::exit(2);
+}
+
+// The programs of the session, ended in reverse order when the process exits.
+struct Children {
+    std::vector<pid_t> pids;
+    ~Children() { stopAll(); }
+    void stopAll() {
+        for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
+            ::kill(*it, SIGTERM);
+            int status = 0;
+            // The server ends in well under a second; a wedged one is killed.
+            for (int tries = 0; tries < 200 && ::waitpid(*it, &status, WNOHANG) == 0; ++tries)
+                ::usleep(10'000);
+            if (::waitpid(*it, &status, WNOHANG) == 0) {
+                ::kill(*it, SIGKILL);
+                ::waitpid(*it, &status, 0);
+            }
+        }
+        pids.clear();
+    }
+};
+
+Children &children() {
+    static Children instance;
+    return instance;
+}
+
+Display *inputDisplay = nullptr;
+
+// Starts a program of the session; it ends with this process even when the test crashes. Its output goes
+// to the sandbox's session log. keepOpen is a descriptor the child keeps (Xvfb's -displayfd).
+pid_t spawn(const std::vector<std::string> &arguments, int keepOpen = -1) {
+    const std::string log = (TestSandbox::root() + QStringLiteral("/session.log")).toStdString();
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (out >= 0) {
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+        }
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0)
+            ::dup2(null, STDIN_FILENO);
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != keepOpen)
+                ::close(fd);
+        }
+        std::vector<char *> argv;
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    children().pids.push_back(pid);
+    return pid;
+}
+
+// Xvfb writes the display number it chose, then a newline, when it is ready for clients.
+QByteArray startServer() {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        fail("pipe");
+    spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+           "-noreset"},
+          fds[1]);
+    ::close(fds[1]);
+    QByteArray number;
+    QDeadlineTimer deadline(60'000);
+    while (!number.endsWith('\n')) {
+        pollfd readable{fds[0], POLLIN, 0};
+        if (::poll(&readable, 1, int(qMax<qint64>(0, deadline.remainingTime()))) <= 0)
+            fail("Xvfb gave no display number");
+        char byte = 0;
+        if (::read(fds[0], &byte, 1) != 1)
+            fail("Xvfb ended before it was ready");
+        number.append(byte);
+    }
+    ::close(fds[0]);
+    return ':' + number.trimmed();
+}
+
+// Polls the X server until the condition holds; false at the deadline.
+bool pollServer(const std::function<bool()> &condition) {
+    QDeadlineTimer deadline(60'000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        ::usleep(20'000);
+    }
+    return true;
+}
+
+bool hasSelectionOwner(const char *selection) {
+    return XGetSelectionOwner(inputDisplay, XInternAtom(inputDisplay, selection, False)) != 0;
+}
+
+bool hasWindowManager() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const Atom check = XInternAtom(inputDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty(inputDisplay, DefaultRootWindow(inputDisplay), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                       count == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+unsigned int buttonNumber(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::RightButton:
+        return 3;
+    case Qt::MiddleButton:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+KeySym keySym(Qt::Key key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return XK_a + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return XK_0 + (key - Qt::Key_0);
+    switch (key) {
+    case Qt::Key_Escape:
+        return XK_Escape;
+    case Qt::Key_Return:
+        return XK_Return;
+    case Qt::Key_Enter:
+        return XK_KP_Enter;
+    case Qt::Key_Tab:
+        return XK_Tab;
+    case Qt::Key_Backspace:
+        return XK_BackSpace;
+    case Qt::Key_Delete:
+        return XK_Delete;
+    case Qt::Key_Space:
+        return XK_space;
+    case Qt::Key_Up:
+        return XK_Up;
+    case Qt::Key_Down:
+        return XK_Down;
+    case Qt::Key_Left:
+        return XK_Left;
+    case Qt::Key_Right:
+        return XK_Right;
+    default:
+        qFatal("RealSession::key: no key symbol for Qt key %d", int(key));
+    }
+}
+
+void sendKey(KeySym symbol, bool down) {
+    XTestFakeKeyEvent(inputDisplay, XKeysymToKeycode(inputDisplay, symbol), down ? True : False, CurrentTime);
+}
+
+QPoint pointerPosition() {
+    Window root = 0, child = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(inputDisplay, DefaultRootWindow(inputDisplay), &root, &child, &x, &y, &windowX, &windowY,
+                  &mask);
+    return {x, y};
+}
+
+void flush() {
+    XSync(inputDisplay, False);
+}
+
+// Sees the marker client message settle() sends through the server.
+class MarkerFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto *client = static_cast<const xcb_client_message_event_t *>(message);
+        if (client->type != atom || client->data.data32[0] != expected)
+            return false;
+        seen = expected;
+        return true;
+    }
+    Atom atom = 0;
+    quint32 expected = 0;
+    quint32 seen = 0;
+};
+
+MarkerFilter *markerFilter = nullptr;
+QWindow *markerWindow = nullptr;
+
+} // namespace
+
+void start(const Options &options) {
+    // Nothing of the machine's own desktop: no session bus (an unusable address also stops autolaunch),
+    // no desktop-specific theme, no Wayland.
+    const QByteArray noBus = "unix:path=" + QFile::encodeName(TestSandbox::root()) + "/no-session-bus";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", noBus.constData(), 1);
+    for (const char *variable : {"WAYLAND_DISPLAY", "XAUTHORITY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
+                                 "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME", "GTK_MODULES"})
+        ::unsetenv(variable);
+    const QByteArray display = startServer();
+    ::setenv("DISPLAY", display.constData(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    inputDisplay = XOpenDisplay(display.constData());
+    if (!inputDisplay)
+        fail("cannot open the display");
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(inputDisplay, &event, &error, &major, &minor))
+        fail("the server has no XTest");
+    if (options.windowManager) {
+        spawn({"openbox", "--sm-disable"});
+        if (!pollServer(hasWindowManager))
+            fail("openbox did not start");
+    }
+    if (options.trayHost) {
+        spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+               "--SetDockType", "true", "--transparent", "false", "--tint", "0x303030"});
+        if (!pollServer([] { return hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); }))
+            fail("trayer did not take the tray selection");
+    }
+    std::printf("Test session on display %s (log %s/session.log)\n", display.constData(),
+                qPrintable(TestSandbox::root()));
+    std::fflush(stdout);
+}
+
+void moveTo(const QPoint &global) {
+    XTestFakeMotionEvent(inputDisplay, -1, global.x(), global.y(), CurrentTime);
+    flush();
+}
+
+void press(Qt::MouseButton button) {
+    // Presses come at a person's pace: never closer than a tenth of a second, and two at one spot not
+    // within the double-click interval (that would make a double click).
+    static QElapsedTimer lastPress;
+    static QPoint lastPosition;
+    static Qt::MouseButton lastButton = Qt::NoButton;
+    const QPoint position = pointerPosition();
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const QPoint distance = position - lastPosition;
+    qint64 interval = 100;
+    if (button == lastButton &&
+        qMax(qAbs(distance.x()), qAbs(distance.y())) <= hints->mouseDoubleClickDistance())
+        interval = hints->mouseDoubleClickInterval() + 50;
+    if (lastPress.isValid())
+        waitFor([&] { return lastPress.elapsed() > interval; }, int(interval) + 1000);
+    lastPress.start();
+    lastPosition = position;
+    lastButton = button;
+    XTestFakeButtonEvent(inputDisplay, buttonNumber(button), True, CurrentTime);
+    flush();
+}
+
+void release(Qt::MouseButton button) {
+    XTestFakeButtonEvent(inputDisplay, buttonNumber(button), False, CurrentTime);
+    flush();
+}
+
+void click(const QPoint &global, Qt::MouseButton button) {
+    moveTo(global);
+    settle();
+    press(button);
+    release(button);
+    settle();
+}
+
+void drag(const QPoint &from, const QPoint &to, int steps) {
+    moveTo(from);
+    settle();
+    press(Qt::LeftButton);
+    settle();
+    for (int step = 1; step <= steps; ++step) {
+        moveTo(from + (to - from) * step / steps);
+        settle();
+    }
+    release(Qt::LeftButton);
+    settle();
+}
+
+void key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    const std::pair<Qt::KeyboardModifier, KeySym> held[] = {
+        {Qt::ControlModifier, XK_Control_L}, {Qt::ShiftModifier, XK_Shift_L}, {Qt::AltModifier, XK_Alt_L}};
+    for (const auto &[modifier, symbol] : held) {
+        if (modifiers & modifier)
+            sendKey(symbol, true);
+    }
+    sendKey(keySym(key), true);
+    sendKey(keySym(key), false);
+    for (const auto &[modifier, symbol] : held) {
+        if (modifiers & modifier)
+            sendKey(symbol, false);
+    }
+    flush();
+    settle();
+}
+
+QPoint centreOf(const QWidget *widget) {
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+void click(const QWidget *widget, Qt::MouseButton button) {
+    click(centreOf(widget), button);
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+void settle() {
+    // The server delivers a client's events in order: once a marker sent after the input has reached
+    // Qt, so has everything the input caused.
+    if (!markerFilter) {
+        markerFilter = new MarkerFilter;
+        markerFilter->atom = XInternAtom(inputDisplay, "_TOLVIN_TEST_SETTLE", False);
+        QCoreApplication::instance()->installNativeEventFilter(markerFilter);
+        markerWindow = new QWindow;
+        markerWindow->setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        markerWindow->create();
+    }
+    ++markerFilter->expected;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(markerWindow->winId());
+    event.xclient.message_type = markerFilter->atom;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(markerFilter->expected);
+    XSendEvent(inputDisplay, event.xclient.window, False, NoEventMask, &event);
+    flush();
+    if (!waitFor([] { return markerFilter->seen == markerFilter->expected; }, 30'000))
+        qWarning("RealSession::settle: the marker never arrived");
+    // What the input posted (queued calls, deferred layouts) runs too.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+QRect trayIconGeometry(const QSystemTrayIcon *icon) {
+    QRect geometry;
+    // Before the tray host embeds it the icon's window sits at the screen's corner.
+    waitFor([&] {
+        geometry = icon->geometry();
+        return geometry.isValid() && geometry.left() > 0;
+    });
+    return geometry.isValid() && geometry.left() > 0 ? geometry : QRect();
+}
+
+QString screenshot(const QString &name) {
+    const QString folder = QStringLiteral(TOLVIN_SCREENS_DIR);
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/session-") + name + QStringLiteral(".png");
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const bool saved = screen && screen->grabWindow(0).save(path, "PNG");
+    std::printf("%s: %s\n", saved ? "Screenshot" : "Screenshot failed", qPrintable(path));
+    std::fflush(stdout);
+    return saved ? path : QString();
+}
+
+void screenshotIfFailed() {
+    if (!QTest::currentTestFailed())
+        return;
+    QString name = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *tag = QTest::currentDataTag())
+        name += '-' + QString::fromUtf8(tag);
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    screenshot(name);
+}
+
+} // namespace RealSession

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TestSandbox.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QSystemTrayIcon;
+class QWidget;
+
+// A real X session for the test process: its own Xvfb (display number chosen by the server), optionally a
+// tray host and a window manager, input only through XTest, and a picture of the whole screen when a case
+// fails. Everything it started ends with the process.
+namespace RealSession {
+
+struct Options {
+    bool trayHost = true;       // trayer, an XEmbed system tray along the top edge
+    bool windowManager = false; // openbox
+};
+
+// Starts the session and points the process at it (DISPLAY, the xcb platform, no desktop session bus);
+// call before QApplication exists. Exits the process when the session cannot start.
+void start(const Options &options = {});
+
+// Pointer and keys, through the X server.
+void moveTo(const QPoint &global);
+void press(Qt::MouseButton button = Qt::LeftButton);
+void release(Qt::MouseButton button = Qt::LeftButton);
+void click(const QPoint &global, Qt::MouseButton button = Qt::LeftButton);
+// Presses at from, moves to to in steps (so that drag thresholds are crossed in between), releases.
+void drag(const QPoint &from, const QPoint &to, int steps = 16);
+void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The middle of a widget on the screen.
+QPoint centreOf(const QWidget *widget);
+void click(const QWidget *widget, Qt::MouseButton button = Qt::LeftButton);
+
+// Runs the event loop until the condition holds or the deadline passes; gives the condition's last value.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000);
+// Runs the event loop until the X server has handled everything sent so far and Qt has seen the events
+// it produced.
+void settle();
+
+// Where the tray host shows the icon (waits until it is embedded); empty when it never is.
+QRect trayIconGeometry(const QSystemTrayIcon *icon);
+
+// Saves the whole screen as PNG under the build's tests/screens/ and prints the path.
+QString screenshot(const QString &name);
+// For cleanup(): keeps a screenshot named after the case when it failed.
+void screenshotIfFailed();
+
+} // namespace RealSession
+
+// main() for a real-session test: the session starts before QApplication, on the xcb platform.
+#define TOLVIN_SESSION_TEST_MAIN(TestObject, ...)                                                            \
+    QTEST_MAIN_WRAPPER(TestObject, TestSandbox::require(); RealSession::start(__VA_ARGS__);                  \
+                       QTEST_MAIN_SETUP())
