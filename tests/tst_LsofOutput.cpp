@@ -1,5 +1,6 @@
 #include "TestSandbox.h"
 
+#include "Extensions/Utf8Text.h"
 #include "Services/LsofOutput.h"
 
 namespace {
@@ -179,6 +180,47 @@ private Q_SLOTS:
             QCOMPARE(*record,
                      (PortInfo{port, 7, "nginx", host, "www", "nginx -g x", "6u", ProcessType::WebServer}));
         }
+    }
+
+    // lsof cuts names at a byte limit of its own, also inside a character; the kernel's name, decoded
+    // and never cut inside a character, takes the place of a name cut short or not valid UTF-8.
+    void kernelNameStandsInForACutName_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QByteArray>("kernel"); // empty: no kernel name
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<ProcessType>("type");
+        QTest::newRow("cut after a letter") << "t\\xc3\\xb6lvin" << QByteArray("t\xc3\xb6lvin srv")
+                                            << QString::fromUtf8("t\u00f6lvin srv") << ProcessType::Other;
+        QTest::newRow("cut inside a character")
+            << "\\xe6\\x97\\xa5\\xe6\\x9c\\xac\\xe8" << QByteArray("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e")
+            << QString::fromUtf8("\u65e5\u672c\u8a9e") << ProcessType::Other;
+        QTest::newRow("kernel name cut inside a character")
+            << "python-\\xe6\\x97" << QByteArray("python-\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa")
+            << QString::fromUtf8("python-\u65e5\u672c") << ProcessType::Development;
+        QTest::newRow("cut, classified by the whole name")
+            << "pyth" << QByteArray("python3") << "python3" << ProcessType::Development;
+        QTest::newRow("whole name") << "node" << QByteArray("node") << "node" << ProcessType::Development;
+        QTest::newRow("another name is kept")
+            << "nginx" << QByteArray("worker") << "nginx" << ProcessType::WebServer;
+        QTest::newRow("not UTF-8, no kernel name")
+            << "\\xff" << QByteArray() << QString(QChar::ReplacementCharacter) << ProcessType::Other;
+    }
+
+    void kernelNameStandsInForACutName() {
+        QFETCH(QString, column);
+        QFETCH(QByteArray, kernel);
+        QFETCH(QString, name);
+        QFETCH(ProcessType, type);
+        QHash<qint32, QString> kernelNames;
+        if (!kernel.isEmpty()) {
+            kernelNames.insert(77, Utf8Text::decodeCut(kernel));
+        }
+        const QStringList lines = {header, column + " 77 me 3u IPv4 1 0t0 TCP 127.0.0.1:4000 (LISTEN)"};
+        const QList<PortInfo> records = LsofOutput::parse(lines, {}, kernelNames);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].processName, name);
+        QCOMPARE(records[0].command, name);
+        QCOMPARE(records[0].processType, type);
     }
 
     void decodesEscapes_data() {

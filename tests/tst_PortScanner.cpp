@@ -215,6 +215,31 @@ private Q_SLOTS:
         }
     }
 
+    // Names that lsof cuts inside a character, or before their end, come whole from the kernel (which
+    // keeps 15 bytes of a file name, and is never cut inside a character here).
+    void listsNonAsciiNamesWhole_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blank and umlaut")
+            << QString::fromUtf8("t\u00f6lvin srv") << QString::fromUtf8("t\u00f6lvin srv");
+        QTest::newRow("Japanese") << QString::fromUtf8("\u65e5\u672c\u8a9e\u30b5\u30fc\u30d0\u30fc")
+                                  << QString::fromUtf8("\u65e5\u672c\u8a9e\u30b5\u30fc");
+        QTest::newRow("cut by the kernel inside a character")
+            << QString::fromUtf8("python-\u65e5\u672c\u8a9e") << QString::fromUtf8("python-\u65e5\u672c");
+    }
+
+    void listsNonAsciiNamesWhole() {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        const std::unique_ptr<ListenerProcess> listener =
+            ListenerProcess::start(link(QFile::encodeName(file)), {"4:127.0.0.1"});
+        QVERIFY(listener);
+        const QList<PortInfo> entries = ofProcess(PortScanner::performScan(), listener->pid());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].processName, name);
+        QCOMPARE(entries[0].processType, detectProcessType(name));
+    }
+
     void hidesSystemProcesses() {
         PortScanner scanner;
         QVERIFY(scanToEnd(scanner));

@@ -64,6 +64,22 @@ QString decodeLossy(QByteArrayView bytes) {
     return text;
 }
 
+QString decodeCut(QByteArrayView bytes) {
+    // The last lead byte within a character's length of the end, and the length it announces.
+    for (qsizetype back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue; // a continuation byte
+        }
+        const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back) {
+            bytes.truncate(bytes.size() - back);
+        }
+        break;
+    }
+    return decodeLossy(bytes);
+}
+
 std::optional<QString> decodeStrict(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);

@@ -11,6 +11,10 @@ namespace Utf8Text {
 // recommendation), so a truncated multi-byte character gives one replacement, not one per byte.
 QString decodeLossy(QByteArrayView bytes);
 
+// Decodes UTF-8 that may have been cut to a byte limit: a character cut off at the end is left out;
+// other invalid bytes become U+FFFD as in decodeLossy.
+QString decodeCut(QByteArrayView bytes);
+
 // Decodes UTF-8; nothing when the bytes are not valid UTF-8.
 std::optional<QString> decodeStrict(QByteArrayView bytes);
 

@@ -80,4 +80,16 @@ std::optional<QByteArray> read(pid_t pid) {
     return buffer;
 }
 
+std::optional<QByteArray> readName(pid_t pid) {
+    if (pid < 1) {
+        return std::nullopt;
+    }
+    std::optional<QByteArray> name =
+        readWholeFile(("/proc/" + QByteArray::number(pid) + "/comm").constData());
+    if (name && name->endsWith('\n')) {
+        name->chop(1);
+    }
+    return name;
+}
+
 } // namespace ProcessArguments

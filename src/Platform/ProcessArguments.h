@@ -16,4 +16,9 @@ namespace ProcessArguments {
 // be read (another user's process) is left empty; the arguments are still given.
 std::optional<QByteArray> read(pid_t pid);
 
+// The kernel's name of the process (/proc/PID/comm without its line feed): the executable's file name
+// cut to 15 bytes, possibly inside a character, or the name the process gave itself. Nothing when the
+// process is gone.
+std::optional<QByteArray> readName(pid_t pid);
+
 } // namespace ProcessArguments

@@ -103,7 +103,8 @@ QSet<qint32> processIds(const QStringList &lines) {
     return ids;
 }
 
-QList<PortInfo> parse(const QStringList &lines, const QHash<qint32, QString> &commands) {
+QList<PortInfo> parse(const QStringList &lines, const QHash<qint32, QString> &commands,
+                      const QHash<qint32, QString> &kernelNames) {
     QList<PortInfo> records;
     QSet<QString> taken;
     for (qsizetype index = 1; index < lines.size(); ++index) {
@@ -111,18 +112,21 @@ QList<PortInfo> parse(const QStringList &lines, const QHash<qint32, QString> &co
         if (parts.size() < 9) {
             continue;
         }
-        const QString processName = decodeEscapes(parts[0].toString());
         const std::optional<qint32> pid = readProcessId(parts[1]);
         if (!pid) {
             continue;
         }
+        const auto kernelName = kernelNames.constFind(*pid);
+        const QString name = processName(
+            decodeEscapes(parts[0].toString()),
+            kernelName == kernelNames.cend() ? std::nullopt : std::optional<QString>(*kernelName));
         const std::optional<QStringView> address = addressColumn(parts);
         if (!address) {
             continue;
         }
-        const QString command = commands.value(*pid, processName);
+        const QString command = commands.value(*pid, name);
         std::optional<PortInfo> record =
-            parseAddress(*address, processName, *pid, parts[2].toString(), command, parts[3].toString());
+            parseAddress(*address, name, *pid, parts[2].toString(), command, parts[3].toString());
         if (!record) {
             continue;
         }
@@ -135,6 +139,14 @@ QList<PortInfo> parse(const QStringList &lines, const QHash<qint32, QString> &co
     std::stable_sort(records.begin(), records.end(),
                      [](const PortInfo &left, const PortInfo &right) { return left.port < right.port; });
     return records;
+}
+
+QString processName(const QString &listerName, const std::optional<QString> &kernelName) {
+    if (!kernelName || kernelName->isEmpty()) {
+        return listerName;
+    }
+    const bool cut = kernelName->size() > listerName.size() && kernelName->startsWith(listerName);
+    return cut || listerName.contains(QChar::ReplacementCharacter) ? *kernelName : listerName;
 }
 
 std::optional<PortInfo> parseAddress(QStringView address, const QString &processName, qint32 pid,

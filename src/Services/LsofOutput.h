@@ -28,8 +28,15 @@ QSet<qint32> processIds(const QStringList &lines);
 
 // The records of all lines after the header, one per port and process (the earlier line wins), sorted
 // by port with lines of the same port kept in their order. Lines that do not read are left out.
-// commands maps a process id to its command line; a process without an entry gets its name.
-QList<PortInfo> parse(const QStringList &lines, const QHash<qint32, QString> &commands);
+// commands maps a process id to its command line; a process without an entry gets its name. kernelNames
+// maps a process id to the kernel's name of the process, which stands in for a name that lsof cut
+// (see processName).
+QList<PortInfo> parse(const QStringList &lines, const QHash<qint32, QString> &commands,
+                      const QHash<qint32, QString> &kernelNames = {});
+
+// The name lsof gave (escapes decoded), unless it is not valid UTF-8 (it holds U+FFFD) or it was cut
+// short of the kernel's name: then the kernel's name, when there is one.
+QString processName(const QString &listerName, const std::optional<QString> &kernelName);
 
 // Reads "host:port", "[ipv6]:port" or ":port" (host "*"); nothing without a port in 1...65535.
 std::optional<PortInfo> parseAddress(QStringView address, const QString &processName, qint32 pid,
