@@ -408,6 +408,22 @@ private Q_SLOTS:
         QTest::qWait(500);
         QVERIFY(!TestSandbox::isGone(TestSandbox::identify(pid)));
     }
+
+    // 60 MB without a line feed before the URL: the reader keeps only the start of the line and never
+    // searches it again, so the URL that follows still gets through.
+    void endlessLineBeforeTheUrl() {
+        writeFake("tmole", "head -c 60000000 /dev/zero | tr '\\0' x\ntouch \"" + file("written") +
+                               "\"\necho\necho " + moleUrl + "\nsleep 1000");
+        TunnelManager manager;
+        waitForInstalledProviders(manager);
+        const QUuid id = QUuid::createUuid();
+        manager.startTunnel(id, 3000, TunnelProvider::Tunnelmole);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file("written")), 120000);
+        QElapsedTimer sinceWritten;
+        sinceWritten.start();
+        QTRY_COMPARE_WITH_TIMEOUT(manager.state(id).url, moleUrl, 20000);
+        qInfo("active %lld ms after the long line was written", sinceWritten.elapsed());
+    }
 };
 
 TOLVIN_TEST_MAIN(TestTunnelManager)

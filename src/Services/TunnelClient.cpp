@@ -18,6 +18,10 @@ const QRegularExpression &urlPattern(TunnelProvider provider) {
     return provider == TunnelProvider::Cloudflared ? cloudflared : tunnelmole;
 }
 
+// A line longer than this is cut: a client that never ends its line must not make the reader keep, or
+// search again, all it wrote.
+constexpr qsizetype maxLineLength = 64 * 1024;
+
 // cloudflared names this host in its errors when it cannot reach its service.
 const QString cloudflaredApiHost = QStringLiteral("https://api.trycloudflare.com");
 
@@ -126,14 +130,22 @@ void TunnelClient::receive(PipedChild::Stream stream, const QByteArray &bytes) {
     if (stream != urlStream() || m_urlSeen || m_released) {
         return; // drained
     }
-    m_pendingLine += bytes;
+    // Only the bytes just read are searched for line ends; the line so far is already known to have none.
     qsizetype start = 0;
-    for (qsizetype end = m_pendingLine.indexOf('\n'); end >= 0 && !m_urlSeen;
-         end = m_pendingLine.indexOf('\n', start)) {
-        readLine(m_pendingLine.sliced(start, end - start));
+    for (qsizetype end = bytes.indexOf('\n'); end >= 0 && !m_urlSeen; end = bytes.indexOf('\n', start)) {
+        appendToLine(QByteArrayView(bytes).sliced(start, end - start));
+        readLine(std::exchange(m_pendingLine, QByteArray()));
         start = end + 1;
     }
-    m_pendingLine = m_urlSeen ? QByteArray() : m_pendingLine.sliced(start);
+    if (m_urlSeen) {
+        m_pendingLine.clear();
+    } else {
+        appendToLine(QByteArrayView(bytes).sliced(start));
+    }
+}
+
+void TunnelClient::appendToLine(QByteArrayView piece) {
+    m_pendingLine += piece.first(qMin(piece.size(), maxLineLength - m_pendingLine.size()));
 }
 
 void TunnelClient::readLine(const QByteArray &line) {

@@ -4,6 +4,7 @@
 #include "Platform/PipedChild.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,8 +14,9 @@
 
 // One run of a tunnel client for a local port: found on the user's search path by the login and
 // interactive shell, started under the login shell, and its output read line by line on the owning
-// thread (never blocking it) until the public URL appears. The stream that does not carry the URL, and
-// everything after the URL, is read and dropped so that the client never blocks on a full pipe.
+// thread (never blocking it) until the public URL appears; a line is kept up to 64 KiB, the rest of it
+// dropped. The stream that does not carry the URL, and everything after the URL, is read and dropped so
+// that the client never blocks on a full pipe.
 class TunnelClient : public QObject {
     Q_OBJECT
 
@@ -59,6 +61,8 @@ private:
     void launch(const QString &path);
     void receive(PipedChild::Stream stream, const QByteArray &bytes);
     void readLine(const QByteArray &line);
+    // Adds to the line being read, up to its cap; the rest of a longer line is dropped.
+    void appendToLine(QByteArrayView piece);
     void streamClosed(PipedChild::Stream stream);
     void deleteWhenDone();
 
