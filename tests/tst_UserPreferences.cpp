@@ -54,6 +54,21 @@ private Q_SLOTS:
         QCOMPARE(printed, QByteArray());
     }
 
+    // An entry for a build tree would break once the tree is removed: the installed program goes first.
+    void entryStartsTheInstalledProgram() {
+        const QString bin = TestSandbox::makeFolder("bin");
+        TestSandbox::writeFile(bin + "/tolvin", "#!/bin/sh\n");
+        QVERIFY(QFile::setPermissions(bin + "/tolvin", QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+        QString error;
+        const bool registered = LoginItem::registerApp(&error);
+        qputenv("PATH", path);
+        QVERIFY2(registered, qPrintable(error));
+        QVERIFY(TestSandbox::readFile(LoginItem::entryPath())
+                    .contains("\nExec=\"" + QFile::encodeName(bin) + "/tolvin\"\n"));
+    }
+
     void readsOnlyActiveEntries_data() {
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<bool>("enabled");

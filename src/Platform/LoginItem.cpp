@@ -42,6 +42,13 @@ QHash<QString, QString> desktopEntryGroup(const QByteArray &text) {
     return values;
 }
 
+// The program installed on the search path, which outlives any build tree the running one may come from;
+// the running one when none is installed.
+QString programToStart() {
+    const QString installed = QStandardPaths::findExecutable(QStringLiteral("tolvin"));
+    return installed.isEmpty() ? QCoreApplication::applicationFilePath() : installed;
+}
+
 } // namespace
 
 namespace LoginItem {
@@ -74,7 +81,7 @@ bool registerApp(QString *error) {
                                         "Name=Tolvin\n"
                                         "Exec=%1\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(quotedExecArgument(QCoreApplication::applicationFilePath()));
+                             .arg(quotedExecArgument(programToStart()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         *error = file.errorString();
