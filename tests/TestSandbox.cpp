@@ -1,5 +1,7 @@
 #include "TestSandbox.h"
 
+#include "Platform/SystemPrograms.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,8 @@ void require() {
                    stderr);
         std::exit(2);
     }
+    // The user's own login shell reads start-up files of its own: the tests write zsh's.
+    SystemPrograms::setLoginShell(QStringLiteral("/bin/zsh"));
 }
 
 QString makeFolder(const QString &name) {

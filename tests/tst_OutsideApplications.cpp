@@ -148,7 +148,7 @@ QByteArray expectedLastScript(const QByteArray &dir, const QByteArray &log) {
            "echo \"" +
            escape + "[2m[Tolvin] Process finished." + escape +
            "[0m\"\n"
-           "exec zsh";
+           "exec /bin/zsh";
 }
 
 QString tailScript(const QUuid &id) {

@@ -1,14 +1,19 @@
 #include "TestSandbox.h"
 
 #include "Models/UuidString.h"
+#include "Platform/PipedChild.h"
 #include "Platform/UserDefaults.h"
 #include "Services/ProcessManager.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QVariantMap>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +27,15 @@ QList<qint32> childrenOf(qint32 pid) {
         }
     }
     return ids;
+}
+
+bool ignoresTerm(qint64 pid) {
+    const QByteArray status = TestSandbox::readFile(QString("/proc/%1/status").arg(pid));
+    const qsizetype field = status.indexOf("SigIgn:");
+    const qsizetype end = status.indexOf('\n', field);
+    bool read = false;
+    const qulonglong ignored = status.mid(field + 7, end - field - 7).trimmed().toULongLong(&read, 16);
+    return field >= 0 && read && (ignored & (1ULL << (SIGTERM - 1))) != 0;
 }
 
 // Runs the command and waits for its end.
@@ -84,6 +98,53 @@ private Q_SLOTS:
         QCOMPARE(logOf(id), QByteArray("2\n"));
     }
 
+    void earlierRunStillWritingNeverReachesTheNewLog() {
+        const QUuid id = QUuid::createUuid();
+        const auto old = ProcessManager::runCommand("while :; do echo old; sleep 0.02; done", "/", id);
+        QVERIFY(old);
+        QTRY_VERIFY_WITH_TIMEOUT(logOf(id).size() > 20, 10000);
+        QVERIFY(runToEnd("echo new", "/", id));
+        // The old run goes on writing to its own file, which /proc still shows.
+        const QString oldLog = QString("/proc/%1/fd/1").arg(*old);
+        const qint64 written = QFileInfo(oldLog).size();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(oldLog).size() > written + 20, 10000);
+        QCOMPARE(logOf(id), QByteArray("new\n"));
+        ProcessManager::stopProcess(*old);
+    }
+
+    void linkAtTheLogPathIsNotFollowed() {
+        const QUuid id = QUuid::createUuid();
+        const QString important = TestSandbox::makeFolder("home files") + "/important.txt";
+        TestSandbox::writeFile(important, "keep me");
+        QVERIFY(QFile::link(important, ProcessManager::logFileURL(id)));
+        QVERIFY(runToEnd("echo output", "/", id));
+        QCOMPARE(TestSandbox::readFile(important), QByteArray("keep me"));
+        QVERIFY(!QFileInfo(ProcessManager::logFileURL(id)).isSymLink());
+        QCOMPARE(logOf(id), QByteArray("output\n"));
+    }
+
+    void logFoldersArePrivate() {
+        const QString tolvin = qEnvironmentVariable("TMPDIR") + "/Tolvin";
+        QDir(tolvin).removeRecursively();
+        QVERIFY(QDir().mkpath(tolvin + "/logs"));
+        QVERIFY(QFile::setPermissions(tolvin + "/logs", QFile::permissions(tolvin) | QFile::ReadOther |
+                                                            QFile::WriteOther | QFile::ExeOther));
+        const QUuid id = QUuid::createUuid();
+        QVERIFY(runToEnd("echo private", "/", id));
+        for (const QString &folder : {tolvin, tolvin + "/logs"}) {
+            struct stat info {};
+            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        }
+        // A logs folder that is a link to elsewhere is not used: nothing starts.
+        const QString elsewhere = TestSandbox::makeFolder("elsewhere");
+        QDir(tolvin + "/logs").removeRecursively();
+        QVERIFY(QFile::link(elsewhere, tolvin + "/logs"));
+        QVERIFY(!ProcessManager::runCommand("echo leaked", "/", id));
+        QVERIFY(QDir(elsewhere).isEmpty());
+        QFile::remove(tolvin + "/logs");
+    }
+
     void missingWorkingDirectoryStartsNothing() {
         const QUuid id = QUuid::createUuid();
         TestSandbox::writeFile(ProcessManager::logFileURL(id), "old output");
@@ -101,6 +162,47 @@ private Q_SLOTS:
         QVERIFY(ended);
         QVERIFY(!logOf(id).isEmpty());
         QVERIFY(!logOf(id).startsWith("/opt/homebrew/bin:"));
+    }
+
+    void environmentValuesArriveByteForByte() {
+        const QByteArray value("caf\xe9 \xff\x80 end");
+        qputenv("TOLVIN_LATIN1", value);
+        const QUuid id = QUuid::createUuid();
+        const bool ended = runToEnd("printf '%s' \"$TOLVIN_LATIN1\"", "/", id);
+        qunsetenv("TOLVIN_LATIN1");
+        QVERIFY(ended);
+        QCOMPARE(logOf(id), value);
+    }
+
+    // A pipe the application inherited without close-on-exec: its reader sees the end of file once
+    // the application closes its own writing end, although the child still runs.
+    void inheritedDescriptorsAreNotPassedOn_data() {
+        QTest::addColumn<bool>("environment");
+        QTest::newRow("environment command") << true;
+        QTest::newRow("tunnel client") << false;
+    }
+
+    void inheritedDescriptorsAreNotPassedOn() {
+        QFETCH(bool, environment);
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        PipedChild client;
+        qint32 pid = 0;
+        if (environment) {
+            pid = ProcessManager::runCommand("sleep 1000", "/", QUuid::createUuid()).value_or(0);
+        } else {
+            QVERIFY(client.start("/bin/sleep", {"1000"}));
+            pid = client.pid();
+        }
+        QVERIFY(pid > 0);
+        ::close(fds[1]);
+        pollfd readable{fds[0], POLLIN, 0};
+        QCOMPARE(::poll(&readable, 1, 20000), 1);
+        char byte = 0;
+        QCOMPARE(::read(fds[0], &byte, 1), ssize_t(0));
+        QVERIFY(!TestSandbox::isGone(TestSandbox::identify(pid)));
+        ::close(fds[0]);
+        ProcessManager::stopProcess(pid);
     }
 
     void stopEndsWholeTree() {
@@ -146,6 +248,26 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 2900);
         for (const TestSandbox::Process &child : children) {
             QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(child), 10000);
+        }
+    }
+
+    void stopEndsChildrenThatIgnoreTermAfterTheirParentDied() {
+        // The shell dies of SIGTERM at once; its child and grandchild ignore it and are left to
+        // another parent, where only the remembered tree can still find them.
+        const auto pid = ProcessManager::runCommand("sh -c 'trap \"\" TERM; sleep 1000 & wait' & wait", "/",
+                                                    QUuid::createUuid());
+        QVERIFY(pid);
+        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(*pid).size(), 1, 10000);
+        const qint32 child = childrenOf(*pid).first();
+        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(child).size(), 1, 10000);
+        const QList<TestSandbox::Process> tree = {TestSandbox::identify(*pid), TestSandbox::identify(child),
+                                                  TestSandbox::identify(childrenOf(child).first())};
+        QVERIFY(!ignoresTerm(*pid));
+        QVERIFY(ignoresTerm(tree.at(1).pid));
+        QVERIFY(ignoresTerm(tree.at(2).pid));
+        ProcessManager::stopProcess(*pid);
+        for (const TestSandbox::Process &member : tree) {
+            QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(member), 20000);
         }
     }
 

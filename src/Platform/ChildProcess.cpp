@@ -23,16 +23,43 @@ public:
         for (const QString &string : strings) {
             m_storage.push_back(string.toLocal8Bit());
         }
+        pointAtStorage();
+    }
+    explicit CStringList(const QList<QByteArray> &strings)
+        : m_storage(strings.cbegin(), strings.cend()) {
+        pointAtStorage();
+    }
+    char **data() { return m_pointers.data(); }
+
+private:
+    void pointAtStorage() {
         for (QByteArray &bytes : m_storage) {
             m_pointers.push_back(bytes.data());
         }
         m_pointers.push_back(nullptr);
     }
-    char **data() { return m_pointers.data(); }
 
-private:
     std::vector<QByteArray> m_storage;
     std::vector<char *> m_pointers;
+};
+
+// File actions that leave the child nothing but 0, 1, 2 and what the actions added before give it:
+// descriptors the application inherited without close-on-exec must not reach children that outlive it.
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&m_actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&m_actions); }
+    SpawnActions(const SpawnActions &) = delete;
+    SpawnActions &operator=(const SpawnActions &) = delete;
+
+    posix_spawn_file_actions_t *get() { return &m_actions; }
+    const posix_spawn_file_actions_t *closingTheRest() {
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
+        return &m_actions;
+    }
+
+private:
+    posix_spawn_file_actions_t m_actions;
 };
 
 QString describe(int error) {
@@ -61,17 +88,16 @@ std::optional<Result> run(const QString &program, const QStringList &arguments, 
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    SpawnActions actions;
+    posix_spawn_file_actions_adddup2(actions.get(), pipeFds[1], STDOUT_FILENO);
     if (errors == ErrorOutput::Discard) {
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     const QByteArray path = program.toLocal8Bit();
     CStringList argv(QStringList{program} + arguments);
     pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawnError =
+        posix_spawn(&pid, path.constData(), actions.closingTheRest(), nullptr, argv.data(), environ);
     close(pipeFds[1]);
     if (spawnError != 0) {
         close(pipeFds[0]);
@@ -119,20 +145,19 @@ std::optional<Result> run(const QString &program, const QStringList &arguments, 
 }
 
 Launch startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                     const QStringList &environment, int outputFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
+                     const QList<QByteArray> &environment, int outputFd) {
+    SpawnActions actions;
+    posix_spawn_file_actions_adddup2(actions.get(), outputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), outputFd, STDERR_FILENO);
     const QByteArray directory = workingDirectory.toLocal8Bit();
-    posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+    posix_spawn_file_actions_addchdir_np(actions.get(), directory.constData());
 
     const QByteArray path = program.toLocal8Bit();
     CStringList argv(QStringList{program} + arguments);
     CStringList envp(environment);
     pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawnError =
+        posix_spawn(&pid, path.constData(), actions.closingTheRest(), nullptr, argv.data(), envp.data());
     if (spawnError != 0) {
         return {0, describe(spawnError)};
     }
@@ -156,15 +181,14 @@ PipedLaunch startWithPipes(const QString &program, const QStringList &arguments)
         closeAll();
         return {0, -1, -1, -1, describe(error)};
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+    SpawnActions actions;
+    posix_spawn_file_actions_adddup2(actions.get(), output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), errors[1], STDERR_FILENO);
     const QByteArray path = program.toLocal8Bit();
     CStringList argv(QStringList{program} + arguments);
     pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawnError =
+        posix_spawn(&pid, path.constData(), actions.closingTheRest(), nullptr, argv.data(), environ);
     if (spawnError != 0) {
         closeAll();
         return {0, -1, -1, -1, describe(spawnError)};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +10,8 @@
 #include <sys/types.h>
 
 // Child programs started by absolute path with an explicit argument list, in the caller's process
-// group. Every child is reaped, so an ended child never lingers as a zombie.
+// group. A child gets standard input, output and error and no other descriptor of the application.
+// Every child is reaped, so an ended child never lingers as a zombie.
 namespace ChildProcess {
 
 enum class ErrorOutput { Inherit, Discard };
@@ -32,10 +34,10 @@ struct Launch {
 };
 
 // Starts the program in the working directory (taken literally) with the given environment
-// ("NAME=value" entries) and both standard output and standard error on outputFd; standard input is
-// inherited. The caller keeps no handle: a background thread reaps the child when it exits.
+// ("NAME=value" entries, passed byte for byte) and both standard output and standard error on outputFd;
+// standard input is inherited. The caller keeps no handle: a background thread reaps the child when it exits.
 Launch startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                     const QStringList &environment, int outputFd);
+                     const QList<QByteArray> &environment, int outputFd);
 
 struct PipedLaunch {
     pid_t pid = 0;     // the child's id, or 0 when it did not start

@@ -1,6 +1,7 @@
 #include "PlatformPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 namespace {
 
+// A folder of this user (not a symbolic link), made accessible to the user alone.
 bool isPrivateFolderOfUser(const QByteArray &path) {
     struct stat info {};
     if (lstat(path.constData(), &info) != 0) {
@@ -49,11 +51,16 @@ QString temporaryDirectory() {
     if (fromEnvironment.startsWith('/')) {
         return QDir::cleanPath(fromEnvironment);
     }
-    const QByteArray path = QByteArray("/tmp/tolvin-") + QByteArray::number(getuid());
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        return uniquePrivateFolder();
+    const QString path = QStringLiteral("/tmp/tolvin-") + QString::number(getuid());
+    return makePrivateFolder(path) ? path : uniquePrivateFolder();
+}
+
+bool makePrivateFolder(const QString &path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    if (mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
     }
-    return isPrivateFolderOfUser(path) ? QString::fromLocal8Bit(path) : uniquePrivateFolder();
+    return isPrivateFolderOfUser(bytes);
 }
 
 QString applicationSupportDirectory() {

@@ -12,6 +12,10 @@ QString homeDirectory();
 // owned by the user, never a symbolic link), created on demand.
 QString temporaryDirectory();
 
+// Makes the folder (its parent must exist) or takes the existing one when it is a folder of this user and
+// not a symbolic link, and leaves it mode 0700; false when the path is anything else.
+bool makePrivateFolder(const QString &path);
+
 // The folder for application data kept across runs (XDG data home, e.g. ~/.local/share).
 QString applicationSupportDirectory();
 

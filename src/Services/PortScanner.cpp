@@ -1,6 +1,8 @@
 #include "PortScanner.h"
 
+#include "Extensions/Utf8Text.h"
 #include "Platform/ChildProcess.h"
+#include "Platform/ProcessArguments.h"
 #include "Platform/ProcessSignals.h"
 #include "Platform/UserDefaults.h"
 #include "Services/LsofOutput.h"
@@ -26,7 +28,7 @@ constexpr std::chrono::milliseconds killGrace{500};
 PortScanner::PortScanner(QObject *parent)
     : QObject(parent)
     , m_hideSystemProcesses(UserDefaults::value(hideSystemPortsKey, false).toBool())
-    , m_sendSignal(ProcessSignals::send) {
+    , m_sendSignal([](pid_t pid, int signal) { return ProcessSignals::send(pid, signal); }) {
     connect(&m_scanWatcher, &QFutureWatcher<QList<PortInfo>>::finished, this,
             [this] { publish(m_scanWatcher.result()); });
 }
@@ -93,7 +95,14 @@ QList<PortInfo> PortScanner::performScan() {
     if (lines.size() < 2) {
         return {};
     }
-    return LsofOutput::parse(lines, ProcessCommandLine::readAll(LsofOutput::processIds(lines)));
+    const QSet<qint32> pids = LsofOutput::processIds(lines);
+    QHash<qint32, QString> kernelNames;
+    for (const qint32 pid : pids) {
+        if (const std::optional<QByteArray> name = ProcessArguments::readName(pid)) {
+            kernelNames.insert(pid, Utf8Text::decodeCut(*name));
+        }
+    }
+    return LsofOutput::parse(lines, ProcessCommandLine::readAll(pids), kernelNames);
 }
 
 QString PortScanner::runLsof(const QString &program) {

@@ -14,7 +14,6 @@
 #include "Services/ShellQuoting.h"
 
 #include <QDir>
-#include <QProcessEnvironment>
 #include <QSaveFile>
 #include <QVariantMap>
 
@@ -27,6 +26,8 @@
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -67,7 +68,7 @@ kill $TAIL_PID 2>/dev/null
 echo ""
 echo "\033[2m[Tolvin] Process has exited.\033[0m")";
 
-// %1 the directory, %2 the log path, escaped likewise.
+// %1 the directory, %2 the log path, escaped likewise; %3 the user's login shell as a word.
 const char lastOutputScript[] = R"(#!/bin/zsh
 cd "%1"
 echo "\033[2m[Tolvin] Last output:\033[0m"
@@ -80,7 +81,7 @@ else
 fi
 echo ""
 echo "\033[2m[Tolvin] Process finished.\033[0m"
-exec zsh)";
+exec %3)";
 
 // Output of a system program as text; output that is not valid UTF-8 counts as empty.
 QString decodeOutput(const QByteArray &bytes) {
@@ -121,25 +122,46 @@ QList<qint32> readIds(const QString &text) {
     return ids;
 }
 
-// Signals every descendant, deepest first, then the process itself.
-void killTree(qint32 pid, int signal) {
-    if (pid < 1) {
-        return;
-    }
-    if (const auto children = ChildProcess::run(SystemPrograms::pgrep(), {"-P", QString::number(pid)})) {
+// The process and every descendant that pgrep finds now, deepest first, the process last; each one
+// identified before anything is signalled.
+void collectTree(const ProcessSignals::Identity &process, QList<ProcessSignals::Identity> &tree) {
+    if (const auto children =
+            ChildProcess::run(SystemPrograms::pgrep(), {"-P", QString::number(process.pid)})) {
         for (const qint32 child : readIds(decodeOutput(children->output))) {
-            killTree(child, signal);
+            if (const std::optional<ProcessSignals::Identity> identified = ProcessSignals::identify(child)) {
+                collectTree(*identified, tree);
+            }
         }
     }
-    ProcessSignals::send(pid, signal);
+    tree.append(process);
 }
 
-QStringList commandEnvironment() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (environment.contains("PATH")) {
-        environment.insert("PATH", "/opt/homebrew/bin:/usr/local/bin:" + environment.value("PATH"));
+// Sends the signal to the tree, deepest first; gives the members that it went to.
+QList<ProcessSignals::Identity> signalTree(const ProcessSignals::Identity &root, int signal) {
+    QList<ProcessSignals::Identity> tree;
+    collectTree(root, tree);
+    for (const ProcessSignals::Identity &member : std::as_const(tree)) {
+        ProcessSignals::send(member, signal);
     }
-    return environment.toStringList();
+    return tree;
+}
+
+QList<ProcessSignals::Identity> signalTree(qint32 pid, int signal) {
+    const std::optional<ProcessSignals::Identity> root = ProcessSignals::identify(pid);
+    return root ? signalTree(*root, signal) : QList<ProcessSignals::Identity>();
+}
+
+// The application's environment as the bytes it holds (values need not be UTF-8), PATH prefixed.
+QList<QByteArray> commandEnvironment() {
+    QList<QByteArray> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        QByteArray variable(*entry);
+        if (variable.startsWith("PATH=")) {
+            variable.insert(5, "/opt/homebrew/bin:/usr/local/bin:");
+        }
+        environment.append(variable);
+    }
+    return environment;
 }
 
 // The registry by its reading rule: anything but a dictionary of whole numbers counts as empty.
@@ -184,6 +206,18 @@ std::optional<qint32> registeredPid(const QVariant &value) {
     return qint32(value.toLongLong());
 }
 
+// <temporary directory>/Tolvin/logs, both levels private to the user; nothing when either is not.
+std::optional<QString> logFolder() {
+    const QString temporary = PlatformPaths::temporaryDirectory();
+    QDir().mkpath(temporary);
+    const QString parent = temporary + "/Tolvin";
+    const QString folder = parent + "/logs";
+    if (!PlatformPaths::makePrivateFolder(parent) || !PlatformPaths::makePrivateFolder(folder)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
 QString scriptPath(const QString &prefix, const QUuid &environmentId) {
     return PlatformPaths::temporaryDirectory() + '/' + prefix + UuidString::format(environmentId) + ".sh";
 }
@@ -207,15 +241,20 @@ std::optional<QString> writeScript(const QString &path, const QString &script) {
 namespace ProcessManager {
 
 QString logFileURL(const QUuid &environmentId) {
-    const QString folder = PlatformPaths::temporaryDirectory() + "/Tolvin/logs";
-    QDir().mkpath(folder);
-    return folder + '/' + UuidString::format(environmentId) + ".log";
+    return logFolder().value_or(PlatformPaths::temporaryDirectory() + "/Tolvin/logs") + '/' +
+           UuidString::format(environmentId) + ".log";
 }
 
 std::optional<qint32> runCommand(const QString &command, const QString &workingDirectory,
                                  const QUuid &environmentId) {
+    // A new file for every run: a process of an earlier run that still holds the old log keeps writing
+    // into the old file, not into this one at its old offset. Nothing at the path is followed.
     const QByteArray logPath = QFile::encodeName(logFileURL(environmentId));
-    const int logFd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int logFd = -1;
+    if (logFolder()) {
+        ::unlink(logPath.constData());
+        logFd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
     if (logFd < 0) {
         Console::printLine("Failed to open log file for writing");
         return std::nullopt;
@@ -231,18 +270,22 @@ std::optional<qint32> runCommand(const QString &command, const QString &workingD
 }
 
 void terminateProcessTree(qint32 pid) {
-    killTree(pid, SIGTERM);
+    signalTree(pid, SIGTERM);
 }
 
 void stopProcess(qint32 pid) {
-    if (pid < 1) {
+    // The second pass goes to every member of the tree that got SIGTERM, whatever became of the root
+    // (its children outlive it, moved to another parent), and to what those members started since.
+    const QList<ProcessSignals::Identity> tree = signalTree(pid, SIGTERM);
+    if (tree.isEmpty()) {
         return;
     }
-    killTree(pid, SIGTERM);
-    std::thread([pid] {
+    std::thread([tree] {
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        if (ProcessSignals::exists(pid)) {
-            killTree(pid, SIGKILL);
+        for (const ProcessSignals::Identity &member : tree) {
+            if (ProcessSignals::identify(member.pid) == member) {
+                signalTree(member, SIGKILL);
+            }
         }
     }).detach();
 }
@@ -307,7 +350,8 @@ void showLastOutput(const QUuid &environmentId, const QString &directory) {
     }
     const QString script =
         QString::fromUtf8(lastOutputScript)
-            .arg(ShellQuoting::escapeInDoubleQuotes(directory), ShellQuoting::escapeInDoubleQuotes(log));
+            .arg(ShellQuoting::escapeInDoubleQuotes(directory), ShellQuoting::escapeInDoubleQuotes(log),
+                 ShellQuoting::quoteWord(SystemPrograms::loginShell()));
     const QString path = scriptPath("tolvin_output_", environmentId);
     if (!writeScript(path, script)) {
         TerminalEmulator::runScript(path);

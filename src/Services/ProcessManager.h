@@ -14,17 +14,20 @@
 // caller's thread and reports failures by printing a line.
 namespace ProcessManager {
 
-// Empties the environment's log file and starts "/bin/zsh -l -c <command>" in the working directory
-// (taken literally) with standard output and error in the log, and PATH prefixed with the usual tool
-// folders. Gives the shell's process id, or nothing when nothing was started.
+// Replaces the environment's log with a new empty file and starts "<login shell> -l -c <command>" in the
+// working directory (taken literally) with standard output and error in the log, and the application's
+// environment byte for byte with PATH prefixed with the usual tool folders. Gives the shell's process id,
+// or nothing when nothing was started.
 std::optional<qint32> runCommand(const QString &command, const QString &workingDirectory,
                                  const QUuid &environmentId);
 
-// <temporary directory>/Tolvin/logs/<ID>.log; creates the folder (not the file).
+// <temporary directory>/Tolvin/logs/<ID>.log; creates the folder, private to the user (not the file).
 QString logFileURL(const QUuid &environmentId);
 
-// SIGTERM to the process and all its descendants now (deepest first), and SIGKILL to the tree, found
-// anew, 3 seconds later on a background thread if the process still exists. Ids below 1 are refused.
+// SIGTERM to the process and all its descendants now (deepest first); 3 seconds later, on a background
+// thread, SIGKILL to every one of them still alive, whether or not the process itself is, together with
+// what they started since. A process is known by id and start time, so a reused id is never hit. Ids
+// below 1 are refused.
 void stopProcess(qint32 pid);
 
 // SIGTERM to the process and all its descendants (deepest first), with no later SIGKILL. Ids below 1
