@@ -1,21 +1,22 @@
 #include "AppDelegate.h"
 
 #include "Extensions/NotificationCenter.h"
+#include "Platform/DesktopColorScheme.h"
 #include "Platform/OpenFilesLimit.h"
+#include "Platform/TrayHostWatcher.h"
 #include "Popover.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
 #include "Services/ProcessMonitor.h"
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
-#include "Views/Helpers/Symbol.h"
+#include "Views/Helpers/TrayIconImage.h"
 #include "Views/MainPopoverSizing.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QMenu>
-#include <QPalette>
 #include <QSystemTrayIcon>
 
 #include <cmath>
@@ -56,8 +57,6 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::configurePopover() {
-    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    m_popover->setMode(hasTray ? Popover::Mode::Popup : Popover::Mode::Window);
     m_contentView = new ContentView(m_environmentStore, m_portScanner, m_tunnelManager);
     m_popover->setContentWidget(m_contentView);
     const int environments = int(m_environmentStore->environments().size());
@@ -69,17 +68,77 @@ void AppDelegate::configurePopover() {
 }
 
 void AppDelegate::configureMenuBarButton() {
+    if (!TrayHostWatcher::sessionHasDisplay()) {
+        m_popover->setMode(QSystemTrayIcon::isSystemTrayAvailable() ? Popover::Mode::Popup
+                                                                    : Popover::Mode::Window);
+        showStatusItem();
+        return;
+    }
+    m_colorScheme = new DesktopColorScheme(this);
+    connect(m_colorScheme, &DesktopColorScheme::schemeChanged, this, &AppDelegate::updateStatusItemImage);
+    m_colorScheme->start();
+    waitForTrayHost();
+}
+
+void AppDelegate::waitForTrayHost() {
+    // Qt settles on a kind of tray icon the first time one is made or asked about, for the whole run: the
+    // icon is therefore made only once a tray is there.
+    m_trayHostWatcher = new TrayHostWatcher(this);
+    connect(m_trayHostWatcher, &TrayHostWatcher::hostAppeared, this, &AppDelegate::trayHostAppeared);
+    m_trayHostWatcher->start();
+    if (m_trayHostWatcher->isHostPresent()) {
+        trayHostAppeared();
+        return;
+    }
+    m_trayHostTimeout.setSingleShot(true);
+    m_trayHostTimeout.setInterval(m_trayHostWait);
+    connect(&m_trayHostTimeout, &QTimer::timeout, this, &AppDelegate::showWithoutTray);
+    m_trayHostTimeout.start();
+}
+
+void AppDelegate::trayHostAppeared() {
+    if (m_statusBarItem)
+        return;
+    m_trayHostTimeout.stop();
+    m_trayHostWatcher->deleteLater();
+    m_trayHostWatcher = nullptr;
+    if (m_popover->mode() == Popover::Mode::Window) {
+        m_popover->performClose();
+        m_popover->setMode(Popover::Mode::Popup);
+    }
+    showStatusItem();
+}
+
+void AppDelegate::showWithoutTray() {
+    m_popover->setMode(Popover::Mode::Window);
+    showPopover();
+}
+
+void AppDelegate::showStatusItem() {
     m_statusBarItem = new QSystemTrayIcon(this);
-    // Drawn in the desktop's own text colour, so it reads on light and dark panels.
-    m_statusBarItem->setIcon(
-        Symbol::icon(QStringLiteral("terminal.fill"), QApplication::palette().color(QPalette::WindowText)));
+    updateStatusItemImage();
     m_statusBarItem->setToolTip(QStringLiteral("Tolvin"));
     connect(m_statusBarItem, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
                     togglePopover();
             });
+    if (m_menu)
+        m_statusBarItem->setContextMenu(m_menu);
     m_statusBarItem->show();
+}
+
+void AppDelegate::updateStatusItemImage() {
+    if (!m_statusBarItem)
+        return;
+    TrayIconImage::Scheme scheme = m_colorScheme ? m_colorScheme->scheme() : TrayIconImage::Scheme::Unknown;
+    if (scheme == TrayIconImage::Scheme::Unknown)
+        scheme = TrayIconImage::schemeOfPalette();
+    m_statusBarItem->setIcon(TrayIconImage::icon(scheme));
+}
+
+bool AppDelegate::hasStatusButton() const {
+    return m_statusBarItem || m_popover->mode() == Popover::Mode::Window;
 }
 
 void AppDelegate::configureDidCloseNotification() {
@@ -91,20 +150,14 @@ void AppDelegate::configureDidCloseNotification() {
 
 void AppDelegate::configureRightClickMenu() {
     m_menu = new QMenu;
-    // The popover closes before the menu shows; the menu is built anew each time.
-    connect(m_menu, &QMenu::aboutToShow, this, [this] {
-        m_popover->performClose();
-        rebuildMenu();
-    });
-    rebuildMenu();
-    m_statusBarItem->setContextMenu(m_menu);
-}
-
-void AppDelegate::rebuildMenu() {
-    m_menu->clear();
+    // The popover closes before the menu shows. The menu is built once: a tray that shows it over D-Bus
+    // asks for it just before showing it, and some show nothing when its items change at that moment.
+    connect(m_menu, &QMenu::aboutToShow, m_popover, &Popover::performClose);
     m_menu->addAction(QStringLiteral("Settings"), this, &AppDelegate::openSettings);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit Tolvin"), this, &AppDelegate::quitApp);
+    if (m_statusBarItem)
+        m_statusBarItem->setContextMenu(m_menu);
 }
 
 void AppDelegate::showPopover() {
@@ -115,7 +168,7 @@ void AppDelegate::showPopover() {
 }
 
 void AppDelegate::togglePopover() {
-    if (!m_statusBarItem)
+    if (!hasStatusButton())
         return;
     const bool closedLongAgo = !m_didCloseEvent || m_didCloseEvent->nsecsElapsed() >= toggleGuardNanoseconds;
     if (!m_popover->isShown() && closedLongAgo) {
@@ -128,7 +181,7 @@ void AppDelegate::togglePopover() {
 
 void AppDelegate::openSettings() {
     NotificationCenter::defaultCenter()->post(NotificationName::openSettingsRequest);
-    if (m_statusBarItem)
+    if (hasStatusButton())
         showPopover();
 }
 
@@ -171,7 +224,7 @@ void AppDelegate::setPanelFactory(PanelFactory factory) {
 
 void AppDelegate::runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
                                 const std::function<void(int)> &completion) {
-    if (!m_statusBarItem)
+    if (!hasStatusButton())
         return;
     m_popover->setBehavior(Popover::Behavior::ApplicationDefined);
     m_popover->orderOut();

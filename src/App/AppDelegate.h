@@ -3,12 +3,15 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ContentView;
+class DesktopColorScheme;
 class EnvironmentStore;
 class Popover;
 class PortScanner;
@@ -16,6 +19,7 @@ class ProcessMonitor;
 class QFileDialog;
 class QMenu;
 class QSystemTrayIcon;
+class TrayHostWatcher;
 class TunnelManager;
 
 // The application: owns the store, the port scanner, the popover and the tray icon for the whole run,
@@ -33,15 +37,23 @@ public:
     static AppDelegate *shared();
 
     Popover *popover() const { return m_popover; }
-    // The tray icon; absent until start-up has finished.
+    // The tray icon; absent until start-up has finished and a tray is there.
     QSystemTrayIcon *statusBarItem() const { return m_statusBarItem; }
     EnvironmentStore *environmentStore() const { return m_environmentStore; }
     PortScanner *portScanner() const { return m_portScanner; }
     TunnelManager *tunnelManager() const { return m_tunnelManager; }
 
     // Start-up: the shared instance, the open-files limit, the process monitor, the popover and its
-    // content, the tray icon and its menu. Without a system tray the popover opens as a window at once.
+    // content, the tray icon and its menu. On a display without a tray yet, nothing shows until one
+    // appears; only when none has appeared after trayHostWait() does the popover open as a window, which
+    // it stops being when a tray appears. Without a display the popover opens as a window at once when
+    // there is no tray.
     void applicationDidFinishLaunching();
+
+    // How long start-up waits for a tray before the popover opens as a window; 10 s unless changed before
+    // start-up.
+    std::chrono::milliseconds trayHostWait() const { return m_trayHostWait; }
+    void setTrayHostWait(std::chrono::milliseconds wait) { m_trayHostWait = wait; }
 
     // Sets the popover's height, clamped to 200...1000; changes of 1 or less are ignored. A growth asked
     // for as immediate applies at once, anything else on the next turn of the event loop. duration has
@@ -49,8 +61,9 @@ public:
     void animatePopoverHeight(qreal height, bool immediate, std::optional<qreal> duration = std::nullopt);
 
     // Runs a file panel modally while the popover stays open with its window hidden; the popover does
-    // not close on outside clicks until one event-loop turn after the panel. Does nothing without a tray
-    // icon. configure sets the panel up; completion gets its result (QDialog::Accepted or Rejected).
+    // not close on outside clicks until one event-loop turn after the panel. Does nothing while the
+    // popover has nowhere to show (no tray icon and no window yet). configure sets the panel up; completion
+    // gets its result (QDialog::Accepted or Rejected).
     void runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
                        const std::function<void(int)> &completion);
 
@@ -78,7 +91,16 @@ private:
     void configureDidCloseNotification();
     void configureRightClickMenu();
     void showPopover();
-    void rebuildMenu();
+
+    // Finding a tray that comes after the application, and the window meanwhile.
+    void waitForTrayHost();
+    void trayHostAppeared();
+    void showWithoutTray();
+    void showStatusItem();
+    void updateStatusItemImage();
+    // Whether the popover has a place to show: under the tray icon, or as the window of a desktop without
+    // a tray.
+    bool hasStatusButton() const;
 
     std::optional<QElapsedTimer> m_didCloseEvent; // absent: long ago
     Popover *m_popover;
@@ -89,4 +111,8 @@ private:
     ContentView *m_contentView = nullptr;
     QSystemTrayIcon *m_statusBarItem = nullptr;
     QMenu *m_menu = nullptr;
+    TrayHostWatcher *m_trayHostWatcher = nullptr;
+    DesktopColorScheme *m_colorScheme = nullptr;
+    QTimer m_trayHostTimeout;
+    std::chrono::milliseconds m_trayHostWait = std::chrono::seconds(10);
 };

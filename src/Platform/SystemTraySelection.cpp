@@ -1,0 +1,98 @@
+#include "SystemTraySelection.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply> ReplyPointer<Reply> owned(Reply *reply) {
+    return ReplyPointer<Reply>(reply, &std::free);
+}
+
+} // namespace
+
+SystemTraySelection::SystemTraySelection(QObject *parent)
+    : QObject(parent) {}
+
+SystemTraySelection::~SystemTraySelection() {
+    if (m_connection)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool SystemTraySelection::start() {
+    if (m_connection)
+        return true;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present)
+        return false;
+    const auto version = owned(xcb_xfixes_query_version_reply(
+        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+        nullptr));
+    if (!version)
+        return false;
+
+    char *host = nullptr;
+    int display = 0;
+    int screenNumber = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screenNumber))
+        std::free(host);
+    else
+        screenNumber = 0;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.data)
+        return false;
+
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber);
+    const auto atom = owned(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, quint16(name.size()), name.constData()), nullptr));
+    if (!atom)
+        return false;
+
+    m_connection = connection;
+    m_selection = atom->atom;
+    m_selectionNotifyEvent = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    xcb_xfixes_select_selection_input(connection, screens.data->root, m_selection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    // Asked after the selection is watched, so that a tray starting in between is not missed.
+    const auto owner = owned(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, m_selection), nullptr));
+    m_hasOwner = owner && owner->owner != XCB_NONE;
+    return true;
+}
+
+bool SystemTraySelection::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) {
+    Q_UNUSED(result)
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != m_selectionNotifyEvent)
+        return false;
+    const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+    if (notify->selection != m_selection)
+        return false;
+    const bool hasOwner = notify->owner != XCB_NONE;
+    if (hasOwner != m_hasOwner) {
+        m_hasOwner = hasOwner;
+        Q_EMIT ownerChanged(hasOwner);
+    }
+    // Other parts of the application may watch selections too.
+    return false;
+}
