@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "AppFixture.h"
 #include "TestSandbox.h"
 
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(PopoverScreen)
@@ -173,56 +175,63 @@ private Q_SLOTS:
         QFETCH(bool, fromLeft);
         QFETCH(PopoverScreen, backTarget);
         QFETCH(qreal, backOffset);
+        AnimationClock clock;
         m_content->navigate(target, fromLeft);
         QCOMPARE(m_content->screen(), target);
         QCOMPARE(m_content->slideOffset(), fromLeft ? -400.0 : 400.0);
         QCOMPARE(m_content->screenWidget()->x(), fromLeft ? -400 : 400);
-        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        clock.step(ContentView::slideDuration);
+        QCOMPARE(m_content->slideOffset(), 0.0);
         QCOMPARE(m_content->screenWidget()->x(), 0);
 
         m_content->navigateBack();
         QCOMPARE(m_content->screen(), backTarget);
         QCOMPARE(m_content->slideOffset(), backOffset);
         QCOMPARE(m_content->navigatesFromLeft(), fromLeft);
-        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        clock.step(ContentView::slideDuration);
+        QCOMPARE(m_content->slideOffset(), 0.0);
     }
 
     void slideSettlesLikeASpring() {
-        // Sampled against the clock: under load the samples come at uneven times.
-        QList<QPair<qint64, qreal>> samples;
+        AnimationClock clock;
         m_content->navigate(PopoverScreen::foldersList(), false);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 1200) {
-            samples.append({clock.elapsed(), m_content->slideOffset()});
-            QTest::qWait(10);
+        QList<qreal> offsets{m_content->slideOffset()}; // one every 10 ms
+        for (int at = 10; at <= ContentView::slideDuration + 100; at += 10) {
+            clock.step(10);
+            offsets.append(m_content->slideOffset());
         }
-        QCOMPARE(samples.first().second, 400.0);
-        QCOMPARE(samples.last().second, 0.0);
-        // Damping 0.85 overshoots a little past the resting place, then settles.
-        qreal lowest = 0;
-        for (const auto &sample : samples) {
-            lowest = std::min(lowest, sample.second);
-        }
+        QCOMPARE(offsets.first(), 400.0);
+        QCOMPARE(offsets.at(ContentView::slideDuration / 10), 0.0);
+        QCOMPARE(offsets.last(), 0.0);
+        // Damping 0.85 overshoots a little past the resting place once, then settles: down all the way to
+        // the lowest point, up from there.
+        const qsizetype lowestAt = std::min_element(offsets.cbegin(), offsets.cend()) - offsets.cbegin();
+        const qreal lowest = offsets.at(lowestAt);
         QVERIFY2(lowest < -0.5 && lowest > -10, qPrintable(QString::number(lowest)));
-        // Within the response time most of the distance is covered.
-        for (const auto &sample : samples) {
-            if (sample.first >= 500) {
-                QVERIFY2(sample.second < 100, qPrintable(QString::number(sample.second)));
-                break;
-            }
+        for (qsizetype index = 1; index < offsets.size(); ++index) {
+            const bool onTheWay = index <= lowestAt ? offsets.at(index) < offsets.at(index - 1)
+                                                    : offsets.at(index) >= offsets.at(index - 1);
+            QVERIFY2(onTheWay,
+                     qPrintable(QStringLiteral("%1 at %2 ms").arg(offsets.at(index)).arg(index * 10)));
         }
+        // Within the response time most of the distance is covered.
+        QVERIFY2(offsets.at(50) < 100, qPrintable(QString::number(offsets.at(50))));
     }
 
     void aNavigationDuringASlideStartsItAgain() {
+        AnimationClock clock;
         m_content->navigate(PopoverScreen::foldersList(), false);
-        QTest::qWait(120);
-        QVERIFY(m_content->slideOffset() < 300);
+        clock.step(120);
+        const qreal firstAfter120 = m_content->slideOffset();
+        QVERIFY(firstAfter120 < 300 && firstAfter120 > 0);
         m_content->navigate(PopoverScreen::folderForm(FolderFormMode::create()), false);
         QCOMPARE(m_content->slideOffset(), 400.0);
         m_content->navigateBack();
         QCOMPARE(m_content->slideOffset(), -400.0);
-        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        clock.step(120);
+        QCOMPARE(m_content->slideOffset(), -firstAfter120);
+        clock.step(ContentView::slideDuration - 120);
+        QCOMPARE(m_content->slideOffset(), 0.0);
     }
 
     void backdropReachesPastTheContent_data() {
@@ -280,8 +289,10 @@ private Q_SLOTS:
     }
 
     void navigatingToTheShownScreenRestartsOnlyTheSlide() {
+        AnimationClock clock;
         m_content->navigate(PopoverScreen::settings(), true);
-        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        clock.step(ContentView::slideDuration);
+        QCOMPARE(m_content->slideOffset(), 0.0);
         QCoreApplication::processEvents();
         QWidget *settings = m_content->screenWidget();
         m_app->popover()->setContentSize(QSizeF(340, 300));

@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "AppFixture.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
@@ -515,6 +516,7 @@ private Q_SLOTS:
         QFETCH(QString, dragged);
         QFETCH(QStringList, over);
         QFETCH(QStringList, orderAfterMoves);
+        AnimationClock clock;
         addTopLevel({"A", "B", "C", "D"});
         const bool withFolder = orderAfterMoves.contains("F");
         if (withFolder) {
@@ -523,7 +525,7 @@ private Q_SLOTS:
             store()->add(environment(QStringLiteral("m"), f.id));
             m_content->toggleExpand(f.id);
         }
-        QTest::qWait(LazyRowStack::appearDuration + 50); // rows in their places
+        clock.step(LazyRowStack::appearDuration); // rows in their places
         const QStringList saved = savedOrderNames();
         QCOMPARE(saved, orderNames());
 
@@ -564,17 +566,23 @@ private Q_SLOTS:
     }
 
     void rowsMoveInAndOutAtTheirTopEdge() {
+        AnimationClock clock;
         addTopLevel({"A"});
-        QTest::qWait(LazyRowStack::appearDuration + 50);
+        clock.step(LazyRowStack::appearDuration);
         QWidget *first = rowWidget(QStringLiteral("A"));
         QVERIFY(!first->graphicsEffect());
         store()->add(environment(QStringLiteral("B")));
         QWidget *added = rowWidget(QStringLiteral("B"));
         QVERIFY(added->graphicsEffect());
         const int place = first->geometry().bottom() + 2; // below A and its divider
-        QVERIFY(added->y() < place);
-        QTRY_COMPARE(added->y(), place);
-        QTRY_VERIFY(!added->graphicsEffect());
+        const int start = added->y();
+        QVERIFY(start < place);
+        clock.step(LazyRowStack::appearDuration / 2);
+        QVERIFY2(added->y() > start && added->y() < place, qPrintable(QString::number(added->y())));
+        QVERIFY(added->graphicsEffect());
+        clock.step(LazyRowStack::appearDuration / 2);
+        QCOMPARE(added->y(), place);
+        QVERIFY(!added->graphicsEffect());
         QCOMPARE(rowWidget(QStringLiteral("A")), first); // kept, not built again
 
         // A row taken away moves out to its top edge while it fades, without taking clicks.
@@ -584,8 +592,11 @@ private Q_SLOTS:
         QVERIFY(leaving);
         QVERIFY(leaving->graphicsEffect());
         QVERIFY(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
-        QTRY_VERIFY(leaving && leaving->y() < top);
-        QTRY_VERIFY(!leaving);
+        clock.step(LazyRowStack::appearDuration / 2);
+        QVERIFY(leaving);
+        QVERIFY2(leaving->y() < top, qPrintable(QString::number(leaving->y())));
+        clock.step(LazyRowStack::appearDuration / 2);
+        QTRY_VERIFY(!leaving); // deleted on the event loop's next turn
         QCOMPARE(rowNames(), QStringList{"B"});
     }
 
@@ -714,6 +725,7 @@ private Q_SLOTS:
     }
 
     void activeTunnelShowsItsMarkAndCopiesItsAddress() {
+        AnimationClock clock;
         installFakeTunnelClient();
         DevEnvironment web = environment(QStringLiteral("web"), std::nullopt, QStringLiteral("sleep 60"));
         web.workingDirectory = QDir::tempPath();
@@ -731,11 +743,12 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::mouseClick(copy, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), tunnelUrl);
+        clock.step(200); // the hover fill fades in
         render(QStringLiteral("running-tunnel-hovered"));
         unhover(row);
         QCoreApplication::processEvents();
         QVERIFY(row->findChild<QWidget *>(QStringLiteral("runningStatus"))->isVisible());
-        QTest::qWait(200); // the hover fill fades out
+        clock.step(200); // the hover fill fades out
         render(QStringLiteral("running-tunnel"));
     }
 
@@ -753,6 +766,7 @@ private Q_SLOTS:
     }
 
     void rendersTheListInItsStates() {
+        AnimationClock clock;
         const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
         store()->add(
             environment(QStringLiteral("api-server"), std::nullopt, QStringLiteral("go run ./cmd/api")));
@@ -764,13 +778,16 @@ private Q_SLOTS:
             store()->add(environment(QStringLiteral("service-%1").arg(index), std::nullopt,
                                      QStringLiteral("docker compose up service-%1").arg(index)));
         QTRY_COMPARE(popoverHeight(), 720.0);
+        clock.step(LazyRowStack::appearDuration);
         render(QStringLiteral("long"));
         m_content->toggleExpand(tools.id);
+        clock.step(LazyRowStack::appearDuration);
         render(QStringLiteral("expanded-folder"));
         hover(environmentRow(QStringLiteral("docs")));
-        QTest::qWait(200);
+        clock.step(200);
         render(QStringLiteral("hovered-row"));
         list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QStringLiteral("SERVICE-1"));
+        clock.step(LazyRowStack::appearDuration);
         render(QStringLiteral("search"));
     }
 };

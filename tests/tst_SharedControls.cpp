@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "TestSandbox.h"
 
 #include "Views/Helpers/ActionGridButton.h"
@@ -158,16 +159,36 @@ private Q_SLOTS:
         QFETCH(ButtonFactory, make);
         QFETCH(qreal, rest);
         QFETCH(qreal, hovered);
+        AnimationClock clock;
         std::unique_ptr<QAbstractButton> button(make({}));
-        QCOMPARE(button->property("fillOpacity").toReal(), rest);
+        const auto fill = [&] { return button->property("fillOpacity").toReal(); };
+        // Every 10 ms strictly on the way until 0.15 s, there at 0.15 s; easing out, more than half the
+        // way is covered in the first half of the time.
+        const auto fades = [&](qreal from, qreal to) {
+            QCOMPARE(fill(), from);
+            qreal last = from;
+            for (int at = 10; at < 150; at += 10) {
+                clock.step(10);
+                const qreal now = fill();
+                QVERIFY2(std::abs(now - from) > std::abs(last - from) &&
+                             std::abs(now - from) < std::abs(to - from),
+                         qPrintable(QStringLiteral("%1 at %2 ms").arg(now).arg(at)));
+                if (at == 70)
+                    QVERIFY2(std::abs(now - from) > std::abs(to - from) / 2,
+                             qPrintable(QString::number(now)));
+                last = now;
+            }
+            clock.step(10);
+            QCOMPARE(fill(), to);
+            clock.step(100);
+            QCOMPARE(fill(), to);
+        };
         hover(button.get(), true);
-        QVERIFY(button->property("fillOpacity").toReal() < hovered);
-        QTest::qWait(60);
-        const qreal midway = button->property("fillOpacity").toReal();
-        QVERIFY2(midway > rest && midway < hovered, qPrintable(QString::number(midway)));
-        QTRY_COMPARE_WITH_TIMEOUT(button->property("fillOpacity").toReal(), hovered, 400);
+        fades(rest, hovered);
+        if (QTest::currentTestFailed())
+            return;
         hover(button.get(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(button->property("fillOpacity").toReal(), rest, 400);
+        fades(hovered, rest);
     }
 
     void pressingChangesNoLook_data() {
