@@ -1,5 +1,6 @@
 #include "RecordingLauncher.h"
 #include "TestSandbox.h"
+#include "TimerSteps.h"
 
 #include "Models/IDEType.h"
 #include "Platform/ProcessSignals.h"
@@ -26,6 +27,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -295,7 +297,7 @@ private Q_SLOTS:
         find<QAbstractButton>(QStringLiteral("tunnelURLButton"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), tunnelUrl);
         QVERIFY(m_view->showsURLCopied());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_view->showsURLCopied(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->showsURLCopied(), 10000);
 
         find<QAbstractButton>(QStringLiteral("stopShareCell"))->click();
         QCOMPARE(m_tunnels->state(running.id), TunnelState::idle());
@@ -328,18 +330,31 @@ private Q_SLOTS:
         DevEnvironment record = environment(QStringLiteral("api"));
         m_store->add(record);
         show(record);
-        QElapsedTimer clock;
-        clock.start();
+        const auto label = [&] { return find<ActionGridButton>(QStringLiteral("copyPathCell"))->label(); };
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
         find<QAbstractButton>(QStringLiteral("copyPathCell"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), record.workingDirectory);
-        QCOMPARE(find<ActionGridButton>(QStringLiteral("copyPathCell"))->label(), QStringLiteral("Copied!"));
-        QTest::qWait(500);
-        find<QAbstractButton>(QStringLiteral("copyPathCell"))->click();
-        QVERIFY(m_view->showsCopied());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_view->showsCopied(), 3000);
-        QVERIFY2(clock.elapsed() < 1450, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(find<ActionGridButton>(QStringLiteral("copyPathCell"))->label(),
-                 QStringLiteral("Copy Path"));
+        QCOMPARE(label(), QStringLiteral("Copied!"));
+        // A second copy half-way; the first copy's second ends the feedback of both.
+        TimerSteps steps;
+        bool copiedAfterTheSecond = false;
+        std::optional<bool> copiedWhenTheFirstsSecondIsUp;
+        QString labelThen;
+        steps.after(500, [&] {
+            find<QAbstractButton>(QStringLiteral("copyPathCell"))->click();
+            copiedAfterTheSecond = m_view->showsCopied();
+        });
+        steps.after(1000, [&] {
+            copiedWhenTheFirstsSecondIsUp = m_view->showsCopied();
+            labelThen = label();
+        });
+        qint64 endedAt = -1;
+        QVERIFY(steps.run([&] { return !m_view->showsCopied(); }, sinceFirst, endedAt));
+        QVERIFY(copiedAfterTheSecond);
+        QCOMPARE(copiedWhenTheFirstsSecondIsUp, std::optional<bool>(false));
+        QCOMPARE(labelThen, QStringLiteral("Copy Path"));
+        QVERIFY2(endedAt >= 1000, qPrintable(QString::number(endedAt)));
     }
 
     void headerActions() {

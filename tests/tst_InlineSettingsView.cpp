@@ -1,5 +1,6 @@
 #include "FakePanel.h"
 #include "TestSandbox.h"
+#include "TimerSteps.h"
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
@@ -19,6 +20,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -285,16 +287,24 @@ private Q_SLOTS:
         click(settings, "exportRow");
         QCOMPARE(statusLine(settings), QStringLiteral("Exported"));
 
-        QTest::qWait(1000);
-        click(settings, "importRow");
-        QCOMPARE(statusLine(settings), QStringLiteral("Imported"));
-        QCOMPARE(settings->statusMessage(), std::optional<QString>(QStringLiteral("Imported")));
-
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->statusMessage(), 5000);
-        const qint64 shown = sinceFirst.elapsed();
-        QVERIFY2(shown >= InlineSettingsView::statusDuration, qPrintable(QString::number(shown)));
-        // Well before the second status's own 2.5 s (3.5 s after the first) are over.
-        QVERIFY2(shown < InlineSettingsView::statusDuration + 900, qPrintable(QString::number(shown)));
+        TimerSteps steps;
+        QString lineAfterTheSecond;
+        std::optional<QString> messageAfterTheSecond;
+        std::optional<QString> messageWhenTheFirstsTimeIsUp = QStringLiteral("not looked at");
+        steps.after(1000, [&] {
+            click(settings, "importRow");
+            lineAfterTheSecond = statusLine(settings);
+            messageAfterTheSecond = settings->statusMessage();
+        });
+        steps.after(InlineSettingsView::statusDuration,
+                    [&] { messageWhenTheFirstsTimeIsUp = settings->statusMessage(); });
+        qint64 clearedAt = -1;
+        QVERIFY(steps.run([&] { return !settings->statusMessage(); }, sinceFirst, clearedAt));
+        QCOMPARE(lineAfterTheSecond, QStringLiteral("Imported"));
+        QCOMPARE(messageAfterTheSecond, std::optional<QString>(QStringLiteral("Imported")));
+        // Gone with the first status's time, before the second status's own 2.5 s are over.
+        QCOMPARE(messageWhenTheFirstsTimeIsUp, std::nullopt);
+        QVERIFY2(clearedAt >= InlineSettingsView::statusDuration, qPrintable(QString::number(clearedAt)));
         QCOMPARE(statusLine(settings), QString());
         QVERIFY(!settings->statusIsError());
     }

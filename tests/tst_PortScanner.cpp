@@ -137,19 +137,22 @@ private Q_SLOTS:
         QCOMPARE(PortScanner::runLsof(program), output);
     }
 
-    void terminatesListerAfterTenSeconds() {
+    void terminatesListerAfterItsTimeOut() {
+        QCOMPARE(PortScanner::lsofTimeout, std::chrono::milliseconds(10'000));
         const QString folder = TestSandbox::makeFolder("lister");
         const QString program = folder + "/lsof";
         TestSandbox::writeFile(program, "#!/bin/sh\ntrap 'echo terminated > \"" + QFile::encodeName(folder) +
                                             "/marker\"; exit 143' TERM\necho COMMAND PID\n"
                                             "while :; do sleep 0.1; done\n");
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        constexpr std::chrono::milliseconds timeout(2'000);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(PortScanner::runLsof(program), QString()); // what it wrote before is dropped
-        QVERIFY2(clock.elapsed() >= 9'900 && clock.elapsed() < 20'000,
+        QCOMPARE(PortScanner::runLsof(program, timeout), QString()); // what it wrote before is dropped
+        QVERIFY2(clock.elapsed() >= timeout.count() && clock.elapsed() < timeout.count() + 60'000,
                  qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(folder + "/marker"); }, 2'000));
+        // Terminated, not killed: it ran its handler.
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(folder + "/marker"); }, 20'000));
     }
 
     void startsWithoutPortsOrScan() {

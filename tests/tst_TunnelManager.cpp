@@ -289,18 +289,24 @@ private Q_SLOTS:
     }
 
     void lookUpsDoNotWaitForTheShell() {
-        // A slow start-up file: the answers come a second later, while the caller carries on.
+        // A start-up file that finishes only once the test lets it (or half a minute later): the answers
+        // come after that, while the caller carries on.
         const QString zshrc = QDir::homePath() + "/.zshrc";
         const QByteArray original = TestSandbox::readFile(zshrc);
         const auto restore = qScopeGuard([&] { TestSandbox::writeFile(zshrc, original); });
         const QString marker = file("slow-start-up-done");
-        TestSandbox::writeFile(zshrc, original + "sleep 1; touch \"" + marker.toUtf8() + "\"\n");
+        const QString release = file("release-start-up");
+        TestSandbox::writeFile(zshrc, original + "i=0; while [ ! -e \"" + release.toUtf8() +
+                                          "\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"
+                                          "touch \"" +
+                                          marker.toUtf8() + "\"\n");
         writeFake("cloudflared", "echo '" + quickUrl + "' >&2; exec sleep 1000");
         TunnelManager manager;
         const QUuid id = QUuid::createUuid();
         manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
         QVERIFY(!QFile::exists(marker));
         QCOMPARE(manager.state(id), TunnelState::connecting(TunnelProvider::Cloudflared));
+        TestSandbox::writeFile(release, {});
         QTRY_VERIFY_WITH_TIMEOUT(manager.state(id).isActive(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(manager.installedProviders(),
                                   QList<TunnelProvider>({TunnelProvider::Cloudflared}), 20000);

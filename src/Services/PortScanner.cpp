@@ -20,7 +20,6 @@ namespace {
 
 const QString hideSystemPortsKey = QStringLiteral("hideSystemPorts");
 
-constexpr std::chrono::seconds lsofTimeout{10};
 constexpr std::chrono::milliseconds killGrace{500};
 
 } // namespace
@@ -105,10 +104,10 @@ QList<PortInfo> PortScanner::performScan() {
     return LsofOutput::parse(lines, ProcessCommandLine::readAll(pids), kernelNames);
 }
 
-QString PortScanner::runLsof(const QString &program) {
+QString PortScanner::runLsof(const QString &program, std::chrono::milliseconds timeout) {
     const std::optional<ChildProcess::Result> result =
         ChildProcess::run(program, {"-iTCP", "-sTCP:LISTEN", "-P", "-n", "+c", "0"},
-                          ChildProcess::ErrorOutput::Discard, lsofTimeout);
+                          ChildProcess::ErrorOutput::Discard, timeout);
     if (!result || result->timedOut) {
         return {};
     }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <sys/types.h>
 
@@ -51,9 +52,14 @@ public:
     // One whole scan, blocking: lsof (bounded by 10 seconds), the command lines, the parsed records.
     static QList<PortInfo> performScan();
 
-    // What `lsof -iTCP -sTCP:LISTEN -P -n +c 0` wrote; empty when it could not run, ran past 10 seconds
-    // (it is then terminated) or wrote text that is not UTF-8. Tests give another program in its place.
-    static QString runLsof(const QString &program = SystemPrograms::lsof());
+    // How long lsof may run before it is terminated.
+    static constexpr std::chrono::milliseconds lsofTimeout = std::chrono::seconds(10);
+
+    // What `lsof -iTCP -sTCP:LISTEN -P -n +c 0` wrote; empty when it could not run, ran past the time-out
+    // (it is then terminated) or wrote text that is not UTF-8. Tests give another program and a shorter
+    // time-out in their place.
+    static QString runLsof(const QString &program = SystemPrograms::lsof(),
+                           std::chrono::milliseconds timeout = lsofTimeout);
 
 Q_SIGNALS:
     void portsChanged();
