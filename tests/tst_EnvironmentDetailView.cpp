@@ -158,20 +158,20 @@ private Q_SLOTS:
         const QStringList basic{QStringLiteral("Command"), QStringLiteral("Directory")};
         QTest::newRow("stopped, no editor, never ran")
             << int(IDEType::None) << false << false << false << basic
-            << QStringList{QStringLiteral("Terminal|Finder|Copy Path")};
+            << QStringList{QStringLiteral("Terminal|Files|Copy Path")};
         QTest::newRow("stopped with a port and a log, no editor")
             << int(IDEType::None) << true << false << true << basic
-            << QStringList{QStringLiteral("Terminal|Last Output|Finder"), QStringLiteral("Copy Path")};
+            << QStringList{QStringLiteral("Terminal|Last Output|Files"), QStringLiteral("Copy Path")};
         QTest::newRow("stopped with editor and log")
             << int(IDEType::Zed) << true << false << true << (basic + QStringList{QStringLiteral("IDE")})
-            << QStringList{QStringLiteral("Terminal|Last Output|Zed"), QStringLiteral("Finder|Copy Path")};
+            << QStringList{QStringLiteral("Terminal|Last Output|Zed"), QStringLiteral("Files|Copy Path")};
         QTest::newRow("running with a port and a log")
             << int(IDEType::VSCode) << true << true << true
             << (basic + QStringList{QStringLiteral("IDE"), QStringLiteral("Port")})
-            << QStringList{QStringLiteral("Terminal|VS Code|Finder"),
+            << QStringList{QStringLiteral("Terminal|VS Code|Files"),
                            QStringLiteral("Copy Path|localhost:4301")};
         QTest::newRow("running without a port") << int(IDEType::None) << false << true << false << basic
-                                                << QStringList{QStringLiteral("Terminal|Finder|Copy Path")};
+                                                << QStringList{QStringLiteral("Terminal|Files|Copy Path")};
     }
 
     void showsRowsAndCellsForTheState() {
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessSignals::exists(*running.pid), 10000);
         QVERIFY(find(QStringLiteral("runButton")));
         QVERIFY(!find(QStringLiteral("portRow")));
-        QCOMPARE(gridRows().first(), QStringLiteral("Terminal|Last Output|Finder"));
+        QCOMPARE(gridRows().first(), QStringLiteral("Terminal|Last Output|Files"));
     }
 
     void tunnelSectionOffersTheInstalledClients_data() {

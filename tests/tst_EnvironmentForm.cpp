@@ -72,6 +72,9 @@ private:
         return checked;
     }
 
+    // An item's title as the menu shows it: "&&" reads "&", a single "&" marks a shortcut and is not drawn.
+    static QString shownTitle(const QAction *item) { return item->iconText(); }
+
     // Opens the folder menu and gives its items as "title" or "title ✓", separators as "-".
     static QMenu *openFolderMenu(QWidget *form, QStringList *titles) {
         button(form, "folderMenuButton")->click();
@@ -79,14 +82,14 @@ private:
         if (menu) {
             for (QAction *item : menu->actions())
                 titles->append(item->isSeparator() ? QStringLiteral("-")
-                                                   : item->text() + (item->icon().isNull() ? "" : " ✓"));
+                                                   : shownTitle(item) + (item->icon().isNull() ? "" : " ✓"));
         }
         return menu;
     }
 
     static void choose(QMenu *menu, const QString &title) {
         for (QAction *item : menu->actions()) {
-            if (item->text() == title) {
+            if (shownTitle(item) == title) {
                 item->trigger();
                 break;
             }
@@ -152,6 +155,9 @@ private Q_SLOTS:
         QTest::newRow("beyond 64 bits") << "9223372036854775808" << none;
         QTest::newRow("arabic-indic digits") << "\u0663\u0660\u0660\u0660" << none;
         QTest::newRow("hexadecimal") << "0x10" << none;
+        QTest::newRow("final line feed") << "4000\n" << none;
+        QTest::newRow("leading line feed") << "\n4000" << none;
+        QTest::newRow("inner line feed") << "40\n00" << none;
     }
 
     void portText() {

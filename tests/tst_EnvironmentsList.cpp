@@ -626,7 +626,7 @@ private Q_SLOTS:
         hover(view);
         auto *files = button(view, QStringLiteral("fileManagerButton"));
         QVERIFY(files);
-        QCOMPARE(files->toolTip(), QStringLiteral("Open in Finder"));
+        QCOMPARE(files->toolTip(), QStringLiteral("Open in File Manager"));
         QTest::mouseClick(files, Qt::LeftButton);
         QCOMPARE(launcher.folders, QStringList{"/srv/api"});
         QVERIFY(launcher.revealed.isEmpty() && launcher.programs.isEmpty() && launcher.urls.isEmpty());

@@ -277,7 +277,7 @@ private Q_SLOTS:
         rowActions->addWidget(
             new RowAction(QStringLiteral("terminal"), Colors::primary(), QStringLiteral("Terminal"), {}));
         auto *hovered =
-            new RowAction(QStringLiteral("folder"), Colors::primary(), QStringLiteral("Finder"), {});
+            new RowAction(QStringLiteral("folder"), Colors::primary(), QStringLiteral("Files"), {});
         rowActions->addWidget(hovered);
         rowActions->addWidget(
             new RowAction(QStringLiteral("globe"), Colors::primary(), QStringLiteral("Open"), {}));
@@ -293,7 +293,7 @@ private Q_SLOTS:
         const QStringList icons = {"terminal", "text.page",  "chevron.left.forwardslash.chevron.right",
                                    "folder",   "doc.on.doc", "globe"};
         const QStringList labels = {"Terminal", "Last Output", "Visual Studio Code",
-                                    "Finder",   "Copy Path",   "localhost:3000"};
+                                    "Files",    "Copy Path",   "localhost:3000"};
         for (int index = 0; index < icons.size(); ++index)
             grid->addWidget(new ActionGridButton(icons.at(index), Colors::primary(), labels.at(index), {}),
                             index / 3, index % 3);

@@ -10,6 +10,7 @@
 #include "Services/ProcessMonitor.h"
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
+#include "Views/Helpers/Menus.h"
 #include "Views/Helpers/TrayIconImage.h"
 #include "Views/MainPopoverSizing.h"
 
@@ -149,7 +150,7 @@ void AppDelegate::configureDidCloseNotification() {
 }
 
 void AppDelegate::configureRightClickMenu() {
-    m_menu = new QMenu;
+    m_menu = Menus::create();
     // The popover closes before the menu shows. The menu is built once: a tray that shows it over D-Bus
     // asks for it just before showing it, and some show nothing when its items change at that moment.
     connect(m_menu, &QMenu::aboutToShow, m_popover, &Popover::performClose);

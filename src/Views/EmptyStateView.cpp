@@ -16,9 +16,7 @@ EmptyStateView::EmptyStateView(std::function<void()> onAdd, QWidget *parent)
         Symbol::pixmap(QStringLiteral("terminal"), 36, Colors::secondary(), devicePixelRatioF()));
     auto *text = new QLabel(QStringLiteral("No environments configured"), this);
     text->setFont(Fonts::system(13, QFont::DemiBold));
-    QPalette secondary = text->palette();
-    secondary.setColor(QPalette::WindowText, Colors::secondary());
-    text->setPalette(secondary);
+    Colors::setTextColor(text, Colors::secondary());
 
     auto *add = new QPushButton(QStringLiteral("Add Environment"), this);
     add->setObjectName(QStringLiteral("addEnvironmentButton"));

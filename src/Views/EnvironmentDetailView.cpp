@@ -9,10 +9,12 @@
 #include "Helpers/DetailRow.h"
 #include "Helpers/ElidedLabel.h"
 #include "Helpers/Fonts.h"
+#include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
 #include "Helpers/ScreenScrollArea.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TextLabel.h"
 #include "IconEditorView.h"
 #include "Models/IDEType.h"
 #include "Platform/DesktopLauncher.h"
@@ -35,21 +37,6 @@
 namespace {
 
 constexpr int copyFeedbackMs = 1000;
-
-void setTextColor(QWidget *widget, const QColor &color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color) {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
 
 // A symbol centred in a box 20 wide, as the tunnel rows show it.
 QLabel *symbolLabel(const QString &symbol, qreal size, const QColor &color) {
@@ -133,7 +120,7 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     editButton->setFocusPolicy(Qt::NoFocus);
     editButton->setCursor(Qt::PointingHandCursor);
     editButton->setFont(Fonts::system(13));
-    setTextColor(editButton, Colors::secondary());
+    Colors::setTextColor(editButton, Colors::secondary());
     connect(editButton, &QPushButton::clicked, this, [this] { m_onEdit(m_environment); });
     header->addWidget(editButton);
     layout->addLayout(header);
@@ -152,7 +139,7 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     m_iconEditor = new IconEditorView(QStringLiteral("env_") + m_environment.name, iconStyle, this);
     top->addWidget(m_iconEditor->iconButton(), 0, Qt::AlignHCenter);
     top->addWidget(m_iconEditor->editor(), 0, Qt::AlignHCenter);
-    m_name = textLabel(QString(), Fonts::system(15, QFont::DemiBold), Colors::primary());
+    m_name = TextLabel::create(QString(), Fonts::system(15, QFont::DemiBold), Colors::primary());
     m_name->setObjectName(QStringLiteral("detailName"));
     m_name->setAlignment(Qt::AlignHCenter);
     m_name->setWordWrap(true);
@@ -163,7 +150,7 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     m_statusDot = new QLabel;
     m_statusDot->setFixedSize(6, 6);
     status->addWidget(m_statusDot);
-    m_statusText = textLabel(QString(), Fonts::system(11), Colors::secondary());
+    m_statusText = TextLabel::create(QString(), Fonts::system(11), Colors::secondary());
     m_statusText->setObjectName(QStringLiteral("detailStatus"));
     status->addWidget(m_statusText);
     status->addStretch(1);
@@ -311,7 +298,7 @@ QWidget *EnvironmentDetailView::tunnelSection(qint64 port) {
         trigger->setObjectName(QStringLiteral("shareMenuButton"));
         auto *row = tunnelRowLayout(trigger, 8);
         row->addWidget(symbolLabel(QStringLiteral("link"), 12, Colors::blue()));
-        QLabel *text = textLabel(QStringLiteral("Share Port"), Fonts::system(13), Colors::primary());
+        QLabel *text = TextLabel::create(QStringLiteral("Share Port"), Fonts::system(13), Colors::primary());
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(text);
         row->addStretch(1);
@@ -321,7 +308,7 @@ QWidget *EnvironmentDetailView::tunnelSection(qint64 port) {
         row->addWidget(chevrons);
         // Shown with popup(), never exec(): a rebuild while it is open must not delete it under a nested
         // event loop.
-        auto *menu = new QMenu(this);
+        auto *menu = Menus::create(this);
         menu->setObjectName(QStringLiteral("shareMenu"));
         m_shareMenu = menu;
         for (const TunnelProvider provider : providers) {
@@ -343,8 +330,8 @@ QWidget *EnvironmentDetailView::tunnelSection(qint64 port) {
         spinnerBox->addWidget(new ProgressSpinner);
         row->addLayout(spinnerBox);
         const QString name = state.provider ? displayName(*state.provider) : QString();
-        QLabel *text = textLabel(QStringLiteral("Connecting via %1...").arg(name), Fonts::system(13),
-                                 Colors::secondary());
+        QLabel *text = TextLabel::create(QStringLiteral("Connecting via %1...").arg(name), Fonts::system(13),
+                                         Colors::secondary());
         text->setObjectName(QStringLiteral("tunnelConnectingText"));
         row->addWidget(text);
         row->addStretch(1);
@@ -377,7 +364,7 @@ QWidget *EnvironmentDetailView::tunnelSection(qint64 port) {
         error->setObjectName(QStringLiteral("tunnelError"));
         auto *row = tunnelRowLayout(error, 6);
         row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 12, Colors::orange()));
-        QLabel *message = textLabel(state.message, Fonts::system(11), Colors::secondary());
+        QLabel *message = TextLabel::create(state.message, Fonts::system(11), Colors::secondary());
         message->setObjectName(QStringLiteral("tunnelErrorMessage"));
         message->setWordWrap(true);
         // At most two lines.
@@ -419,7 +406,7 @@ QWidget *EnvironmentDetailView::buildActionGrid() {
         add("editorCell", QStringLiteral("chevron.left.forwardslash.chevron.right"), Colors::primary(),
             displayName(m_environment.ide),
             [ide = m_environment.ide, directory] { ProcessManager::openIDE(ide, directory); });
-    add("finderCell", QStringLiteral("folder"), Colors::primary(), QStringLiteral("Finder"),
+    add("finderCell", QStringLiteral("folder"), Colors::primary(), QStringLiteral("Files"),
         [directory] { DesktopLauncher::current().openFolder(directory); });
     add("copyPathCell", m_showCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
         m_showCopied ? Colors::green() : Colors::primary(),

@@ -1,11 +1,12 @@
 #include "EnvironmentFormView.h"
 
-#include "App/AppDelegate.h"
 #include "Extensions/SpacesAndTabs.h"
 #include "Helpers/Colors.h"
+#include "Helpers/FilePanel.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/FormField.h"
 #include "Helpers/FormHeader.h"
+#include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
 #include "Services/EnvironmentStore.h"
@@ -22,12 +23,6 @@
 namespace {
 
 const char *const ideProperty = "ideRaw";
-
-QPalette textPalette(QPalette palette, const QColor &color) {
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    return palette;
-}
 
 } // namespace
 
@@ -158,6 +153,7 @@ QWidget *EnvironmentFormView::folderMenuButton() {
     m_folderButton->setFlat(true);
     auto *text = new QLabel(m_folderButton);
     text->setObjectName(QStringLiteral("folderMenuText"));
+    text->setTextFormat(Qt::PlainText);
     text->setFont(Fonts::system(13));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *chevron = new QLabel(m_folderButton);
@@ -170,7 +166,7 @@ QWidget *EnvironmentFormView::folderMenuButton() {
     layout->addWidget(chevron);
     m_folderButton->setMinimumHeight(text->sizeHint().height());
 
-    m_folderMenu = new QMenu(this);
+    m_folderMenu = Menus::create(this);
     m_folderMenu->setObjectName(QStringLiteral("folderMenu"));
     connect(m_folderButton, &QPushButton::clicked, this, [this] {
         m_folderMenu->popup(m_folderButton->mapToGlobal(QPoint(0, m_folderButton->height())));
@@ -224,7 +220,9 @@ QString EnvironmentFormView::selectedFolderName() const {
 }
 
 std::optional<qint64> EnvironmentFormView::portFromText(const QString &text) {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored at the very ends: "$" alone would let a final line feed through.
+    static const QRegularExpression integer(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     if (!integer.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
@@ -248,7 +246,7 @@ void EnvironmentFormView::refreshFolders() {
     m_folderField->setVisible(!folders.isEmpty());
     auto *text = m_folderButton->findChild<QLabel *>(QStringLiteral("folderMenuText"));
     text->setText(selectedFolderName());
-    text->setPalette(textPalette(text->palette(), m_folderId ? Colors::primary() : Colors::secondary()));
+    Colors::setTextColor(text, m_folderId ? Colors::primary() : Colors::secondary());
 
     m_folderMenu->clear();
     const QIcon check = Symbol::icon(QStringLiteral("checkmark"), Colors::primary());
@@ -258,8 +256,8 @@ void EnvironmentFormView::refreshFolders() {
         none->setIcon(check);
     m_folderMenu->addSeparator();
     for (const EnvironmentFolder &folder : folders) {
-        QAction *item =
-            m_folderMenu->addAction(folder.name, this, [this, id = folder.id] { setFolderId(id); });
+        QAction *item = m_folderMenu->addAction(Menus::itemText(folder.name), this,
+                                                [this, id = folder.id] { setFolderId(id); });
         if (m_folderId == folder.id)
             item->setIcon(check);
     }
@@ -288,12 +286,8 @@ void EnvironmentFormView::saveEnvironment() {
 }
 
 void EnvironmentFormView::chooseDirectory() {
-    AppDelegate *delegate = AppDelegate::shared();
-    if (!delegate)
-        return;
-    const std::unique_ptr<QFileDialog> panel = AppDelegate::makePanel();
-    delegate->runModalPanel(
-        panel.get(),
+    FilePanel::run(
+        SpacesAndTabs::trimmed(m_workingDirectory->text()),
         [](QFileDialog *openPanel) {
             openPanel->setAcceptMode(QFileDialog::AcceptOpen);
             openPanel->setFileMode(QFileDialog::Directory);
@@ -301,9 +295,5 @@ void EnvironmentFormView::chooseDirectory() {
             // A file dialog has no message line: its title carries the message.
             openPanel->setWindowTitle(QStringLiteral("Select the project directory"));
         },
-        [this, &panel](int response) {
-            const QStringList chosen = panel->selectedFiles();
-            if (response == QDialog::Accepted && !chosen.isEmpty())
-                m_workingDirectory->setText(chosen.first());
-        });
+        [this](const QString &chosen) { m_workingDirectory->setText(chosen); });
 }

@@ -64,9 +64,7 @@ EnvironmentRowView::EnvironmentRowView(const DevEnvironment &environment, bool c
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *running = new QLabel(QStringLiteral("Running"), m_status);
     running->setFont(Fonts::system(10, QFont::Medium));
-    QPalette green = running->palette();
-    green.setColor(QPalette::WindowText, Colors::green());
-    running->setPalette(green);
+    Colors::setTextColor(running, Colors::green());
     auto *statusLayout = new QHBoxLayout(m_status);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(3);
@@ -185,8 +183,8 @@ QWidget *EnvironmentRowView::buildActionBar() {
     if (m_environment.ide != IDEType::None)
         add("editorButton", QStringLiteral("chevron.left.forwardslash.chevron.right"), Colors::primary(),
             QStringLiteral("Open ") + displayName(m_environment.ide), &EnvironmentRowView::openEditor);
-    add("fileManagerButton", QStringLiteral("folder"), Colors::primary(), QStringLiteral("Open in Finder"),
-        &EnvironmentRowView::showInFileManager);
+    add("fileManagerButton", QStringLiteral("folder"), Colors::primary(),
+        QStringLiteral("Open in File Manager"), &EnvironmentRowView::showInFileManager);
     if (running && m_environment.port)
         add("browserButton", QStringLiteral("globe"), Colors::primary(),
             QStringLiteral("Open localhost:%1").arg(*m_environment.port), &EnvironmentRowView::openBrowser);

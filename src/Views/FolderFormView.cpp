@@ -59,7 +59,7 @@ FolderFormView::FolderFormView(EnvironmentStore *store, const FolderFormMode &mo
     m_header->setValid(isValid());
 
     IconEditorView::Style iconStyle;
-    iconStyle.exampleDomain = QStringLiteral("github.com");
+    iconStyle.exampleDomain = QStringLiteral("gitlab.com");
     m_icon = new IconEditorView(QStringLiteral("folder_") + UuidString::format(m_workingFolderId), iconStyle,
                                 this);
     m_icon->setFallback(Colors::withOpacity(Colors::gray(), 0.1), QStringLiteral("folder.fill"),

@@ -41,9 +41,7 @@ FolderRowView::FolderRowView(const State &state, std::function<void()> onToggle,
     m_count->setObjectName(QStringLiteral("countText"));
     m_count->setFont(Fonts::system(11));
     m_count->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette secondary = m_count->palette();
-    secondary.setColor(QPalette::WindowText, Colors::secondary());
-    m_count->setPalette(secondary);
+    Colors::setTextColor(m_count, Colors::secondary());
     m_runningMark->setObjectName(QStringLiteral("runningMark"));
     m_runningMark->setPixmap(
         Symbol::pixmap(QStringLiteral("bolt.fill"), 9, Colors::green(), devicePixelRatioF()));

@@ -5,8 +5,10 @@
 #include "Helpers/BackButton.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
+#include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TextLabel.h"
 #include "LazyRowStack.h"
 #include "MainPopoverSizing.h"
 #include "Models/UuidString.h"
@@ -24,15 +26,6 @@ namespace {
 
 constexpr int rowHeight = 48;
 constexpr int dividerInset = 14;
-
-QLabel *label(const QString &text, const QFont &font, const QColor &color) {
-    auto *result = new QLabel(text);
-    result->setFont(font);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, color);
-    result->setPalette(palette);
-    return result;
-}
 
 FolderRowView::State rowState(const EnvironmentStore &store, const EnvironmentFolder &folder) {
     const QList<DevEnvironment> members = store.environments(folder.id);
@@ -80,7 +73,7 @@ FoldersListView::FoldersListView(EnvironmentStore *store, std::function<void()> 
 QWidget *FoldersListView::header(std::function<void()> onBack) {
     QFont titleFont = Fonts::system(12, QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto *title = label(QStringLiteral("FOLDERS"), titleFont, Colors::secondary());
+    auto *title = TextLabel::create(QStringLiteral("FOLDERS"), titleFont, Colors::secondary());
     title->setObjectName(QStringLiteral("foldersTitle"));
     title->setAlignment(Qt::AlignCenter);
 
@@ -116,10 +109,10 @@ QWidget *FoldersListView::emptyState() {
     auto *symbol = new QLabel;
     symbol->setPixmap(Symbol::pixmap(QStringLiteral("folder"), 32,
                                      Colors::withOpacity(Colors::secondary(), 0.4), devicePixelRatioF()));
-    auto *title =
-        label(QStringLiteral("No folders yet"), Fonts::system(13, QFont::Medium), Colors::secondary());
-    auto *text = label(QStringLiteral("Create a folder to group related environments."), Fonts::system(11),
-                       Colors::withOpacity(Colors::secondary(), 0.7));
+    auto *title = TextLabel::create(QStringLiteral("No folders yet"), Fonts::system(13, QFont::Medium),
+                                    Colors::secondary());
+    auto *text = TextLabel::create(QStringLiteral("Create a folder to group related environments."),
+                                   Fonts::system(11), Colors::withOpacity(Colors::secondary(), 0.7));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setContentsMargins(24, 0, 24, 0);
@@ -198,7 +191,7 @@ void FoldersListView::showMenu(QWidget *row, const QPoint &position) {
     if (!view)
         return;
     const EnvironmentFolder folder = view->state().folder;
-    auto *menu = new QMenu(this);
+    auto *menu = Menus::create(this);
     menu->setObjectName(QStringLiteral("folderMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Edit"), this, [this, folder] { m_onEditFolder(folder); });

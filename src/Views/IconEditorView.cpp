@@ -153,9 +153,7 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
     m_errorLine->setFont(Fonts::system(10));
     m_errorLine->setWordWrap(true);
     m_errorLine->setAlignment(m_style.centredEditor ? Qt::AlignHCenter : Qt::AlignLeft);
-    QPalette errorPalette = m_errorLine->palette();
-    errorPalette.setColor(QPalette::WindowText, Colors::red());
-    m_errorLine->setPalette(errorPalette);
+    Colors::setTextColor(m_errorLine, Colors::red());
     editorLayout->addWidget(m_errorLine);
     editor->hide();
     m_editor = editor;

@@ -65,9 +65,7 @@ PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     setObjectName(QStringLiteral("commandSection"));
     auto *caption = new QLabel(QStringLiteral("Command"), this);
     caption->setFont(Fonts::system(11, QFont::DemiBold));
-    QPalette secondary = caption->palette();
-    secondary.setColor(QPalette::WindowText, Colors::secondary());
-    caption->setPalette(secondary);
+    Colors::setTextColor(caption, Colors::secondary());
     auto *copy = plainButton(QStringLiteral("Copy"), Colors::secondary(), this);
     copy->setObjectName(QStringLiteral("copyCommandButton"));
     copy->setIcon(Symbol::icon(QStringLiteral("doc.on.doc"), Colors::secondary()));
@@ -88,8 +86,11 @@ PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_text->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 8px; }")
-                              .arg(Colors::primaryAt(0.04).name(QColor::HexArgb)));
+    // A style sheet replaces the palette: the colour is named here, else the application's text colour
+    // would draw on the dark box.
+    m_text->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 8px; }")
+            .arg(Colors::primary().name(QColor::HexArgb), Colors::primaryAt(0.04).name(QColor::HexArgb)));
     m_text->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);

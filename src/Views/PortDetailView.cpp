@@ -5,6 +5,8 @@
 #include "Helpers/Colors.h"
 #include "Helpers/ElidedLabel.h"
 #include "Helpers/Fonts.h"
+#include "Helpers/SelectableLine.h"
+#include "Helpers/TextLabel.h"
 #include "IconEditorView.h"
 #include "PortCommandSection.h"
 #include "ProcessIconView.h"
@@ -39,15 +41,6 @@ protected:
 private:
     int m_inset;
 };
-
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 } // namespace
 
@@ -117,7 +110,7 @@ QWidget *PortDetailView::buildHeader() {
     style.badgeCircle = 13;
     style.centredEditor = false;
     style.editorRowSpacing = 6;
-    style.exampleDomain = QStringLiteral("github.com");
+    style.exampleDomain = QStringLiteral("nodejs.org");
     m_iconEditor = new IconEditorView(m_portInfo.processName, style, header);
     m_iconEditor->setSuppliedIcon(
         [name = m_portInfo.processName, type = m_portInfo.processType](qreal ratio) {
@@ -127,11 +120,12 @@ QWidget *PortDetailView::buildHeader() {
     auto *name = new ElidedLabel(Fonts::system(14, QFont::DemiBold), Colors::primary(), header);
     name->setObjectName(QStringLiteral("processNameText"));
     name->setText(m_portInfo.processName);
-    auto *port = textLabel(QStringLiteral("Port ") + QString::number(m_portInfo.port), Fonts::monospaced(11),
-                           Colors::secondary(), header);
+    auto *port = TextLabel::create(QStringLiteral("Port ") + QString::number(m_portInfo.port),
+                                   Fonts::monospaced(11), Colors::secondary(), header);
     port->setObjectName(QStringLiteral("portText"));
     const QColor tint = ProcessIconView::color(m_portInfo.processType);
-    auto *badge = textLabel(toRaw(m_portInfo.processType), Fonts::system(9, QFont::Bold), tint, header);
+    auto *badge =
+        TextLabel::create(toRaw(m_portInfo.processType), Fonts::system(9, QFont::Bold), tint, header);
     badge->setObjectName(QStringLiteral("typeBadge"));
     badge->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; padding: 1px 5px; border-radius: 6px; }")
@@ -183,12 +177,11 @@ QWidget *PortDetailView::buildGrid() {
         boxLayout->setContentsMargins(0, 0, 0, 0);
         boxLayout->setSpacing(2);
         boxLayout->addWidget(
-            textLabel(QLatin1String(cell.label), Fonts::system(10), Colors::secondary(), box));
+            TextLabel::create(QLatin1String(cell.label), Fonts::system(10), Colors::secondary(), box));
         QFont font = cell.monospaced ? Fonts::monospaced(12) : Fonts::system(12);
         font.setWeight(QFont::Medium);
-        auto *value = textLabel(cell.value, font, Colors::primary(), box);
+        auto *value = new SelectableLine(cell.value, font, Colors::primary(), box);
         value->setObjectName(QStringLiteral("value"));
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMinimumWidth(10);
         boxLayout->addWidget(value);
         layout->addWidget(box, index / 2, index % 2);

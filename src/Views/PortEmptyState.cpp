@@ -29,9 +29,7 @@ PortEmptyState::PortEmptyState(bool isScanning, std::function<void()> onScan, QW
                                      Colors::withOpacity(Colors::secondary(), 0.4), devicePixelRatioF()));
     auto *text = new QLabel(QStringLiteral("No ports found"), m_noPorts);
     text->setFont(Fonts::system(12));
-    QPalette secondary = text->palette();
-    secondary.setColor(QPalette::WindowText, Colors::secondary());
-    text->setPalette(secondary);
+    Colors::setTextColor(text, Colors::secondary());
     auto *scan = new QPushButton(QStringLiteral("Scan Ports"), m_noPorts);
     scan->setObjectName(QStringLiteral("scanPortsButton"));
     scan->setFont(Fonts::system(11, QFont::Medium));

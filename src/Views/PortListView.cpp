@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "Extensions/LocalizedSearch.h"
 #include "Helpers/HoverRow.h"
+#include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/SearchBar.h"
 #include "LazyRowStack.h"
@@ -166,7 +167,7 @@ void PortListView::showMenu(QWidget *row, const QPoint &position) {
     if (!view)
         return;
     const PortInfo port = view->portInfo();
-    auto *menu = new QMenu(this);
+    auto *menu = Menus::create(this);
     menu->setObjectName(QStringLiteral("portMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Copy Port"), this, [port] { copyPort(port); });

@@ -37,9 +37,7 @@ PortRowView::PortRowView(const PortInfo &portInfo, PortScanner *portScanner, QWi
     m_processName->setObjectName(QStringLiteral("processNameText"));
     m_pid->setObjectName(QStringLiteral("pidText"));
     m_pid->setFont(Fonts::monospaced(10));
-    QPalette secondary = m_pid->palette();
-    secondary.setColor(QPalette::WindowText, Colors::secondary());
-    m_pid->setPalette(secondary);
+    Colors::setTextColor(m_pid, Colors::secondary());
     m_pid->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_killButton->setObjectName(QStringLiteral("killButton"));
     m_chevron->setObjectName(QStringLiteral("chevron"));

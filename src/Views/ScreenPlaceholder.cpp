@@ -20,9 +20,7 @@ ScreenPlaceholder::ScreenPlaceholder(const QString &title, const QString &descri
     descriptionLabel->setObjectName(QStringLiteral("placeholderDescription"));
     descriptionLabel->setFont(Fonts::system(12));
     descriptionLabel->setWordWrap(true);
-    QPalette secondary = descriptionLabel->palette();
-    secondary.setColor(QPalette::WindowText, Colors::secondary());
-    descriptionLabel->setPalette(secondary);
+    Colors::setTextColor(descriptionLabel, Colors::secondary());
 
     m_layout->setContentsMargins(16, 10, 16, 16);
     m_layout->setSpacing(8);

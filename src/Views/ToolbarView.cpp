@@ -45,9 +45,7 @@ ToolbarView::ToolbarView(std::function<void()> onAdd, std::function<void()> onAd
     QFont titleFont = Fonts::system(12, QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     title->setFont(titleFont);
-    QPalette secondary = title->palette();
-    secondary.setColor(QPalette::WindowText, Colors::secondary());
-    title->setPalette(secondary);
+    Colors::setTextColor(title, Colors::secondary());
     m_badge->setObjectName(QStringLiteral("runningBadge"));
     m_badge->setFont(Fonts::system(9, QFont::Bold));
     const int badgeHeight = m_badge->fontMetrics().height() + 2;

@@ -35,9 +35,7 @@ QPushButton *alertButton(const QString &text, const QColor &color) {
     button->setFont(Fonts::system(13, QFont::Medium));
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, color);
-    button->setPalette(palette);
+    Colors::setTextColor(button, color);
     return button;
 }
 
@@ -61,11 +59,14 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
     over->installEventFilter(this);
 
     m_title->setObjectName(QStringLiteral("alertTitle"));
+    // The title names what the user named.
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Fonts::system(13, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     auto *text = new QLabel(message);
     text->setObjectName(QStringLiteral("alertMessage"));
+    text->setTextFormat(Qt::PlainText);
     text->setFont(Fonts::system(11));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

@@ -17,8 +17,6 @@ BackButton::BackButton(const QString &text, std::function<void()> onBack, QWidge
         QIcon(Symbol::pixmap(QStringLiteral("chevron.left"), 13, Colors::secondary(), devicePixelRatioF())));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::ButtonText, Colors::secondary());
-    setPalette(palette);
+    Colors::setTextColor(this, Colors::secondary());
     connect(this, &QPushButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
 }

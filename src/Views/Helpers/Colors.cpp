@@ -79,4 +79,11 @@ void applyDarkPalette(QWidget *widget) {
     widget->setPalette(palette);
 }
 
+void setTextColor(QWidget *widget, const QColor &color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
 } // namespace Colors

@@ -24,7 +24,12 @@ QColor gray();
 // The accent colour: the desktop's highlight colour.
 QColor accent();
 
-// Gives the widget and its children the popover's dark palette.
+// Gives the widget and its children the popover's dark palette. Menus and other windows do not take
+// their parent's palette: each is given it itself.
 void applyDarkPalette(QWidget *widget);
+
+// Sets the colour a widget draws its text in. A label inside a button draws with the button's text
+// role rather than the window's, so both roles get the colour.
+void setTextColor(QWidget *widget, const QColor &color);
 
 } // namespace Colors

@@ -20,9 +20,7 @@ DetailRow::DetailRow(const QString &label, const QString &value, bool monospaced
     m_label->setFont(Fonts::system(textSize));
     m_label->setFixedWidth(labelWidth);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    QPalette labelPalette = m_label->palette();
-    labelPalette.setColor(QPalette::WindowText, Colors::secondary());
-    m_label->setPalette(labelPalette);
+    Colors::setTextColor(m_label, Colors::secondary());
 
     m_value->setObjectName(QStringLiteral("detailValue"));
     m_value->setTextFormat(Qt::PlainText);

@@ -1,13 +1,13 @@
 #include "ElidedLabel.h"
 
+#include "Colors.h"
+
 #include <QPainter>
 
 ElidedLabel::ElidedLabel(const QFont &font, const QColor &color, QWidget *parent)
     : QLabel(parent) {
     setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, color);
-    setPalette(palette);
+    Colors::setTextColor(this, color);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }

@@ -34,15 +34,12 @@ FormField::FormField(const QString &label, const QString &icon, QWidget *content
     : QWidget(parent)
     , m_label(label)
     , m_content(content) {
-    QPalette captionPalette = palette();
-    captionPalette.setColor(QPalette::WindowText, Colors::secondary());
-
     auto *symbol = new QLabel(this);
     symbol->setPixmap(Symbol::pixmap(icon, 10, Colors::secondary(), devicePixelRatioF()));
     auto *caption = new QLabel(label, this);
     caption->setObjectName(QStringLiteral("formFieldCaption"));
     caption->setFont(Fonts::system(11, QFont::Medium));
-    caption->setPalette(captionPalette);
+    Colors::setTextColor(caption, Colors::secondary());
 
     auto *captionLine = new QHBoxLayout;
     captionLine->setSpacing(4);

@@ -26,9 +26,7 @@ FormHeader::FormHeader(const QString &title, const QString &confirmText, std::fu
     auto *titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("formTitle"));
     titleLabel->setFont(titleFont);
-    QPalette titlePalette = titleLabel->palette();
-    titlePalette.setColor(QPalette::WindowText, Colors::secondary());
-    titleLabel->setPalette(titlePalette);
+    Colors::setTextColor(titleLabel, Colors::secondary());
 
     m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_confirm->setStyle(NoHighlightButtonStyle::shared());

@@ -14,6 +14,11 @@ QString resourcePath(const QString &name) {
     return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");
 }
 
+// The shapes a filled symbol has cut out of it (the mark inside a filled circle).
+QString cutPath(const QString &name) {
+    return QStringLiteral(":/symbol-cuts/") + name + QStringLiteral(".svg");
+}
+
 } // namespace
 
 QStringList names() {
@@ -53,6 +58,11 @@ QPixmap pixmap(const QString &name, qreal fontSize, const QColor &color, qreal d
         QPainter painter(&result);
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        if (QFile::exists(cutPath(name))) {
+            QSvgRenderer cut(cutPath(name));
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            cut.render(&painter, QRectF(0, 0, pixels, pixels));
+        }
         // Keep the drawn shape's coverage, replace its colour.
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(result.rect(), color);

@@ -1,6 +1,5 @@
 #include "InlineSettingsView.h"
 
-#include "App/AppDelegate.h"
 #include "Platform/DesktopLauncher.h"
 #include "SectionHeader.h"
 #include "Services/AppConstants.h"
@@ -11,14 +10,15 @@
 #include "SettingRow.h"
 #include "Views/Helpers/BackButton.h"
 #include "Views/Helpers/Colors.h"
+#include "Views/Helpers/FilePanel.h"
 #include "Views/Helpers/Fonts.h"
 #include "Views/Helpers/NoHighlightButtonStyle.h"
 #include "Views/Helpers/ScreenScrollArea.h"
 #include "Views/Helpers/SwitchToggle.h"
 #include "Views/Helpers/Symbol.h"
+#include "Views/Helpers/TextLabel.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -33,17 +33,6 @@
 namespace {
 
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
-
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
-    auto *result = new QLabel(text, parent);
-    result->setFont(font);
-    // Inside a button a label would take the button's text role.
-    result->setForegroundRole(QPalette::WindowText);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, color);
-    result->setPalette(palette);
-    return result;
-}
 
 // The application's icon at 36 x 36 with rounded corners. Without an icon of its own the application is
 // shown by the symbol of its tray icon on a faint tile.
@@ -84,11 +73,11 @@ InlineSettingsView::InlineSettingsView(EnvironmentStore *store, std::function<vo
     connect(launchSwitch, &SwitchToggle::clicked, this,
             [](bool checked) { UserPreferences::shared().setLaunchAtLoginIsEnabled(checked); });
 
-    auto *fileName = label(QFileInfo(m_store->storageURL()).fileName(), Fonts::monospaced(11),
-                           Colors::secondary(), nullptr);
+    auto *fileName = TextLabel::create(QFileInfo(m_store->storageURL()).fileName(), Fonts::monospaced(11),
+                                       Colors::secondary(), nullptr);
     fileName->setObjectName(QStringLiteral("storageFileName"));
 
-    m_statusLine = label({}, Fonts::system(10), Colors::green(), nullptr);
+    m_statusLine = TextLabel::create({}, Fonts::system(10), Colors::green(), nullptr);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setAlignment(Qt::AlignCenter);
     m_statusLine->setContentsMargins(16, 4, 16, 4);
@@ -143,7 +132,7 @@ QWidget *InlineSettingsView::header(std::function<void()> onBack) {
 
     QFont titleFont = Fonts::system(12, QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto *title = label(QStringLiteral("SETTINGS"), titleFont, Colors::secondary(), nullptr);
+    auto *title = TextLabel::create(QStringLiteral("SETTINGS"), titleFont, Colors::secondary(), nullptr);
     title->setObjectName(QStringLiteral("settingsTitle"));
 
     auto *bar = new QWidget;
@@ -164,10 +153,11 @@ QWidget *InlineSettingsView::aboutRow() {
     icon->setFixedSize(36, 36);
     icon->setPixmap(applicationIcon(devicePixelRatioF()));
 
-    auto *name =
-        label(QStringLiteral("Tolvin"), Fonts::system(13, QFont::DemiBold), Colors::primary(), nullptr);
+    auto *name = TextLabel::create(QStringLiteral("Tolvin"), Fonts::system(13, QFont::DemiBold),
+                                   Colors::primary(), nullptr);
     name->setObjectName(QStringLiteral("applicationName"));
-    auto *version = label(QStringLiteral("Dev Environment Manager · ") + AppConstants::currentVersion(),
+    auto *version =
+        TextLabel::create(QStringLiteral("Dev Environment Manager · ") + AppConstants::currentVersion(),
                           Fonts::system(10), Colors::secondary(), nullptr);
     version->setObjectName(QStringLiteral("applicationVersion"));
     auto *texts = new QVBoxLayout;
@@ -197,7 +187,7 @@ QWidget *InlineSettingsView::quitRow() {
     auto *icon = new QLabel(button);
     icon->setPixmap(
         Symbol::pixmap(QStringLiteral("rectangle.portrait.and.arrow.right"), 12, red, devicePixelRatioF()));
-    auto *text = label(QStringLiteral("Quit Tolvin"), Fonts::system(13), red, button);
+    auto *text = TextLabel::create(QStringLiteral("Quit Tolvin"), Fonts::system(13), red, button);
     for (QLabel *part : {icon, text})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QHBoxLayout(button);
@@ -221,29 +211,21 @@ void InlineSettingsView::revealStorage() {
 
 // The store's writer cannot fail, so there is no "Failed to encode" case: the bytes are always a bundle.
 void InlineSettingsView::exportJSON() {
-    AppDelegate *delegate = AppDelegate::shared();
-    if (!delegate)
-        return;
     const QByteArray bytes = m_store->exportJSON();
-    const std::unique_ptr<QFileDialog> panel = AppDelegate::makePanel();
-    delegate->runModalPanel(
-        panel.get(),
+    FilePanel::run(
+        QString(),
         [](QFileDialog *savePanel) {
             savePanel->setAcceptMode(QFileDialog::AcceptSave);
             savePanel->setFileMode(QFileDialog::AnyFile);
             savePanel->setNameFilter(jsonFilter);
             savePanel->setDefaultSuffix(QStringLiteral("json"));
-            savePanel->setDirectory(QDir::homePath());
             savePanel->selectFile(QStringLiteral("environments.json"));
         },
-        [this, &panel, &bytes](int response) {
-            const QStringList files = panel->selectedFiles();
-            if (response != QDialog::Accepted || files.isEmpty())
-                return;
+        [this, &bytes](const QString &path) {
             // Written beside the target and moved into place: a failed write leaves an earlier backup
             // as it was instead of a truncated file. Unbuffered, so a short write (a full disk) shows in
             // write()'s count; a buffered flush can take a short write for success.
-            QSaveFile file(files.first());
+            QSaveFile file(path);
             const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                                  file.write(bytes) == bytes.size() && file.commit();
             if (written)
@@ -254,22 +236,15 @@ void InlineSettingsView::exportJSON() {
 }
 
 void InlineSettingsView::importJSON() {
-    AppDelegate *delegate = AppDelegate::shared();
-    if (!delegate)
-        return;
-    const std::unique_ptr<QFileDialog> panel = AppDelegate::makePanel();
-    delegate->runModalPanel(
-        panel.get(),
+    FilePanel::run(
+        QString(),
         [](QFileDialog *openPanel) {
             openPanel->setAcceptMode(QFileDialog::AcceptOpen);
             openPanel->setFileMode(QFileDialog::ExistingFile);
             openPanel->setNameFilter(jsonFilter);
         },
-        [this, &panel](int response) {
-            const QStringList files = panel->selectedFiles();
-            if (response != QDialog::Accepted || files.isEmpty())
-                return;
-            QFile file(files.first());
+        [this](const QString &path) {
+            QFile file(path);
             if (file.open(QIODevice::ReadOnly) && m_store->importJSON(file.readAll()))
                 showStatus(QStringLiteral("Imported"), false);
             else
@@ -281,9 +256,7 @@ void InlineSettingsView::showStatus(const QString &message, bool isError) {
     m_statusMessage = message;
     m_statusIsError = isError;
     m_statusLine->setText(message);
-    QPalette palette = m_statusLine->palette();
-    palette.setColor(QPalette::WindowText, isError ? Colors::red() : Colors::green());
-    m_statusLine->setPalette(palette);
+    Colors::setTextColor(m_statusLine, isError ? Colors::red() : Colors::green());
     m_statusLine->show();
     // Every status clears the line when its own time is up; a later status neither cancels nor
     // postpones an earlier one's clearing.

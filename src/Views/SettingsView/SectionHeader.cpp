@@ -15,9 +15,7 @@ SectionHeader::SectionHeader(const QString &title, QWidget *parent)
     label->setFont(font);
     QColor color = Colors::secondary();
     color.setAlphaF(color.alphaF() * 0.6f);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    Colors::setTextColor(label, color);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 4);

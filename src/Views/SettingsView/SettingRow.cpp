@@ -3,6 +3,7 @@
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/Fonts.h"
 #include "Views/Helpers/Symbol.h"
+#include "Views/Helpers/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,13 +19,8 @@ SettingRow::SettingRow(const QString &icon, const QString &label, QWidget *trail
     iconLabel->setAlignment(Qt::AlignCenter);
     iconLabel->setPixmap(Symbol::pixmap(icon, 12, Colors::secondary(), devicePixelRatioF()));
 
-    auto *textLabel = new QLabel(label, this);
+    auto *textLabel = TextLabel::create(label, Fonts::system(13), Colors::primary(), this);
     textLabel->setObjectName(QStringLiteral("settingLabel"));
-    textLabel->setFont(Fonts::system(13));
-    textLabel->setForegroundRole(QPalette::WindowText);
-    QPalette palette = textLabel->palette();
-    palette.setColor(QPalette::WindowText, Colors::primary());
-    textLabel->setPalette(palette);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);

@@ -1,0 +1,17 @@
+#include "TextLabel.h"
+
+#include "Colors.h"
+
+#include <QLabel>
+
+namespace TextLabel {
+
+QLabel *create(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    Colors::setTextColor(label, color);
+    return label;
+}
+
+} // namespace TextLabel
