@@ -5,21 +5,27 @@
 #include "Views/Helpers/ActionRow.h"
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/DetailRow.h"
+#include "Views/Helpers/FilePanel.h"
 #include "Views/Helpers/Fonts.h"
 #include "Views/Helpers/FormField.h"
+#include "Views/Helpers/Menus.h"
 #include "Views/Helpers/NoHighlightButtonStyle.h"
 #include "Views/Helpers/RowAction.h"
 #include "Views/Helpers/SearchBar.h"
+#include "Views/Helpers/SelectableLine.h"
 #include "Views/Helpers/Symbol.h"
 #include "Views/Helpers/TabPickerView.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -118,6 +124,126 @@ private Q_SLOTS:
             return count;
         };
         QVERIFY(covered(QStringLiteral("play.fill")) > 2 * covered(QStringLiteral("chevron.right")));
+    }
+
+    // Points on a 24-unit grid, the icons' own: inside the disc away from the mark, and on the mark.
+    void filledCircleSymbolsHaveTheirMarkCutOut_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPointF>("solid");
+        QTest::addColumn<QPointF>("cut");
+        QTest::newRow("xmark") << "xmark.circle.fill" << QPointF(12, 4.5) << QPointF(12, 12);
+        QTest::newRow("checkmark") << "checkmark.circle.fill" << QPointF(12, 4.5) << QPointF(10.5, 14.5);
+    }
+
+    void filledCircleSymbolsHaveTheirMarkCutOut() {
+        QFETCH(QString, name);
+        QFETCH(QPointF, solid);
+        QFETCH(QPointF, cut);
+        const QImage image = Symbol::pixmap(name, 40, Qt::white).toImage();
+        const auto alphaAt = [&](QPointF point) {
+            return image.pixelColor((point * image.width() / 24).toPoint()).alpha();
+        };
+        QVERIFY2(alphaAt(solid) > 200, qPrintable(QString::number(alphaAt(solid))));
+        QVERIFY2(alphaAt(cut) < 60, qPrintable(QString::number(alphaAt(cut))));
+    }
+
+    // A label inside a button draws with the button's text role; the shared colour setter covers it.
+    void labelInsideAButtonTakesItsColour() {
+        QPushButton button;
+        Colors::applyDarkPalette(&button);
+        button.resize(120, 30);
+        auto *label = new QLabel(QStringLiteral("MMMMMMMM"), &button);
+        QFont font = Fonts::system(20, QFont::Black);
+        label->setFont(font);
+        label->setGeometry(0, 0, 120, 30);
+        Colors::setTextColor(label, Colors::green());
+        const QImage image = button.grab().toImage();
+        int green = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                green += pixel.green() > 150 && pixel.red() < 120 && pixel.blue() < 150;
+            }
+        QVERIFY2(green > 20, qPrintable(QString::number(green)));
+    }
+
+    void menuItemTextsShowAmpersands_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("one") << "R&D";
+        QTest::newRow("two") << "A & B & C";
+        QTest::newRow("at the end") << "Tools&";
+        QTest::newRow("doubled") << "R&&D";
+        QTest::newRow("none") << "Tools";
+    }
+
+    void menuItemTextsShowAmpersands() {
+        QFETCH(QString, name);
+        QAction item(Menus::itemText(name));
+        QCOMPARE(item.iconText(), name);
+        QVERIFY(QKeySequence::mnemonic(item.text()).isEmpty());
+    }
+
+    void menusAreDark() {
+        QWidget parent;
+        Colors::applyDarkPalette(&parent);
+        std::unique_ptr<QMenu> menu(Menus::create(&parent));
+        QVERIFY(menu->palette().color(QPalette::Window).lightness() < 60);
+        QVERIFY(menu->palette().color(QPalette::WindowText).lightness() > 180);
+        QVERIFY(menu->palette().color(QPalette::Text).lightness() > 180);
+    }
+
+    // A long value shows what fits and an ellipsis; the whole value stays with the label.
+    void selectableLineIsCutWithAnEllipsis_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << "[::1]" << false;
+        QTest::newRow("long address") << "[2001:0db8:85a3:0000:0000:8a2e:0370:7334]" << true;
+    }
+
+    void selectableLineIsCutWithAnEllipsis() {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        auto *line = new SelectableLine(text, Fonts::monospaced(12), Colors::primary());
+        const auto panel = panelWith(line, 160);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QCOMPARE(line->fullText(), text);
+        QVERIFY(line->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width());
+        if (cut) {
+            QVERIFY(line->text().endsWith(QChar(0x2026)));
+            QVERIFY(text.startsWith(line->text().chopped(1)));
+        } else {
+            QCOMPARE(line->text(), text);
+        }
+    }
+
+    void filePanelsStartInTheFieldsFolderOrHome_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("fieldsFolder");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("existing folder") << "folder" << true;
+        QTest::newRow("missing folder") << "missing" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("relative") << "relative" << false;
+    }
+
+    void filePanelsStartInTheFieldsFolderOrHome() {
+        QFETCH(QString, field);
+        QFETCH(bool, fieldsFolder);
+        const QString folder = TestSandbox::makeFolder(QStringLiteral("projects"));
+        // The working directory holds a folder of the relative name; it must not be taken.
+        const QString working = TestSandbox::makeFolder(QStringLiteral("started here"));
+        QVERIFY(QDir(working).mkdir(QStringLiteral("relative")));
+        TestSandbox::writeFile(folder + QStringLiteral("/notes.txt"), "x");
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(working);
+        const QHash<QString, QString> paths = {{"folder", folder},
+                                               {"missing", folder + QStringLiteral("/gone")},
+                                               {"file", folder + QStringLiteral("/notes.txt")},
+                                               {"relative", QStringLiteral("relative")}};
+        const QString start = FilePanel::startFolder(paths.value(field));
+        QDir::setCurrent(previous);
+        QCOMPARE(start, fieldsFolder ? folder : QDir::homePath());
     }
 
     void rowActionIsA24SquareWithTooltip() {
