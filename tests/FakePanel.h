@@ -16,6 +16,7 @@ struct PanelScript {
     QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
     QStringList nameFilters;
     QStringList preselected;
+    QString directory;
 };
 
 class FakePanel : public QFileDialog {
@@ -29,6 +30,7 @@ public:
         m_script->fileMode = fileMode();
         m_script->nameFilters = nameFilters();
         m_script->preselected = selectedFiles();
+        m_script->directory = directory().absolutePath();
         selectFile(m_script->path);
         return m_script->answer;
     }

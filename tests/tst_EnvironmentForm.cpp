@@ -10,6 +10,7 @@
 #include "Views/Helpers/FormField.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -406,6 +407,32 @@ private Q_SLOTS:
         QCOMPARE(field(form, "directoryField")->text(),
                  replaced ? QFileInfo(chosen).absoluteFilePath() : QStringLiteral("/typed/path"));
         QCOMPARE(field(form, "nameField")->text(), "api");
+    }
+
+    void browseStartsInTheTypedFolderElseHome_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("inTyped");
+        QTest::newRow("a folder") << "the project" << true;
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("no such folder") << "a folder in the project that is gone" << false;
+    }
+
+    void browseStartsInTheTypedFolderElseHome() {
+        QFETCH(QString, typed);
+        QFETCH(bool, inTyped);
+        const QString project = TestSandbox::makeFolder(QStringLiteral("project"));
+        const QHash<QString, QString> paths = {{"the project", project},
+                                               {"a folder in the project that is gone", project + "/gone"}};
+        // Started elsewhere: the panel must not open where the application happened to start.
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(TestSandbox::makeFolder(QStringLiteral("started here")));
+        m_panel.answer = QDialog::Rejected;
+        EnvironmentFormView *form = open(FormMode::create());
+        fill(form, "api", "x", paths.value(typed));
+        QTest::mouseClick(button(form, "browseButton"), Qt::LeftButton);
+        QDir::setCurrent(previous);
+        QVERIFY(m_panel.ran);
+        QCOMPARE(m_panel.directory, inTyped ? project : QDir::homePath());
     }
 
     void cancelLeavesTheStoreAndItsFilesAlone() {

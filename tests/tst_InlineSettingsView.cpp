@@ -135,6 +135,24 @@ private Q_SLOTS:
 
     void cleanup() { m_delegate.reset(); }
 
+    // Wherever the application was started, export and import open in the home folder.
+    void exportAndImportStartInHome() {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(TestSandbox::makeFolder(QStringLiteral("started here")));
+        InlineSettingsView *settings = openSettings();
+        m_panel.answer = QDialog::Rejected;
+        click(settings, "exportRow");
+        QVERIFY(m_panel.ran);
+        const QString exportFolder = m_panel.directory;
+        m_panel = PanelScript();
+        m_panel.answer = QDialog::Rejected;
+        click(settings, "importRow");
+        QDir::setCurrent(previous);
+        QVERIFY(m_panel.ran);
+        QCOMPARE(exportFolder, QDir::homePath());
+        QCOMPARE(m_panel.directory, QDir::homePath());
+    }
+
     void exportThenImportRestoresEverything() {
         fillStore();
         const QList<DevEnvironment> environments = store()->environments();

@@ -9,6 +9,9 @@
 #include "Services/PortScanner.h"
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
+#include "Views/EnvironmentRowView.h"
+#include "Views/EnvironmentsListView.h"
+#include "Views/FolderRowView.h"
 #include "Views/Helpers/ActionGridButton.h"
 #include "Views/Helpers/ActionRow.h"
 #include "Views/Helpers/Colors.h"
@@ -23,19 +26,139 @@
 #include "Views/PortRowView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(PopoverScreen)
+
+namespace {
+
+// The image flattened onto black, as the popover's backdrop shows over a dark desktop.
+QImage flattened(const QImage &image) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::black);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
+}
+
+// The colour a widget's text is drawn in: within the widget's area of the image, the pixel farthest from
+// the area's most common colour (its background).
+QColor inkOf(const QImage &image, const QWidget *widget, const QWidget *root) {
+    const QImage flat = flattened(image);
+    const qreal ratio = image.devicePixelRatio();
+    const QRect area =
+        QRect((QPointF(widget->mapTo(root, QPoint(0, 0))) * ratio).toPoint(), widget->size() * ratio) &
+        flat.rect();
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[flat.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    QRgb ink = background;
+    int farthest = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = flat.pixel(x, y);
+            const int distance = qAbs(qRed(pixel) - qRed(background)) +
+                                 qAbs(qGreen(pixel) - qGreen(background)) +
+                                 qAbs(qBlue(pixel) - qBlue(background));
+            if (distance > farthest) {
+                farthest = distance;
+                ink = pixel;
+            }
+        }
+    return QColor(ink);
+}
+
+// Text in the secondary colour: a grey clearly dimmer than primary text, and not dark.
+bool isSecondaryInk(const QColor &ink) {
+    return ink.lightness() >= 100 && ink.lightness() <= 185 && qAbs(ink.red() - ink.blue()) < 20;
+}
+
+bool isPrimaryInk(const QColor &ink) {
+    return ink.lightness() >= 195;
+}
+
+bool isGreenInk(const QColor &ink) {
+    return ink.green() >= 150 && ink.green() >= ink.red() + 60 && ink.green() >= ink.blue() + 40;
+}
+
+QString described(const QColor &color) {
+    return color.name() + QStringLiteral(" lightness ") + QString::number(color.lightness());
+}
+
+// Waits until no row of the stack is still fading in or out.
+bool rowsSettled(const LazyRowStack *rows) {
+    return QTest::qWaitFor(
+        [rows] {
+            const QList<QWidget *> built = rows->builtWidgets();
+            return std::none_of(built.cbegin(), built.cend(),
+                                [](const QWidget *row) { return row->graphicsEffect() != nullptr; });
+        },
+        20'000);
+}
+
+// The menu that is open, drawn as it shows, after a check that it reads: a dark background, light text,
+// and (where given) a symbol drawn light at the start of an item.
+QImage grabOpenMenu(const QString &symbolItem = {}) {
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return {};
+    const QImage image = menu->grab().toImage();
+    const QImage flat = flattened(image);
+    const QColor background = flat.pixelColor(flat.width() - 4, flat.height() / 2);
+    if (background.lightness() > 80) {
+        qWarning("menu background %s", qPrintable(described(background)));
+        return {};
+    }
+    int lightest = 0;
+    for (int y = 0; y < flat.height(); ++y)
+        for (int x = 0; x < flat.width(); ++x)
+            lightest = qMax(lightest, flat.pixelColor(x, y).lightness());
+    if (lightest < 195) {
+        qWarning("menu text lightness %d", lightest);
+        return {};
+    }
+    if (!symbolItem.isEmpty()) {
+        const QList<QAction *> items = menu->actions();
+        const auto found = std::find_if(items.cbegin(), items.cend(),
+                                        [&](const QAction *item) { return item->iconText() == symbolItem; });
+        if (found == items.cend() || (*found)->icon().isNull()) {
+            qWarning("no symbol on %s", qPrintable(symbolItem));
+            return {};
+        }
+        const QRect row = menu->actionGeometry(*found);
+        const QRect symbolArea(row.left(), row.top(), row.height(), row.height());
+        int symbolLightest = 0;
+        for (int y = symbolArea.top(); y <= symbolArea.bottom(); ++y)
+            for (int x = symbolArea.left(); x <= symbolArea.right(); ++x)
+                symbolLightest = qMax(symbolLightest, flat.pixelColor(x, y).lightness());
+        if (symbolLightest < 195) {
+            qWarning("symbol lightness %d", symbolLightest);
+            return {};
+        }
+    }
+    return image;
+}
+
+} // namespace
 
 // Renders every screen of the popover, and a sheet of the shared controls, to PNG files in the build
 // folder's "screens" folder, over a desktop-like background, for a person to look at.
@@ -56,7 +179,15 @@ private Q_SLOTS:
         QVERIFY(m_content);
     }
 
-    void cleanup() { m_delegate.reset(); }
+    // The store's files outlive the delegate: each case starts from an empty store.
+    void cleanup() {
+        EnvironmentStore *store = m_delegate->environmentStore();
+        while (!store->environments().isEmpty())
+            store->deleteEnvironment(store->environments().first());
+        while (!store->folders().isEmpty())
+            store->deleteFolder(store->folders().first());
+        m_delegate.reset();
+    }
 
     void rendersEachScreen_data() {
         QTest::addColumn<PopoverScreen>("screen");
@@ -228,9 +359,217 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         save(m_delegate->popover()->grab().toImage(), QString::fromLatin1(QTest::currentDataTag()));
+        if (bothClients) {
+            // The share menu, open: its provider symbols are tinted for the dark popover.
+            m_content->screenWidget()->findChild<QPushButton *>(QStringLiteral("shareMenuButton"))->click();
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            const QImage image = grabOpenMenu(displayName(TunnelProvider::Cloudflared));
+            QVERIFY(!image.isNull());
+            save(image, QStringLiteral("menu-share"));
+            menu->close();
+        }
         FaviconService::shared().setFetchError(std::nullopt);
         tunnels->stopTunnel(api.id);
         store->deleteEnvironment(store->environments().first());
+    }
+
+    // The list with a running environment, a folder named with an "&", a name with markup and a long
+    // command; the key texts are drawn in their colours.
+    void rendersTheListWithItsTextsInTheirColours() {
+        EnvironmentStore *store = m_delegate->environmentStore();
+        const EnvironmentFolder folder{QUuid::createUuid(), QStringLiteral("R&D")};
+        store->addFolder(folder);
+        const auto add = [&](const QString &name, const QString &command, std::optional<QUuid> folderId) {
+            DevEnvironment environment;
+            environment.name = name;
+            environment.command = command;
+            environment.workingDirectory = QStringLiteral("/home/dev/projects/") + name;
+            environment.folderId = folderId;
+            store->add(environment);
+            return environment;
+        };
+        const DevEnvironment api = add(
+            QStringLiteral("api"),
+            QStringLiteral("npm run dev -- --port 3000 --host 0.0.0.0 --open --watch src --watch lib"), {});
+        add(QStringLiteral("<b>big</b>"), QStringLiteral("cargo run"), {});
+        add(QStringLiteral("docs"), QStringLiteral("mkdocs serve"), {});
+        add(QStringLiteral("lab"), QStringLiteral("jupyter lab"), folder.id);
+        store->setRunning(api.id, qint32(QCoreApplication::applicationPid()));
+        QTRY_COMPARE(m_delegate->popover()->height(), m_content->currentEnvListHeight(0, 0));
+        auto *list = m_content->findChild<EnvironmentsListView *>();
+        QVERIFY(list);
+        QVERIFY(rowsSettled(list->rows()));
+        QCoreApplication::processEvents();
+        QWidget *popover = m_delegate->popover();
+        const QImage image = popover->grab().toImage();
+        save(image, QStringLiteral("list-environments-filled"));
+
+        const auto *running = list->findChild<QLabel *>(QStringLiteral("runningText"));
+        QVERIFY(running && running->isVisible());
+        const QColor green = inkOf(image, running, popover);
+        QVERIFY2(isGreenInk(green), qPrintable(described(green)));
+        const auto *count = list->findChild<QLabel *>(QStringLiteral("countText"));
+        QVERIFY(count);
+        QCOMPARE(count->text(), QStringLiteral("1 env"));
+        const QColor countInk = inkOf(image, count, popover);
+        QVERIFY2(isSecondaryInk(countInk), qPrintable(described(countInk)));
+        const QList<EnvironmentRowView *> rows = list->findChildren<EnvironmentRowView *>();
+        QVERIFY(!rows.isEmpty());
+        for (const EnvironmentRowView *row : rows) {
+            const QColor name = inkOf(image, row->findChild<QLabel *>(QStringLiteral("nameText")), popover);
+            QVERIFY2(isPrimaryInk(name), qPrintable(described(name)));
+            const QColor command =
+                inkOf(image, row->findChild<QLabel *>(QStringLiteral("commandText")), popover);
+            QVERIFY2(isSecondaryInk(command), qPrintable(described(command)));
+        }
+    }
+
+    // The detail of a port with a long command, a long IPv6 address and a long user name.
+    void rendersThePortDetailWithLongValues() {
+        PortInfo port;
+        port.port = 54321;
+        port.pid = 4242;
+        port.fd = QStringLiteral("23u");
+        port.processName = QStringLiteral("node");
+        port.address = QStringLiteral("[2001:0db8:85a3:0000:0000:8a2e:0370:7334]");
+        port.user = QStringLiteral("service-account-for-the-build-farm");
+        port.command = QStringLiteral("/usr/local/bin/node /home/dev/projects/api/node_modules/.bin/vite "
+                                      "--port 54321 --host :: --config /home/dev/projects/api/vite.config.ts "
+                                      "--mode development --strictPort");
+        port.processType = ProcessType::Development;
+        m_content->navigate(PopoverScreen::portDetail(port), false);
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        QTRY_COMPARE(m_delegate->popover()->height(), 440);
+        QCoreApplication::processEvents();
+        QWidget *popover = m_delegate->popover();
+        const QImage image = popover->grab().toImage();
+        save(image, QStringLiteral("port-detail-long"));
+
+        QWidget *screen = m_content->screenWidget();
+        const QColor command =
+            inkOf(image, screen->findChild<QLabel *>(QStringLiteral("commandText")), popover);
+        QVERIFY2(isPrimaryInk(command), qPrintable(described(command)));
+        for (const char *cell : {"gridCellAddress", "gridCellUser"}) {
+            auto *value = screen->findChild<QWidget *>(QLatin1String(cell))->findChild<QLabel *>("value");
+            QVERIFY(value->text().endsWith(QChar(0x2026)));
+            QVERIFY(value->fontMetrics().horizontalAdvance(value->text()) <= value->width());
+            const QColor ink = inkOf(image, value, popover);
+            QVERIFY2(isPrimaryInk(ink), qPrintable(described(ink)));
+        }
+    }
+
+    void rendersTheOpenMenus_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("menu-form-folder") << "form-folder";
+        QTest::newRow("menu-environment") << "environment";
+        QTest::newRow("menu-folder") << "folder";
+        QTest::newRow("menu-tray") << "tray";
+    }
+
+    // Menus are windows of their own: drawn by themselves, each reads on the dark popover's terms.
+    void rendersTheOpenMenus() {
+        QFETCH(QString, menu);
+        EnvironmentStore *store = m_delegate->environmentStore();
+        const EnvironmentFolder tools{QUuid::createUuid(), QStringLiteral("Tools")};
+        const EnvironmentFolder research{QUuid::createUuid(), QStringLiteral("R&D")};
+        store->addFolder(tools);
+        store->addFolder(research);
+        DevEnvironment api;
+        api.name = QStringLiteral("api");
+        api.command = QStringLiteral("npm run dev");
+        api.workingDirectory = QStringLiteral("/srv/api");
+        api.folderId = research.id;
+        store->add(api);
+        QString checked;
+        if (menu == "form-folder") {
+            m_content->navigate(PopoverScreen::form(FormMode::edit(api)), false);
+            QTRY_COMPARE(m_content->slideOffset(), 0.0);
+            m_content->screenWidget()->findChild<QPushButton *>(QStringLiteral("folderMenuButton"))->click();
+            checked = QStringLiteral("R&D");
+        } else if (menu == "tray") {
+            m_delegate->rightClickMenu()->popup(QPoint(0, 0));
+        } else {
+            m_content->toggleExpand(research.id);
+            auto *list = m_content->findChild<EnvironmentsListView *>();
+            QVERIFY(list);
+            QVERIFY(rowsSettled(list->rows()));
+            QWidget *row = menu == "folder" ? list->findChild<FolderRowView *>()
+                                            : list->findChild<EnvironmentRowView *>()->parentWidget();
+            QVERIFY(row);
+            Q_EMIT row->customContextMenuRequested(QPoint(10, 10));
+        }
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(QTest::qWaitForWindowExposed(open));
+        const QImage image = grabOpenMenu(checked);
+        QVERIFY(!image.isNull());
+        QVERIFY(ScreenImage::save(image, QString::fromLatin1(QTest::currentDataTag())));
+        open->close();
+    }
+
+    // A name with markup is shown as written in the delete alert's title.
+    void rendersTheDeleteAlertWithTheNameAsWritten() {
+        DevEnvironment big;
+        big.name = QStringLiteral("<b>big</b>");
+        big.command = QStringLiteral("cargo run");
+        big.workingDirectory = QStringLiteral("/srv/big");
+        m_delegate->environmentStore()->add(big);
+        m_content->navigate(PopoverScreen::detail(big), false);
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        m_content->screenWidget()->findChild<QAbstractButton *>(QStringLiteral("deleteButton"))->click();
+        auto *title = m_content->screenWidget()->findChild<QLabel *>(QStringLiteral("alertTitle"));
+        QVERIFY(title);
+        QTRY_VERIFY(title->isVisible());
+        QCoreApplication::processEvents();
+        save(m_delegate->popover()->grab().toImage(), QStringLiteral("detail-delete-alert"));
+        QCOMPARE(title->text(), QStringLiteral("Delete \"<b>big</b>\"?"));
+        // The ink is as wide as the literal text: markup drawn as rich text would lose its tags.
+        QImage ink(title->size(), QImage::Format_ARGB32_Premultiplied);
+        ink.fill(Qt::transparent);
+        title->render(&ink, QPoint(), QRegion(), QWidget::DrawChildren);
+        int left = ink.width();
+        int right = -1;
+        for (int y = 0; y < ink.height(); ++y)
+            for (int x = 0; x < ink.width(); ++x)
+                if (qAlpha(ink.pixel(x, y)) > 0) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        const int advance = title->fontMetrics().horizontalAdvance(title->text());
+        QVERIFY2(qAbs(right - left + 1 - advance) <= 4,
+                 qPrintable(QStringLiteral("%1 against %2").arg(right - left + 1).arg(advance)));
+    }
+
+    // Each screen with an icon editor suggests a different web site in its field.
+    void iconEditorsSuggestDifferentSites() {
+        DevEnvironment api;
+        api.name = QStringLiteral("api");
+        api.command = QStringLiteral("npm run dev");
+        api.workingDirectory = QStringLiteral("/srv/api");
+        m_delegate->environmentStore()->add(api);
+        PortInfo port;
+        port.port = 5432;
+        port.pid = 812;
+        port.processName = QStringLiteral("postgres");
+        QStringList placeholders;
+        for (const PopoverScreen &screen :
+             {PopoverScreen::detail(api), PopoverScreen::folderForm(FolderFormMode::create()),
+              PopoverScreen::portDetail(port)}) {
+            m_content->navigate(screen, false);
+            QTRY_COMPARE(m_content->slideOffset(), 0.0);
+            const auto *field =
+                m_content->screenWidget()->findChild<QLineEdit *>(QStringLiteral("iconURLField"));
+            QVERIFY(field);
+            const QString placeholder = field->placeholderText();
+            QVERIFY2(QRegularExpression(QStringLiteral("^e\\.g\\. [a-z0-9-]+(\\.[a-z0-9-]+)+$"))
+                         .match(placeholder)
+                         .hasMatch(),
+                     qPrintable(placeholder));
+            QVERIFY2(!placeholders.contains(placeholder), qPrintable(placeholder));
+            placeholders.append(placeholder);
+        }
     }
 
     void rendersThePortsListWithRows() {

@@ -17,6 +17,7 @@
 #include "Views/Helpers/TabPickerView.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QDir>
 #include <QEnterEvent>
@@ -147,17 +148,38 @@ private Q_SLOTS:
         QVERIFY2(alphaAt(cut) < 60, qPrintable(QString::number(alphaAt(cut))));
     }
 
-    // A label inside a button draws with the button's text role; the shared colour setter covers it.
-    void labelInsideAButtonTakesItsColour() {
-        QPushButton button;
-        Colors::applyDarkPalette(&button);
-        button.resize(120, 30);
-        auto *label = new QLabel(QStringLiteral("MMMMMMMM"), &button);
-        QFont font = Fonts::system(20, QFont::Black);
-        label->setFont(font);
+    void labelTakesItsColourWhereverItSits_data() {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("window") << "window";
+        QTest::newRow("button") << "button";
+        QTest::newRow("scroll area") << "scroll area";
+    }
+
+    // A label takes its text role from where it sits (a button's text, a viewport's text); the shared
+    // colour setter holds in each place.
+    void labelTakesItsColourWhereverItSits() {
+        QFETCH(QString, place);
+        std::unique_ptr<QWidget> top;
+        QWidget *holder = nullptr;
+        if (place == "button") {
+            top = std::make_unique<QPushButton>();
+            holder = top.get();
+        } else if (place == "scroll area") {
+            // The list's row stack: a viewport drawn in the field colours.
+            auto *area = new QAbstractScrollArea;
+            top.reset(area);
+            holder = area->viewport();
+        } else {
+            top = std::make_unique<QWidget>();
+            holder = top.get();
+        }
+        Colors::applyDarkPalette(top.get());
+        top->resize(140, 40);
+        auto *label = new QLabel(QStringLiteral("MMMMMMMM"), holder);
+        label->setFont(Fonts::system(20, QFont::Black));
         label->setGeometry(0, 0, 120, 30);
         Colors::setTextColor(label, Colors::green());
-        const QImage image = button.grab().toImage();
+        const QImage image = top->grab().toImage();
         int green = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {

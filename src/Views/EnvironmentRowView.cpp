@@ -63,6 +63,7 @@ EnvironmentRowView::EnvironmentRowView(const DevEnvironment &environment, bool c
     m_status->setObjectName(QStringLiteral("runningStatus"));
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *running = new QLabel(QStringLiteral("Running"), m_status);
+    running->setObjectName(QStringLiteral("runningText"));
     running->setFont(Fonts::system(10, QFont::Medium));
     Colors::setTextColor(running, Colors::green());
     auto *statusLayout = new QHBoxLayout(m_status);

@@ -83,6 +83,7 @@ void setTextColor(QWidget *widget, const QColor &color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
 }
 

@@ -28,8 +28,9 @@ QColor accent();
 // their parent's palette: each is given it itself.
 void applyDarkPalette(QWidget *widget);
 
-// Sets the colour a widget draws its text in. A label inside a button draws with the button's text
-// role rather than the window's, so both roles get the colour.
+// Sets the colour a widget draws its text in. A label takes its text role from where it sits: the
+// window's text, a button's text inside a button, the text of a field inside a scroll area's viewport.
+// Each of these roles gets the colour.
 void setTextColor(QWidget *widget, const QColor &color);
 
 } // namespace Colors
