@@ -1,15 +1,20 @@
 // The process monitor's check with 50 environments, half of them with a port on which nothing listens:
-// the time one check keeps the GUI thread busy, once with every environment stopped (each port costs
-// one lsof run) and once with every environment running with a live process (a signal test each).
+// the time one check keeps the GUI thread busy, once with every environment stopped and once with every
+// environment running with a live process (a signal test each), and next to it the lsof runs: the one
+// run for all ports that a check now makes on the thread pool, and the one run per port it used to make
+// on the GUI thread.
 // Run through tests/run-isolated.sh (the store writes to $HOME).
 #include "Services/EnvironmentStore.h"
+#include "Services/ListenerLookup.h"
 #include "Services/ProcessManager.h"
 #include "Services/ProcessMonitor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +47,29 @@ void report(const char *label, int runs, const std::function<void()> &work) {
     for (const double time : times) {
         sum += time;
     }
-    std::printf("%-52s %10.2f %10.2f\n", label, times[times.size() / 2], sum / double(times.size()));
+    std::printf("%-60s %10.2f %10.2f\n", label, times[times.size() / 2], sum / double(times.size()));
+}
+
+// The longest time the GUI thread went without handling a 1 ms timer while whole checks ran.
+double longestStall(ProcessMonitor &monitor) {
+    QElapsedTimer sinceLast;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceLast.nsecsElapsed());
+        sinceLast.restart();
+    });
+    for (int run = 0; run < checks; ++run) {
+        QEventLoop loop;
+        QObject::connect(&monitor, &ProcessMonitor::checkFinished, &loop, &QEventLoop::quit);
+        sinceLast.start();
+        ticker.start(1);
+        monitor.checkEnvironments();
+        loop.exec();
+        ticker.stop();
+    }
+    return double(longest) / 1e6;
 }
 
 } // namespace
@@ -71,17 +98,39 @@ int main(int argc, char **argv) {
     // Checks are run here directly; the monitor's own timer never fires without an event loop.
     const std::chrono::hours never(24);
     ProcessMonitor monitor(&store, nullptr, {never, never});
+    QList<qint64> ports;
+    for (const DevEnvironment &environment : store.environments()) {
+        if (environment.port) {
+            ports.append(*environment.port);
+        }
+    }
 
     std::printf("%d environments, %d with a port, nothing listening; %d checks each\n", environmentCount,
-                environmentCount / 2, checks);
-    std::printf("%-52s %10s %10s\n", "", "median ms", "mean ms");
-    const qint64 port = *store.environments().first().port;
-    report("one listener look-up (lsof)", checks, [port] { ProcessManager::findPIDListening(port); });
-    report("check, all stopped", checks, [&monitor] { monitor.checkEnvironments(); });
+                int(ports.size()), checks);
+    std::printf("%-60s %10s %10s\n", "", "median ms", "mean ms");
+    // Interleaved, so that both see the same machine: what a check used to cost the GUI thread (one lsof
+    // per port, one after the other) and the one run that now looks up all ports off the GUI thread.
+    report("one lsof per port, one after the other (former check)", checks, [&ports] {
+        for (const qint64 port : ports) {
+            ProcessManager::findPIDListening(port);
+        }
+    });
+    report("one lsof for all ports (on the thread pool)", checks, [&ports] { ListenerLookup::find(ports); });
+    const ListenerLookup::Listeners none;
+    report("GUI thread: one check, all stopped", checks,
+           [&monitor, &none] { monitor.finishCheck(monitor.beginCheck(), none); });
+    report("whole check through the event loop, all stopped", checks, [&monitor] {
+        QEventLoop loop;
+        QObject::connect(&monitor, &ProcessMonitor::checkFinished, &loop, &QEventLoop::quit);
+        monitor.checkEnvironments();
+        loop.exec();
+    });
+    std::printf("longest GUI-thread stall during a whole check: %.2f ms\n", longestStall(monitor));
     for (const DevEnvironment &environment : QList<DevEnvironment>(store.environments())) {
         store.setRunning(environment.id, qint32(sleeper.processId()));
     }
-    report("check, all running with a live process", checks, [&monitor] { monitor.checkEnvironments(); });
+    report("GUI thread: one check, all running with a live process", checks,
+           [&monitor, &none] { monitor.finishCheck(monitor.beginCheck(), none); });
 
     sleeper.kill();
     sleeper.waitForFinished();

@@ -1,6 +1,7 @@
 // Start-up of the application next to a bare Qt widgets window, each in a fresh process, in one run:
 // the time from starting the process to the tray icon shown and to the popover's first paint, and the
-// resident memory once start-up is over. Prints the median of several runs.
+// resident memory once start-up is over; and the application again with 50 stopped environments that have
+// a port, whose listeners start-up looks up. Prints the median of several runs.
 //
 //   bench_startup [runs]
 //
@@ -9,14 +10,17 @@
 
 #include "App/Popover.h"
 #include "App/TolvinApp.h"
+#include "Services/EnvironmentStore.h"
 #include "Views/ContentView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <algorithm>
@@ -98,9 +102,12 @@ struct Figures {
     double rssMb = 0;
 };
 
-Figures runChild(const QString &kind) {
+Figures runChild(const QString &kind, const QString &home = QDir::homePath()) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    child.setProcessEnvironment(environment);
     const qint64 start = monotonicNanoseconds();
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
     if (!child.waitForFinished(30000))
@@ -121,6 +128,31 @@ Figures runChild(const QString &kind) {
     return figures;
 }
 
+// A home whose environments file holds the given number of stopped environments, each with a port on
+// which nothing listens.
+QString homeWithEnvironments(const QString &name, int count) {
+    const QString home = QDir::tempPath() + QStringLiteral("/bench-startup-") + name;
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    const QByteArray ownHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    {
+        EnvironmentStore store;
+        for (int index = 0; index < count; ++index) {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            DevEnvironment environment;
+            environment.name = QStringLiteral("service %1").arg(index);
+            environment.command = QStringLiteral("npm run dev");
+            environment.workingDirectory = QStringLiteral("/");
+            environment.port = server.serverPort();
+            store.add(environment);
+        }
+    }
+    qputenv("HOME", ownHome);
+    return home;
+}
+
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
@@ -135,12 +167,15 @@ int main(int argc, char **argv) {
     }
     QCoreApplication app(argc, argv);
     const int runs = argc >= 2 ? qMax(1, atoi(argv[1])) : 7;
-    QList<double> icon, tolvinPaint, tolvinRss, helloPaint, helloRss;
+    QList<double> icon, tolvinPaint, tolvinRss, helloPaint, helloRss, iconWithPorts;
     bool trayIcon = false;
+    const QString emptyHome = homeWithEnvironments(QStringLiteral("none"), 0);
+    const QString portsHome = homeWithEnvironments(QStringLiteral("ports"), 50);
     for (int run = 0; run < runs; ++run) {
-        // Alternate, so that both see the same warm caches.
-        const Figures hello = runChild(QStringLiteral("hello"));
-        const Figures tolvin = runChild(QStringLiteral("tolvin"));
+        // Alternate, so that all see the same warm caches.
+        const Figures hello = runChild(QStringLiteral("hello"), emptyHome);
+        const Figures tolvin = runChild(QStringLiteral("tolvin"), emptyHome);
+        iconWithPorts.append(runChild(QStringLiteral("tolvin"), portsHome).iconMs);
         helloPaint.append(hello.paintMs);
         helloRss.append(hello.rssMb);
         icon.append(tolvin.iconMs);
@@ -155,6 +190,10 @@ int main(int argc, char **argv) {
                 median(icon), median(tolvinPaint), median(tolvinRss));
     std::printf("hello window: first paint %.1f ms, resident %.1f MiB\n", median(helloPaint),
                 median(helloRss));
+    std::printf(
+        "tolvin with 50 stopped environments with ports: tray icon shown %.1f ms, %.2f times the time "
+        "with none (goal: at most 1.5)\n",
+        median(iconWithPorts), median(iconWithPorts) / median(icon));
     std::printf("memory ratio tolvin / hello: %.2f (goal: at most 1.5); icon goal: under 300 ms\n",
                 median(tolvinRss) / median(helloRss));
     return 0;

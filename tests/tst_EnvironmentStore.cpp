@@ -381,11 +381,31 @@ private Q_SLOTS:
 
         EnvironmentStore store;
         QCOMPARE(store.environments().at(0).pid, 1);
-        QCOMPARE(store.environments().at(1).pid, qint32(getpid()));
+        QTRY_COMPARE_WITH_TIMEOUT(store.environments().at(1).pid, qint32(getpid()), 20000);
         QCOMPARE(store.environments().at(1).status, RunStatus::Running);
         QCOMPARE(store.environments().at(2).status, RunStatus::Stopped);
         QCOMPARE(UserDefaults::value("runningPIDs").toMap(),
                  (QVariantMap{{UuidString::format(envA), 1}, {UuidString::format(envB), getpid()}}));
+    }
+
+    // Creation does not wait for lsof; what the user does before its answer is kept.
+    void listenersAreAdoptedAfterCreationWithoutUndoingAStart() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        DevEnvironment started = environment(envA, "a");
+        started.port = server.serverPort();
+        DevEnvironment listening = environment(envB, "b");
+        listening.port = server.serverPort();
+        TestSandbox::writeFile(environmentsPath(), environmentsFile({started, listening}));
+        UserDefaults::remove("runningPIDs");
+
+        EnvironmentStore store;
+        QCOMPARE(store.environments().at(1).status, RunStatus::Stopped); // lsof has not answered yet
+        store.setRunning(envA, 4242);
+        QTRY_COMPARE_WITH_TIMEOUT(store.environments().at(1).pid, qint32(getpid()), 20000);
+        QCOMPARE(store.environments().at(0).pid, 4242);
+        QCOMPARE(UserDefaults::value("runningPIDs").toMap(),
+                 (QVariantMap{{UuidString::format(envA), 4242}, {UuidString::format(envB), getpid()}}));
     }
 
     void moveEndsAtTargetIndex_data() {

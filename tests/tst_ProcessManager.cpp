@@ -1,8 +1,10 @@
 #include "TestSandbox.h"
 
+#include "ListenerProcess.h"
 #include "Models/UuidString.h"
 #include "Platform/PipedChild.h"
 #include "Platform/UserDefaults.h"
+#include "Services/ListenerLookup.h"
 #include "Services/ProcessManager.h"
 
 #include <QDir>
@@ -286,6 +288,49 @@ private Q_SLOTS:
         const quint16 port = server.serverPort();
         server.close();
         QCOMPARE(ProcessManager::findPIDListening(port), std::nullopt);
+    }
+
+    void looksUpManyPortsInOneRun() {
+        QTcpServer first;
+        QTcpServer second;
+        QVERIFY(first.listen(QHostAddress::LocalHost) && second.listen(QHostAddress::LocalHostIPv6));
+        const std::unique_ptr<ListenerProcess> other =
+            ListenerProcess::start(portListenerPath(), {"4:127.0.0.1"});
+        QVERIFY(other);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const qint64 free = closed.serverPort();
+        closed.close();
+        const QList<qint64> ports = {first.serverPort(), free, second.serverPort(), other->ports().first()};
+        const ListenerLookup::Listeners expected = {{first.serverPort(), qint32(getpid())},
+                                                    {second.serverPort(), qint32(getpid())},
+                                                    {other->ports().first(), qint32(other->pid())}};
+        QCOMPARE(ListenerLookup::find(ports), expected);
+        QCOMPARE(ListenerLookup::find({}), ListenerLookup::Listeners());
+    }
+
+    void readsListerFields_data() {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("expected"); // port=pid, sorted
+        QTest::newRow("first process of a port wins")
+            << QByteArray("p10\nf3\nn127.0.0.1:3000\np20\nf4\nn*:3000\nn[::1]:4000\n") << "3000=10 4000=20";
+        QTest::newRow("ports not asked for") << QByteArray("p10\nn*:5000\nn127.0.0.1:3000\n") << "3000=10";
+        QTest::newRow("unreadable process")
+            << QByteArray("p1x\nn*:3000\np0\nn*:4000\np7\nn*:4000\n") << "4000=7";
+        QTest::newRow("names before any process") << QByteArray("n*:3000\np8\n") << "";
+        QTest::newRow("no port") << QByteArray("p9\nn/tmp/socket\nn*:\n") << "";
+    }
+
+    void readsListerFields() {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, expected);
+        const ListenerLookup::Listeners listeners = ListenerLookup::parse(output, {3000, 4000});
+        QStringList pairs;
+        for (auto each = listeners.cbegin(); each != listeners.cend(); ++each) {
+            pairs.append(QString::number(each.key()) + '=' + QString::number(each.value()));
+        }
+        pairs.sort();
+        QCOMPARE(pairs.join(' '), expected);
     }
 
     void registryReadingRule_data() {

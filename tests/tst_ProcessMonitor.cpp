@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 #include <memory>
@@ -38,6 +39,34 @@ DevEnvironment environment(const QString &name, std::optional<qint64> port = std
     record.workingDirectory = "/";
     record.port = port;
     return record;
+}
+
+// Runs one check to its end: whether it saw activity, or nothing when it did not end.
+std::optional<bool> checkOnce(ProcessMonitor &monitor) {
+    QSignalSpy finished(&monitor, &ProcessMonitor::checkFinished);
+    monitor.checkEnvironments();
+    if (finished.isEmpty() && !finished.wait(20000)) {
+        return std::nullopt;
+    }
+    return finished.first().first().toBool();
+}
+
+// A stand-in for lsof that records its start, then hangs until the release file appears (or 30 seconds
+// have passed, so that a caller that waits for it fails rather than hangs); on SIGTERM it records that.
+QString hangingLister(const QString &folder) {
+    const QString program = folder + "/lsof";
+    const QByteArray quoted = '"' + QFile::encodeName(folder) + '"';
+    TestSandbox::writeFile(program, "#!/bin/sh\ntrap 'touch " + quoted +
+                                        "/terminated; exit 143' TERM\n"
+                                        "touch " +
+                                        quoted +
+                                        "/started\n"
+                                        "n=0; while [ ! -e " +
+                                        quoted +
+                                        "/release ] && [ $n -lt 600 ]; do\n"
+                                        "    sleep 0.05; n=$((n + 1))\ndone\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
 }
 
 } // namespace
@@ -103,7 +132,7 @@ private Q_SLOTS:
         const DevEnvironment alive = addRunning("alive", qint32(sleeper.processId()), freePort());
         const QList<DevEnvironment> before = m_store->environments();
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
-        QVERIFY(monitor.checkEnvironments());
+        QCOMPARE(checkOnce(monitor), true);
         QCOMPARE(m_store->environments(), before);
         QVERIFY(m_tunnels->tunnelStates().isEmpty());
         sleeper.kill();
@@ -121,7 +150,7 @@ private Q_SLOTS:
         const DevEnvironment quiet = environment("quiet", freePort());
         m_store->add(quiet);
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
-        QVERIFY(monitor.checkEnvironments());
+        QCOMPARE(checkOnce(monitor), true);
         QCOMPARE(statusOf(lost), RunStatus::Running);
         QCOMPARE(pidOf(lost), qint32(getpid()));
         QCOMPARE(statusOf(outside), RunStatus::Running);
@@ -134,10 +163,10 @@ private Q_SLOTS:
         m_store->add(environment("no port"));
         m_store->add(environment("quiet", freePort()));
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
-        QVERIFY(!monitor.checkEnvironments());
+        QCOMPARE(checkOnce(monitor), false);
         const DevEnvironment gone = addRunning("gone", deadPid());
-        QVERIFY(monitor.checkEnvironments()); // found dead: still activity
-        QVERIFY(!monitor.checkEnvironments());
+        QCOMPARE(checkOnce(monitor), true); // found dead: still activity
+        QCOMPARE(checkOnce(monitor), false);
     }
 
     // After a check with activity the monitor waits the active pause, otherwise the idle one: a listener
@@ -197,8 +226,99 @@ private Q_SLOTS:
         m_tunnels.reset();
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(gone), RunStatus::Stopped, 2000);
         m_store.reset();
-        QVERIFY(!monitor.checkEnvironments());
+        QCOMPARE(checkOnce(monitor), false);
         QTest::qWait(200); // the timer keeps running on nothing
+    }
+
+    // The GUI thread does not wait for the lister: the check returns while it runs, the environment
+    // keeps its state until the answer is in, and a lister that never answers is ended at the bound and
+    // counts as no listener.
+    void hangingListerLeavesTheGuiThreadFree_data() {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("answers once released") << true;
+        QTest::newRow("ended at the bound") << false;
+    }
+
+    void hangingListerLeavesTheGuiThreadFree() {
+        QFETCH(bool, released);
+        const QString folder = TestSandbox::makeFolder("lister");
+        const QString lister = hangingLister(folder);
+        const DevEnvironment lost = addRunning("lost", deadPid(), freePort());
+        ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
+        const auto bound = released ? std::chrono::milliseconds(1h) : std::chrono::milliseconds(1s);
+        monitor.setLookup([lister, bound](const QList<qint64> &ports) {
+            return ListenerLookup::find(ports, lister, bound);
+        });
+        QSignalSpy finished(&monitor, &ProcessMonitor::checkFinished);
+        monitor.checkEnvironments();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/started"), 20000);
+        if (released) {
+            QCOMPARE(statusOf(lost), RunStatus::Running);
+            QVERIFY(finished.isEmpty());
+            TestSandbox::writeFile(folder + "/release", "");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(statusOf(lost), RunStatus::Stopped);
+        QCOMPARE(m_tunnels->state(lost.id), TunnelState::idle());
+        QCOMPARE(QFile::exists(folder + "/terminated"), !released);
+    }
+
+    // The answer is applied only to environments still as they were when the check began.
+    void changesDuringTheLookUpWin_data() {
+        QTest::addColumn<bool>("wasRunning");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("stopped, then started by the user") << false << true << "start";
+        QTest::newRow("stopped, then given another port") << false << true << "port";
+        QTest::newRow("lost, then started again by the user") << true << false << "start";
+        QTest::newRow("lost, then stopped by the user") << true << true << "stop";
+    }
+
+    void changesDuringTheLookUpWin() {
+        QFETCH(bool, wasRunning);
+        QFETCH(bool, listening);
+        QFETCH(QString, change);
+        QProcess sleeper;
+        sleeper.start("/bin/sleep", {"1000"});
+        QVERIFY(sleeper.waitForStarted());
+        const qint64 port = freePort();
+        const DevEnvironment record =
+            wasRunning ? addRunning("lost", deadPid(), port) : environment("stopped", port);
+        if (!wasRunning) {
+            m_store->add(record);
+        }
+        ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
+        monitor.setLookup([listening](const QList<qint64> &ports) {
+            ListenerLookup::Listeners listeners;
+            for (const qint64 each : ports) {
+                if (listening) {
+                    listeners.insert(each, qint32(getpid()));
+                }
+            }
+            return listeners;
+        });
+        QSignalSpy finished(&monitor, &ProcessMonitor::checkFinished);
+        monitor.checkEnvironments(); // the answer comes back through the event loop, after the change
+        DevEnvironment changed = m_store->environments().first();
+        if (change == "start") {
+            m_store->setRunning(record.id, qint32(sleeper.processId()));
+        } else if (change == "stop") {
+            m_store->setStopped(record.id);
+        } else {
+            changed.port = freePort();
+            m_store->update(changed);
+        }
+        QVERIFY(finished.wait(20000));
+        if (change == "start") {
+            QCOMPARE(statusOf(record), RunStatus::Running);
+            QCOMPARE(pidOf(record), qint32(sleeper.processId()));
+        } else {
+            QCOMPARE(statusOf(record), RunStatus::Stopped);
+        }
+        QVERIFY(m_tunnels->tunnelStates().isEmpty());
+        sleeper.kill();
+        sleeper.waitForFinished();
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QtConcurrent>
 
 namespace {
 
@@ -298,19 +299,39 @@ void EnvironmentStore::reconnectRunningProcesses() {
             adopted.insert(process.environmentId);
         }
     }
-    const int count = m_environments.size();
-    for (int index = 0; index < count; ++index) {
-        const DevEnvironment &environment = m_environments.at(index);
-        if (adopted.contains(environment.id) || !environment.port) {
+    // The listeners are looked up in one lsof run on the thread pool: start-up does not wait for it.
+    QList<ListenerCandidate> candidates;
+    QList<qint64> ports;
+    for (const DevEnvironment &environment : std::as_const(m_environments)) {
+        if (!adopted.contains(environment.id) && environment.port) {
+            candidates.append({environment.id, *environment.port});
+            ports.append(*environment.port);
+        }
+    }
+    if (candidates.isEmpty()) {
+        return;
+    }
+    connect(&m_listenerWatcher, &QFutureWatcher<ListenerLookup::Listeners>::finished, this,
+            [this, candidates] { adoptListeners(candidates, m_listenerWatcher.result()); });
+    m_listenerWatcher.setFuture(QtConcurrent::run([ports] { return ListenerLookup::find(ports); }));
+}
+
+void EnvironmentStore::adoptListeners(const QList<ListenerCandidate> &candidates,
+                                      const ListenerLookup::Listeners &listeners) {
+    for (const ListenerCandidate &candidate : candidates) {
+        const int index = indexOfEnvironment(candidate.id);
+        const auto listener = listeners.constFind(candidate.port);
+        // Only an environment still stopped on the same port: a run started meanwhile stays as it is.
+        if (index < 0 || listener == listeners.cend() ||
+            m_environments.at(index).status != RunStatus::Stopped ||
+            m_environments.at(index).port != candidate.port) {
             continue;
         }
-        if (const std::optional<qint32> pid = ProcessManager::findPIDListening(*environment.port)) {
-            changeEnvironments([&](QList<DevEnvironment> &list) {
-                list[index].status = RunStatus::Running;
-                list[index].pid = *pid;
-            });
-            ProcessManager::savePID(*pid, environment.id);
-        }
+        changeEnvironments([&](QList<DevEnvironment> &list) {
+            list[index].status = RunStatus::Running;
+            list[index].pid = *listener;
+        });
+        ProcessManager::savePID(*listener, candidate.id);
     }
 }
 

@@ -4,7 +4,10 @@
 #include "Models/EnvironmentFolder.h"
 #include "Models/TopLevelItem.h"
 
+#include "Services/ListenerLookup.h"
+
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -69,7 +72,14 @@ private:
     QString homeFolderURL() const;
     QString foldersURL() const;
 
+    // Takes back the registry's processes at once and adopts port listeners once lsof has answered.
     void reconnectRunningProcesses();
+    struct ListenerCandidate {
+        QUuid id;
+        qint64 port = 0;
+    };
+    void adoptListeners(const QList<ListenerCandidate> &candidates,
+                        const ListenerLookup::Listeners &listeners);
     void rebuildDefaultTopLevelOrder();
     void reconcileTopLevelOrder();
     int indexOfEnvironment(const QUuid &id) const;
@@ -88,4 +98,5 @@ private:
     QList<TopLevelItem> m_topLevelOrder;
     // Files that exist but did not load; they are renamed before anything is written over them.
     QSet<QString> m_unreadablePaths;
+    QFutureWatcher<ListenerLookup::Listeners> m_listenerWatcher;
 };

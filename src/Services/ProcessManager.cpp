@@ -11,6 +11,7 @@
 #include "Platform/SystemPrograms.h"
 #include "Platform/TerminalEmulator.h"
 #include "Platform/UserDefaults.h"
+#include "Services/ListenerLookup.h"
 #include "Services/ShellQuoting.h"
 
 #include <QDir>
@@ -291,14 +292,9 @@ void stopProcess(qint32 pid) {
 }
 
 std::optional<qint32> findPIDListening(qint64 port) {
-    const auto result = ChildProcess::run(SystemPrograms::lsof(),
-                                          {"-iTCP:" + QString::number(port), "-sTCP:LISTEN", "-nP", "-t"},
-                                          ChildProcess::ErrorOutput::Discard);
-    if (!result) {
-        return std::nullopt;
-    }
-    const QList<qint32> ids = readIds(decodeOutput(result->output).trimmed());
-    return ids.isEmpty() ? std::nullopt : std::optional<qint32>(ids.first());
+    const ListenerLookup::Listeners listeners = ListenerLookup::find({port});
+    const auto listener = listeners.constFind(port);
+    return listener == listeners.cend() ? std::nullopt : std::optional<qint32>(*listener);
 }
 
 void savePID(qint32 pid, const QUuid &environmentId) {

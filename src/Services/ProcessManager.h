@@ -34,7 +34,8 @@ void stopProcess(qint32 pid);
 // are refused.
 void terminateProcessTree(qint32 pid);
 
-// The id of a process listening on the TCP port (the first that lsof prints), or nothing.
+// The id of a process listening on the TCP port (the first that lsof prints), or nothing. Blocks until
+// lsof has answered (at most 10 seconds): the GUI thread uses ListenerLookup on the thread pool instead.
 std::optional<qint32> findPIDListening(qint64 port);
 
 struct RunningProcess {

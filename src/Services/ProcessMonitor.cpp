@@ -2,8 +2,22 @@
 
 #include "Platform/ProcessSignals.h"
 #include "Services/EnvironmentStore.h"
-#include "Services/ProcessManager.h"
 #include "Services/TunnelManager.h"
+
+#include <QtConcurrent>
+
+namespace {
+
+const DevEnvironment *findEnvironment(const QList<DevEnvironment> &environments, const QUuid &id) {
+    for (const DevEnvironment &environment : environments) {
+        if (environment.id == id) {
+            return &environment;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 ProcessMonitor::ProcessMonitor(EnvironmentStore *store, TunnelManager *tunnelManager, QObject *parent)
     : ProcessMonitor(store, tunnelManager, Intervals{}, parent) {}
@@ -13,37 +27,65 @@ ProcessMonitor::ProcessMonitor(EnvironmentStore *store, TunnelManager *tunnelMan
     : QObject(parent)
     , m_store(store)
     , m_tunnelManager(tunnelManager)
-    , m_intervals(intervals) {
+    , m_intervals(intervals)
+    , m_lookup([](const QList<qint64> &ports) { return ListenerLookup::find(ports); }) {
+    connect(&m_lookupWatcher, &QFutureWatcher<ListenerLookup::Listeners>::finished, this, [this] {
+        if (m_pending) {
+            finish(*std::exchange(m_pending, std::nullopt), m_lookupWatcher.result());
+        }
+    });
     // The next check is armed only when one has finished, so checks never overlap.
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ProcessMonitor::tick);
+    connect(this, &ProcessMonitor::checkFinished, this,
+            [this](bool active) { m_timer.start(active ? m_intervals.active : m_intervals.idle); });
     m_timer.start(0);
 }
 
-void ProcessMonitor::tick() {
-    const bool active = checkEnvironments();
-    m_timer.start(active ? m_intervals.active : m_intervals.idle);
+void ProcessMonitor::setLookup(Lookup lookup) {
+    m_lookup = std::move(lookup);
 }
 
-bool ProcessMonitor::checkEnvironments() {
+void ProcessMonitor::tick() {
+    checkEnvironments();
+}
+
+void ProcessMonitor::checkEnvironments() {
+    if (m_pending) {
+        return;
+    }
+    m_timer.stop();
+    Check check = beginCheck();
+    if (check.candidates.isEmpty()) {
+        finish(check, {});
+        return;
+    }
+    QList<qint64> ports;
+    for (const Candidate &candidate : std::as_const(check.candidates)) {
+        ports.append(candidate.port);
+    }
+    m_pending = std::move(check);
+    m_lookupWatcher.setFuture(QtConcurrent::run([lookup = m_lookup, ports] { return lookup(ports); }));
+}
+
+ProcessMonitor::Check ProcessMonitor::beginCheck() {
+    Check check;
     if (!m_store) {
-        return false;
+        return check;
     }
     // A copy: the changes made below go to the store, not to the list being walked.
     const QList<DevEnvironment> environments = m_store->environments();
-    bool active = false;
     for (const DevEnvironment &environment : environments) {
         if (!m_store) {
             break;
         }
         if (environment.status == RunStatus::Running) {
-            active = true;
+            check.active = true;
             if (environment.pid && ProcessSignals::exists(*environment.pid)) {
                 continue;
             }
-            if (const auto listener =
-                    environment.port ? ProcessManager::findPIDListening(*environment.port) : std::nullopt) {
-                m_store->setRunning(environment.id, *listener);
+            if (environment.port) {
+                check.candidates.append({environment.id, *environment.port, environment.pid.value_or(0)});
                 continue;
             }
             if (m_tunnelManager) {
@@ -51,11 +93,46 @@ bool ProcessMonitor::checkEnvironments() {
             }
             m_store->setStopped(environment.id);
         } else if (environment.port) {
-            if (const std::optional<qint32> listener = ProcessManager::findPIDListening(*environment.port)) {
-                m_store->setRunning(environment.id, *listener);
-                active = true;
+            check.candidates.append({environment.id, *environment.port, std::nullopt});
+        }
+    }
+    return check;
+}
+
+bool ProcessMonitor::finishCheck(const Check &check, const ListenerLookup::Listeners &listeners) {
+    bool active = check.active;
+    for (const Candidate &candidate : check.candidates) {
+        if (!m_store) {
+            break;
+        }
+        // Only an environment still as it was when the check began: one the user started or stopped
+        // meanwhile, or gave another port, waits for the next check.
+        const DevEnvironment *environment = findEnvironment(m_store->environments(), candidate.id);
+        if (!environment || environment->port != candidate.port) {
+            continue;
+        }
+        const auto listener = listeners.constFind(candidate.port);
+        if (candidate.lostPid) {
+            if (environment->status != RunStatus::Running ||
+                environment->pid.value_or(0) != *candidate.lostPid) {
+                continue;
             }
+            if (listener != listeners.cend()) {
+                m_store->setRunning(candidate.id, *listener);
+                continue;
+            }
+            if (m_tunnelManager) {
+                m_tunnelManager->stopTunnel(candidate.id);
+            }
+            m_store->setStopped(candidate.id);
+        } else if (environment->status == RunStatus::Stopped && listener != listeners.cend()) {
+            m_store->setRunning(candidate.id, *listener);
+            active = true;
         }
     }
     return active;
+}
+
+void ProcessMonitor::finish(const Check &check, const ListenerLookup::Listeners &listeners) {
+    Q_EMIT checkFinished(finishCheck(check, listeners));
 }
