@@ -6,7 +6,6 @@
 // Run through tests/run-isolated.sh (the store writes to $HOME).
 #include "Services/EnvironmentStore.h"
 #include "Services/ListenerLookup.h"
-#include "Services/ProcessManager.h"
 #include "Services/ProcessMonitor.h"
 
 #include <QCoreApplication>
@@ -50,8 +49,9 @@ void report(const char *label, int runs, const std::function<void()> &work) {
     std::printf("%-60s %10.2f %10.2f\n", label, times[times.size() / 2], sum / double(times.size()));
 }
 
-// The longest time the GUI thread went without handling a 1 ms timer while whole checks ran.
-double longestStall(ProcessMonitor &monitor) {
+// The longest time the GUI thread went without handling a 1 ms timer while whole checks ran, or, without
+// a monitor, while it idled for the same number of 25 ms rounds (what the machine's own load adds).
+double longestStall(ProcessMonitor *monitor) {
     QElapsedTimer sinceLast;
     qint64 longest = 0;
     QTimer ticker;
@@ -62,10 +62,14 @@ double longestStall(ProcessMonitor &monitor) {
     });
     for (int run = 0; run < checks; ++run) {
         QEventLoop loop;
-        QObject::connect(&monitor, &ProcessMonitor::checkFinished, &loop, &QEventLoop::quit);
         sinceLast.start();
         ticker.start(1);
-        monitor.checkEnvironments();
+        if (monitor) {
+            QObject::connect(monitor, &ProcessMonitor::checkFinished, &loop, &QEventLoop::quit);
+            monitor->checkEnvironments();
+        } else {
+            QTimer::singleShot(25, &loop, &QEventLoop::quit);
+        }
         loop.exec();
         ticker.stop();
     }
@@ -112,10 +116,12 @@ int main(int argc, char **argv) {
     // per port, one after the other) and the one run that now looks up all ports off the GUI thread.
     report("one lsof per port, one after the other (former check)", checks, [&ports] {
         for (const qint64 port : ports) {
-            ProcessManager::findPIDListening(port);
+            ListenerLookup::askLister({port});
         }
     });
-    report("one lsof for all ports (on the thread pool)", checks, [&ports] { ListenerLookup::find(ports); });
+    report("one lsof for all ports", checks, [&ports] { ListenerLookup::askLister(ports); });
+    report("look-up of a check on the thread pool (socket tables first)", checks,
+           [&ports] { ListenerLookup::find(ports); });
     const ListenerLookup::Listeners none;
     report("GUI thread: one check, all stopped", checks,
            [&monitor, &none] { monitor.finishCheck(monitor.beginCheck(), none); });
@@ -125,7 +131,8 @@ int main(int argc, char **argv) {
         monitor.checkEnvironments();
         loop.exec();
     });
-    std::printf("longest GUI-thread stall during a whole check: %.2f ms\n", longestStall(monitor));
+    std::printf("longest GUI-thread stall: during whole checks %.2f ms, idle %.2f ms\n",
+                longestStall(&monitor), longestStall(nullptr));
     for (const DevEnvironment &environment : QList<DevEnvironment>(store.environments())) {
         store.setRunning(environment.id, qint32(sleeper.processId()));
     }

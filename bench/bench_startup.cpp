@@ -130,7 +130,7 @@ Figures runChild(const QString &kind, const QString &home = QDir::homePath()) {
 
 // A home whose environments file holds the given number of stopped environments, each with a port on
 // which nothing listens.
-QString homeWithEnvironments(const QString &name, int count) {
+QString homeWithEnvironments(const QString &name, int count, bool withPorts) {
     const QString home = QDir::tempPath() + QStringLiteral("/bench-startup-") + name;
     QDir(home).removeRecursively();
     QDir().mkpath(home);
@@ -145,7 +145,9 @@ QString homeWithEnvironments(const QString &name, int count) {
             environment.name = QStringLiteral("service %1").arg(index);
             environment.command = QStringLiteral("npm run dev");
             environment.workingDirectory = QStringLiteral("/");
-            environment.port = server.serverPort();
+            if (withPorts) {
+                environment.port = server.serverPort();
+            }
             store.add(environment);
         }
     }
@@ -167,15 +169,17 @@ int main(int argc, char **argv) {
     }
     QCoreApplication app(argc, argv);
     const int runs = argc >= 2 ? qMax(1, atoi(argv[1])) : 7;
-    QList<double> icon, tolvinPaint, tolvinRss, helloPaint, helloRss, iconWithPorts;
+    QList<double> icon, tolvinPaint, tolvinRss, helloPaint, helloRss, iconWithPorts, iconWithoutPorts;
     bool trayIcon = false;
-    const QString emptyHome = homeWithEnvironments(QStringLiteral("none"), 0);
-    const QString portsHome = homeWithEnvironments(QStringLiteral("ports"), 50);
+    const QString emptyHome = homeWithEnvironments(QStringLiteral("none"), 0, false);
+    const QString portsHome = homeWithEnvironments(QStringLiteral("ports"), 50, true);
+    const QString noPortsHome = homeWithEnvironments(QStringLiteral("no-ports"), 50, false);
     for (int run = 0; run < runs; ++run) {
         // Alternate, so that all see the same warm caches.
         const Figures hello = runChild(QStringLiteral("hello"), emptyHome);
         const Figures tolvin = runChild(QStringLiteral("tolvin"), emptyHome);
         iconWithPorts.append(runChild(QStringLiteral("tolvin"), portsHome).iconMs);
+        iconWithoutPorts.append(runChild(QStringLiteral("tolvin"), noPortsHome).iconMs);
         helloPaint.append(hello.paintMs);
         helloRss.append(hello.rssMb);
         icon.append(tolvin.iconMs);
@@ -194,6 +198,8 @@ int main(int argc, char **argv) {
         "tolvin with 50 stopped environments with ports: tray icon shown %.1f ms, %.2f times the time "
         "with none (goal: at most 1.5)\n",
         median(iconWithPorts), median(iconWithPorts) / median(icon));
+    std::printf("tolvin with 50 stopped environments without ports: tray icon shown %.1f ms\n",
+                median(iconWithoutPorts));
     std::printf("memory ratio tolvin / hello: %.2f (goal: at most 1.5); icon goal: under 300 ms\n",
                 median(tolvinRss) / median(helloRss));
     return 0;

@@ -2,6 +2,7 @@
 
 #include "ListenerProcess.h"
 #include "Models/UuidString.h"
+#include "Platform/ListeningSockets.h"
 #include "Platform/PipedChild.h"
 #include "Platform/UserDefaults.h"
 #include "Services/ListenerLookup.h"
@@ -306,7 +307,34 @@ private Q_SLOTS:
                                                     {second.serverPort(), qint32(getpid())},
                                                     {other->ports().first(), qint32(other->pid())}};
         QCOMPARE(ListenerLookup::find(ports), expected);
+        QCOMPARE(ListenerLookup::askLister(ports), expected);
         QCOMPARE(ListenerLookup::find({}), ListenerLookup::Listeners());
+        const std::optional<QSet<qint64>> listening = ListeningSockets::ports();
+        QVERIFY(listening && listening->contains(first.serverPort()) && !listening->contains(free));
+    }
+
+    // The kernel's tables decide whether lsof needs to run at all.
+    void readsListeningSocketTables_data() {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QList<qint64>>("ports");
+        const QByteArray header = "  sl  local_address rem_address   st tx_queue rx_queue\n";
+        QTest::newRow("IPv4 listener and a connection")
+            << header + "   0: 0100007F:0BB8 00000000:0000 0A 00000000:00000000\n"
+                        "   1: 0100007F:0FA0 0100007F:D431 01 00000000:00000000\n"
+            << QList<qint64>{3000};
+        QTest::newRow("IPv6 wildcard")
+            << header +
+                   "   0: 00000000000000000000000000000000:1F90 00000000000000000000000000000000:0000 0A 0\n"
+            << QList<qint64>{8080};
+        QTest::newRow("header only, port 0, unreadable port")
+            << header + "   0: 00000000:0000 00000000:0000 0A 0\n   1: 00000000:ZZ 00000000:0000 0A 0\n"
+            << QList<qint64>{};
+    }
+
+    void readsListeningSocketTables() {
+        QFETCH(QByteArray, table);
+        QFETCH(QList<qint64>, ports);
+        QCOMPARE(ListeningSockets::parse(table), QSet<qint64>(ports.cbegin(), ports.cend()));
     }
 
     void readsListerFields_data() {

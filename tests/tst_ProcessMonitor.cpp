@@ -247,7 +247,7 @@ private Q_SLOTS:
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
         const auto bound = released ? std::chrono::milliseconds(1h) : std::chrono::milliseconds(1s);
         monitor.setLookup([lister, bound](const QList<qint64> &ports) {
-            return ListenerLookup::find(ports, lister, bound);
+            return ListenerLookup::askLister(ports, lister, bound);
         });
         QSignalSpy finished(&monitor, &ProcessMonitor::checkFinished);
         monitor.checkEnvironments();

@@ -1,6 +1,7 @@
 #include "ListenerLookup.h"
 
 #include "Platform/ChildProcess.h"
+#include "Platform/ListeningSockets.h"
 #include "Services/LsofOutput.h"
 
 #include <QByteArray>
@@ -11,7 +12,21 @@
 
 namespace ListenerLookup {
 
-Listeners find(const QList<qint64> &ports, const QString &program, std::chrono::milliseconds timeout) {
+Listeners find(const QList<qint64> &ports) {
+    const std::optional<QSet<qint64>> listening = ListeningSockets::ports();
+    if (!listening) {
+        return askLister(ports);
+    }
+    QList<qint64> candidates;
+    for (const qint64 port : ports) {
+        if (listening->contains(port)) {
+            candidates.append(port);
+        }
+    }
+    return askLister(candidates);
+}
+
+Listeners askLister(const QList<qint64> &ports, const QString &program, std::chrono::milliseconds timeout) {
     QStringList numbers;
     for (const qint64 port : ports) {
         if (port >= 1 && port <= 65535) {
