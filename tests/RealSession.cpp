@@ -1,6 +1,7 @@
 #include "RealSession.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,28 +103,36 @@ pid_t spawn(const std::vector<std::string> &arguments, int keepOpen = -1) {
     return pid;
 }
 
-// Xvfb writes the display number it chose, then a newline, when it is ready for clients.
-QByteArray startServer() {
+// Starts a program that writes one line to the descriptor it is given when it is ready (the argument
+// "{fd}" stands for that descriptor's number) and gives back that line.
+QByteArray startAndReadFirstLine(std::vector<std::string> arguments) {
     int fds[2];
     if (::pipe(fds) != 0)
         fail("pipe");
-    spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-           "-noreset"},
-          fds[1]);
+    for (std::string &argument : arguments) {
+        if (const auto at = argument.find("{fd}"); at != std::string::npos)
+            argument.replace(at, 4, std::to_string(fds[1]));
+    }
+    spawn(arguments, fds[1]);
     ::close(fds[1]);
-    QByteArray number;
+    QByteArray line;
     QDeadlineTimer deadline(60'000);
-    while (!number.endsWith('\n')) {
+    while (!line.endsWith('\n')) {
         pollfd readable{fds[0], POLLIN, 0};
-        if (::poll(&readable, 1, int(qMax<qint64>(0, deadline.remainingTime()))) <= 0)
-            fail("Xvfb gave no display number");
         char byte = 0;
-        if (::read(fds[0], &byte, 1) != 1)
-            fail("Xvfb ended before it was ready");
-        number.append(byte);
+        if (::poll(&readable, 1, int(qMax<qint64>(0, deadline.remainingTime()))) <= 0 ||
+            ::read(fds[0], &byte, 1) != 1)
+            fail((arguments.front() + " did not say it was ready").c_str());
+        line.append(byte);
     }
     ::close(fds[0]);
-    return ':' + number.trimmed();
+    return line.trimmed();
+}
+
+// Xvfb writes the display number it chose when it is ready for clients.
+QByteArray startServer() {
+    return ':' + startAndReadFirstLine({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x800x24",
+                                        "-nolisten", "tcp", "-noreset"});
 }
 
 // Polls the X server until the condition holds; false at the deadline.
@@ -238,6 +247,27 @@ public:
 
 MarkerFilter *markerFilter = nullptr;
 QWindow *markerWindow = nullptr;
+pid_t trayHost = 0;
+
+// A bus of the test's own, reachable only through the sandbox, with no services to start on demand.
+QByteArray startSessionBus() {
+    const QString folder = TestSandbox::makeFolder(QStringLiteral("session-bus"));
+    const QString config = folder + QStringLiteral("/session.conf");
+    TestSandbox::writeFile(config, "<busconfig>\n"
+                                   "  <type>session</type>\n"
+                                   "  <listen>unix:dir=" +
+                                       QFile::encodeName(folder) +
+                                       "</listen>\n"
+                                       "  <auth>EXTERNAL</auth>\n"
+                                       "  <policy context=\"default\">\n"
+                                       "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                       "    <allow eavesdrop=\"true\"/>\n"
+                                       "    <allow own=\"*\"/>\n"
+                                       "  </policy>\n"
+                                       "</busconfig>\n");
+    return startAndReadFirstLine(
+        {"dbus-daemon", "--nofork", "--config-file=" + config.toStdString(), "--print-address={fd}"});
+}
 
 } // namespace
 
@@ -263,15 +293,31 @@ void start(const Options &options) {
         if (!pollServer(hasWindowManager))
             fail("openbox did not start");
     }
-    if (options.trayHost) {
-        spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-               "--SetDockType", "true", "--transparent", "false", "--tint", "0x303030"});
-        if (!pollServer([] { return hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); }))
-            fail("trayer did not take the tray selection");
-    }
+    if (options.sessionBus)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", startSessionBus().constData(), 1);
+    if (options.trayHost)
+        startTrayHost();
     std::printf("Test session on display %s (log %s/session.log)\n", display.constData(),
                 qPrintable(TestSandbox::root()));
     std::fflush(stdout);
+}
+
+void startTrayHost() {
+    trayHost = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                      "24", "--SetDockType", "true", "--transparent", "false", "--tint", "0x303030"});
+    if (!pollServer([] { return hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); }))
+        fail("trayer did not take the tray selection");
+}
+
+void stopTrayHost() {
+    if (!trayHost)
+        return;
+    ::kill(trayHost, SIGTERM);
+    ::waitpid(trayHost, nullptr, 0);
+    std::erase(children().pids, trayHost);
+    trayHost = 0;
+    if (!pollServer([] { return !hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); }))
+        fail("the tray selection outlived trayer");
 }
 
 void moveTo(const QPoint &global) {
@@ -388,6 +434,12 @@ void settle() {
     // What the input posted (queued calls, deferred layouts) runs too.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+bool anyWindowShows() {
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget *window) { return window->isVisible(); });
 }
 
 QRect trayIconGeometry(const QSystemTrayIcon *icon) {

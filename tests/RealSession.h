@@ -19,11 +19,17 @@ namespace RealSession {
 struct Options {
     bool trayHost = true;       // trayer, an XEmbed system tray along the top edge
     bool windowManager = false; // openbox
+    // A private session bus (dbus-daemon) instead of none, for trays the test plays over D-Bus.
+    bool sessionBus = false;
 };
 
-// Starts the session and points the process at it (DISPLAY, the xcb platform, no desktop session bus);
-// call before QApplication exists. Exits the process when the session cannot start.
+// Starts the session and points the process at it (DISPLAY, the xcb platform, a private session bus or
+// none); call before QApplication exists. Exits the process when the session cannot start.
 void start(const Options &options = {});
+
+// Starts the XEmbed tray host (trayer) and waits until it holds the tray selection; ends it again.
+void startTrayHost();
+void stopTrayHost();
 
 // Pointer and keys, through the X server.
 void moveTo(const QPoint &global);
@@ -43,6 +49,9 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000);
 // Runs the event loop until the X server has handled everything sent so far and Qt has seen the events
 // it produced.
 void settle();
+
+// Whether any top-level widget of the application is visible.
+bool anyWindowShows();
 
 // Where the tray host shows the icon (waits until it is embedded); empty when it never is.
 QRect trayIconGeometry(const QSystemTrayIcon *icon);

@@ -1,0 +1,217 @@
+#include "AppFixture.h"
+#include "DesktopPortal.h"
+#include "GlyphContrast.h"
+#include "RealSession.h"
+#include "StatusNotifierHost.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+#include "Views/ContentView.h"
+
+#include <QSystemTrayIcon>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+char *toString(const StatusNotifierHost::MenuEntry &entry) {
+    return QTest::toString(QStringLiteral("%1 \"%2\" %3%4%5")
+                               .arg(entry.id)
+                               .arg(entry.label, entry.type,
+                                    entry.enabled ? QString() : QStringLiteral(" disabled"),
+                                    entry.visible ? QString() : QStringLiteral(" hidden")));
+}
+
+namespace {
+enum class Glyph { Light, Dark, LightWithDarkLines };
+
+// What the 22 px image is drawn in: its opaque pixels light, dark, or both.
+std::optional<Glyph> glyphOf(const QList<QImage> &pixmaps) {
+    const auto found =
+        std::find_if(pixmaps.begin(), pixmaps.end(), [](const QImage &image) { return image.width() == 22; });
+    if (found == pixmaps.end())
+        return std::nullopt;
+    int light = 0;
+    int dark = 0;
+    for (int y = 0; y < found->height(); ++y) {
+        for (int x = 0; x < found->width(); ++x) {
+            const QRgb pixel = found->pixel(x, y);
+            if (qAlpha(pixel) == 255)
+                ++(GlyphContrast::luma(QColor(pixel)) > 128 ? light : dark);
+        }
+    }
+    if (light > 0 && dark > 0)
+        return Glyph::LightWithDarkLines;
+    if (light > 0)
+        return Glyph::Light;
+    if (dark > 0)
+        return Glyph::Dark;
+    return std::nullopt;
+}
+
+} // namespace
+
+// The application under a panel that hosts StatusNotifierItems over D-Bus, the panel played by the test on
+// a private session bus.
+class TestSessionTray : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StatusNotifierHost> m_panel;
+    std::unique_ptr<AppFixture> m_app;
+
+    Popover *popover() const { return m_app->popover(); }
+
+    // Starts the application with the panel already there and waits for its item.
+    std::optional<StatusNotifierHost::Item> startUnderPanel() {
+        m_panel->appear();
+        m_app->start();
+        return m_panel->waitForItem();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_panel = std::make_unique<StatusNotifierHost>();
+        m_app = std::make_unique<AppFixture>();
+        // No case here waits for the fallback by accident.
+        m_app->delegate()->setTrayHostWait(1h);
+    }
+
+    void cleanup() {
+        RealSession::screenshotIfFailed();
+        m_app.reset();
+        m_panel.reset();
+    }
+
+    // At login the application may start before the panel: it shows nothing until the panel is there,
+    // then only its icon.
+    void itemRegistersWithAPanelThatComesFirstOrLater_data() {
+        QTest::addColumn<bool>("panelFirst");
+        // First of all cases: Qt settles on a kind of tray icon for the whole process the first time
+        // one is made or asked about, so only a first case shows whether that happened too early.
+        QTest::newRow("application first") << false;
+        QTest::newRow("panel first") << true;
+    }
+
+    void itemRegistersWithAPanelThatComesFirstOrLater() {
+        QFETCH(bool, panelFirst);
+        if (panelFirst)
+            m_panel->appear();
+        m_app->start();
+        if (!panelFirst) {
+            RealSession::settle();
+            QVERIFY(m_app->delegate()->statusBarItem() == nullptr);
+            QVERIFY(!RealSession::anyWindowShows());
+            m_panel->appear();
+        }
+        QVERIFY(m_panel->waitForItem());
+        QCOMPARE(m_panel->items().size(), 1);
+        QVERIFY(m_app->delegate()->statusBarItem() != nullptr);
+        QCOMPARE(popover()->mode(), Popover::Mode::Popup);
+        QVERIFY(!popover()->isShown());
+        QVERIFY(!RealSession::anyWindowShows());
+        QCOMPARE(m_panel->property(m_panel->items().constFirst(), QStringLiteral("Status")).toString(),
+                 QStringLiteral("Active"));
+    }
+
+    void withoutAPanelTheWindowComesAfterTheWaitAndGoesWithThePanel() {
+        m_app->delegate()->setTrayHostWait(300ms);
+        m_app->start();
+        QVERIFY(!RealSession::anyWindowShows());
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QCOMPARE(popover()->mode(), Popover::Mode::Window);
+        QVERIFY(m_panel->items().isEmpty());
+
+        m_panel->appear();
+        QVERIFY(m_panel->waitForItem());
+        QVERIFY(RealSession::waitFor([this] { return !popover()->isVisible(); }));
+        QVERIFY(!popover()->isShown());
+        QCOMPARE(popover()->mode(), Popover::Mode::Popup);
+        QVERIFY(!RealSession::anyWindowShows());
+    }
+
+    // The panel asks for the menu (AboutToShow) just before it shows it; a menu that changes its layout
+    // then is not shown by some panels.
+    void menuHoldsItsItemsAndKeepsItsLayoutWhenAboutToShow() {
+        const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
+        QVERIFY(started);
+        const StatusNotifierHost::Item item = *started;
+        const std::optional<StatusNotifierHost::Menu> before = m_panel->menu(item);
+        QVERIFY(before);
+        const QList<StatusNotifierHost::MenuEntry> entries = before->entries;
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).label, QStringLiteral("Settings"));
+        QVERIFY(entries.at(0).enabled && entries.at(0).visible);
+        QCOMPARE(entries.at(1).type, QStringLiteral("separator"));
+        QCOMPARE(entries.at(2).label, QStringLiteral("Quit Tolvin"));
+        QVERIFY(entries.at(2).enabled && entries.at(2).visible);
+
+        for (int time = 0; time < 3; ++time) {
+            QCOMPARE(m_panel->aboutToShow(item, 0), std::optional<bool>(false));
+            const std::optional<StatusNotifierHost::Menu> after = m_panel->menu(item);
+            QVERIFY(after);
+            QCOMPARE(after->revision, before->revision);
+            QCOMPARE(after->entries, entries);
+        }
+        RealSession::settle();
+        QCOMPARE(m_panel->layoutUpdates(), 0);
+
+        // Its entries work: Settings shows the popover on the settings screen.
+        QVERIFY(m_panel->clickMenuEntry(item, entries.at(0).id));
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QCOMPARE(m_app->content()->screen(), PopoverScreen::settings());
+    }
+
+    void activateOpensThePopover() {
+        const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
+        QVERIFY(started);
+        const StatusNotifierHost::Item item = *started;
+        QVERIFY(!popover()->isShown());
+        QVERIFY(m_panel->activate(item, QPoint(1200, 10)));
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QCOMPARE(popover()->mode(), Popover::Mode::Popup);
+        RealSession::screenshot(QStringLiteral("tray-activated"));
+    }
+
+    // With no colour scheme published the glyph reads on a dark and on a light panel alike.
+    void iconReadsOnDarkAndLightPanels_data() {
+        QTest::addColumn<QColor>("panel");
+        QTest::newRow("dark panel") << QColor(0x35, 0x35, 0x35);
+        QTest::newRow("light panel") << QColor(0xd6, 0xd6, 0xd6);
+    }
+
+    void iconReadsOnDarkAndLightPanels() {
+        QFETCH(QColor, panel);
+        const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
+        QVERIFY(started);
+        const StatusNotifierHost::Item item = *started;
+        const QList<QImage> pixmaps = m_panel->iconPixmaps(item);
+        QVERIFY(!pixmaps.isEmpty());
+        QVERIFY(std::any_of(pixmaps.begin(), pixmaps.end(),
+                            [](const QImage &image) { return image.width() == 22; }));
+        for (const QImage &pixmap : pixmaps) {
+            const int contrast = GlyphContrast::readableContrast(pixmap, panel);
+            QVERIFY2(contrast >= 100,
+                     qPrintable(QStringLiteral("%1 px: %2 apart").arg(pixmap.width()).arg(contrast)));
+        }
+    }
+
+    void iconFollowsThePortalsColourScheme() {
+        DesktopPortal portal(1);
+        const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
+        QVERIFY(started);
+        const StatusNotifierHost::Item item = *started;
+        const auto drawnAs = [&](Glyph glyph) {
+            return RealSession::waitFor([&] { return glyphOf(m_panel->iconPixmaps(item)) == glyph; });
+        };
+        QVERIFY(drawnAs(Glyph::Light));
+        portal.setColorScheme(2);
+        QVERIFY(drawnAs(Glyph::Dark));
+        portal.setColorScheme(0);
+        QVERIFY(drawnAs(Glyph::LightWithDarkLines));
+    }
+};
+
+TOLVIN_SESSION_TEST_MAIN(TestSessionTray, RealSession::Options{.trayHost = false, .sessionBus = true})
+#include "tst_SessionTray.moc"

@@ -1,0 +1,77 @@
+#include "AppFixture.h"
+#include "RealSession.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+
+#include <QSystemTrayIcon>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// The application on a desktop whose tray embeds icons (XEmbed) and starts after the application.
+class TestSessionTrayEmbedded : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+
+    Popover *popover() const { return m_app->popover(); }
+
+    // The tray's icon works: a click opens the popover under it.
+    void clickOnTheIconOpensThePopoverUnderIt() {
+        QSystemTrayIcon *icon = m_app->delegate()->statusBarItem();
+        QVERIFY(icon);
+        const QRect geometry = RealSession::trayIconGeometry(icon);
+        QVERIFY(!geometry.isEmpty());
+        RealSession::click(geometry.center());
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QCOMPARE(popover()->mode(), Popover::Mode::Popup);
+        QVERIFY(popover()->frameGeometry().top() > geometry.bottom());
+    }
+
+private Q_SLOTS:
+    void init() { m_app = std::make_unique<AppFixture>(); }
+
+    void cleanup() {
+        RealSession::screenshotIfFailed();
+        m_app.reset();
+        RealSession::stopTrayHost();
+        RealSession::moveTo(QPoint(5, 700));
+    }
+
+    void appStartedBeforeTheTrayShowsOnlyItsIconWhenTheTrayStarts() {
+        m_app->delegate()->setTrayHostWait(1h);
+        m_app->start();
+        RealSession::settle();
+        QVERIFY(m_app->delegate()->statusBarItem() == nullptr);
+        // Checked before there is a tray: the embedded icon is a window of its own.
+        QVERIFY(!RealSession::anyWindowShows());
+
+        RealSession::startTrayHost();
+        QVERIFY(RealSession::waitFor([this] { return m_app->delegate()->statusBarItem() != nullptr; }));
+        QVERIFY(!popover()->isShown());
+        clickOnTheIconOpensThePopoverUnderIt();
+    }
+
+    void withoutTrayTheWindowComesAfterTheWaitAndGoesWithTheTray() {
+        m_app->delegate()->setTrayHostWait(300ms);
+        m_app->start();
+        QVERIFY(!RealSession::anyWindowShows());
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QCOMPARE(popover()->mode(), Popover::Mode::Window);
+        RealSession::screenshot(QStringLiteral("tray-embedded-no-tray-window"));
+
+        RealSession::startTrayHost();
+        QVERIFY(RealSession::waitFor([this] { return m_app->delegate()->statusBarItem() != nullptr; }));
+        QVERIFY(RealSession::waitFor([this] { return !popover()->isVisible(); }));
+        QVERIFY(!popover()->isShown());
+        clickOnTheIconOpensThePopoverUnderIt();
+        RealSession::screenshot(QStringLiteral("tray-embedded-after-tray"));
+    }
+};
+
+TOLVIN_SESSION_TEST_MAIN(TestSessionTrayEmbedded, RealSession::Options{.trayHost = false})
+#include "tst_SessionTrayEmbedded.moc"
