@@ -443,13 +443,30 @@ bool anyWindowShows() {
 }
 
 QRect trayIconGeometry(const QSystemTrayIcon *icon) {
+    // Before the tray host embeds it the icon's window sits at the screen's corner; a tray that has just
+    // started may still move it while it makes room, so the icon must be seen drawn where it is said to be.
+    const auto drawnAt = [](const QRect &geometry) {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return false;
+        const QImage image =
+            screen->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return true;
+            }
+        }
+        return false;
+    };
     QRect geometry;
-    // Before the tray host embeds it the icon's window sits at the screen's corner.
-    waitFor([&] {
+    const auto embedded = [&] {
         geometry = icon->geometry();
-        return geometry.isValid() && geometry.left() > 0;
-    });
-    return geometry.isValid() && geometry.left() > 0 ? geometry : QRect();
+        return geometry.isValid() && geometry.left() > 0 && drawnAt(geometry);
+    };
+    return waitFor(embedded) ? geometry : QRect();
 }
 
 QString screenshot(const QString &name) {

@@ -53,7 +53,8 @@ void settle();
 // Whether any top-level widget of the application is visible.
 bool anyWindowShows();
 
-// Where the tray host shows the icon (waits until it is embedded); empty when it never is.
+// Where the tray host shows the icon (waits until it is embedded and drawn there); empty when it never
+// is.
 QRect trayIconGeometry(const QSystemTrayIcon *icon);
 
 // Saves the whole screen as PNG under the build's tests/screens/ and prints the path.

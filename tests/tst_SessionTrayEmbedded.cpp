@@ -21,15 +21,15 @@ private:
     Popover *popover() const { return m_app->popover(); }
 
     // The tray's icon works: a click opens the popover under it.
-    void clickOnTheIconOpensThePopoverUnderIt() {
+    bool clickOnTheIconOpensThePopoverUnderIt() {
         QSystemTrayIcon *icon = m_app->delegate()->statusBarItem();
-        QVERIFY(icon);
-        const QRect geometry = RealSession::trayIconGeometry(icon);
-        QVERIFY(!geometry.isEmpty());
+        const QRect geometry = icon ? RealSession::trayIconGeometry(icon) : QRect();
+        if (geometry.isEmpty())
+            return false;
         RealSession::click(geometry.center());
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
-        QCOMPARE(popover()->mode(), Popover::Mode::Popup);
-        QVERIFY(popover()->frameGeometry().top() > geometry.bottom());
+        return RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }) &&
+               popover()->mode() == Popover::Mode::Popup &&
+               popover()->frameGeometry().top() > geometry.bottom();
     }
 
 private Q_SLOTS:
@@ -53,7 +53,7 @@ private Q_SLOTS:
         RealSession::startTrayHost();
         QVERIFY(RealSession::waitFor([this] { return m_app->delegate()->statusBarItem() != nullptr; }));
         QVERIFY(!popover()->isShown());
-        clickOnTheIconOpensThePopoverUnderIt();
+        QVERIFY(clickOnTheIconOpensThePopoverUnderIt());
     }
 
     void withoutTrayTheWindowComesAfterTheWaitAndGoesWithTheTray() {
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([this] { return m_app->delegate()->statusBarItem() != nullptr; }));
         QVERIFY(RealSession::waitFor([this] { return !popover()->isVisible(); }));
         QVERIFY(!popover()->isShown());
-        clickOnTheIconOpensThePopoverUnderIt();
+        QVERIFY(clickOnTheIconOpensThePopoverUnderIt());
         RealSession::screenshot(QStringLiteral("tray-embedded-after-tray"));
     }
 };
