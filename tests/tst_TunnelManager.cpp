@@ -415,6 +415,20 @@ private Q_SLOTS:
         QVERIFY(!TestSandbox::isGone(TestSandbox::identify(pid)));
     }
 
+    // A line is kept up to 64 KiB: a URL further into it is dropped with the rest, so a line never holds
+    // more than that; the next line is read whole again.
+    void longLineIsCutAtItsCap() {
+        const QString lost = QStringLiteral("https://lost-in-the-line.tunnelmole.net");
+        writeFake("tmole", "head -c 70000 /dev/zero | tr '\\0' x\necho " + lost + "\necho " + moleUrl +
+                               "\nsleep 1000");
+        TunnelManager manager;
+        waitForInstalledProviders(manager);
+        const QUuid id = QUuid::createUuid();
+        manager.startTunnel(id, 3000, TunnelProvider::Tunnelmole);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.state(id).isActive(), 20000);
+        QCOMPARE(manager.state(id).url, moleUrl);
+    }
+
     // 60 MB without a line feed before the URL: the reader keeps only the start of the line and never
     // searches it again, so the URL that follows still gets through.
     void endlessLineBeforeTheUrl() {
