@@ -39,7 +39,7 @@ public:
     struct Candidate {
         QUuid id;
         qint64 port = 0;
-        std::optional<qint32> lostPid; // running with this process, which has gone; nothing: stopped
+        std::optional<qint32> lostPid; // running with this process (0: none) that has gone; nothing: stopped
     };
 
     // The part of a check done before the look-up.
