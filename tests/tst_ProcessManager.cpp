@@ -9,12 +9,16 @@
 #include "Services/ProcessManager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QTcpServer>
 #include <QVariantMap>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +55,57 @@ bool runToEnd(const QString &command, const QString &directory, const QUuid &id)
     return QTest::qWaitFor([&] { return TestSandbox::isGone(process); }, 20000);
 }
 
+struct SentSignal {
+    pid_t pid = 0;
+    int signal = 0;
+    qint64 atMilliseconds = 0; // on the log's clock
+    bool delivered = false;    // sent for real to the process, still there
+};
+
+// Records the signals of a stop; sends them for real too when asked to. Shared with the stop's
+// background thread, which may outlive the test.
+class SignalLog {
+public:
+    explicit SignalLog(bool deliver)
+        : m_state(std::make_shared<State>()) {
+        m_state->deliver = deliver;
+        m_state->clock.start();
+    }
+
+    ProcessManager::SignalSender sender() const {
+        return [state = m_state](const ProcessSignals::Identity &process, int signal) {
+            const qint64 at = state->clock.elapsed();
+            const bool delivered = state->deliver && ProcessSignals::send(process, signal);
+            QMutexLocker lock(&state->mutex);
+            state->sent.append({process.pid, signal, at, delivered});
+            return delivered || !state->deliver;
+        };
+    }
+
+    QList<SentSignal> sent() const {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->sent;
+    }
+
+    std::optional<SentSignal> find(pid_t pid, int signal) const {
+        for (const SentSignal &entry : sent()) {
+            if (entry.pid == pid && entry.signal == signal) {
+                return entry;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct State {
+        QMutex mutex;
+        QElapsedTimer clock;
+        bool deliver = false;
+        QList<SentSignal> sent;
+    };
+    std::shared_ptr<State> m_state;
+};
+
 QByteArray logOf(const QUuid &id) {
     return TestSandbox::readFile(ProcessManager::logFileURL(id));
 }
@@ -85,11 +140,16 @@ private Q_SLOTS:
     }
 
     void endedCommandIsReapedNotZombie() {
+        // It ends once the test has seen it running (or after half a minute).
+        const QString release = TestSandbox::makeFolder("reaped") + "/release";
         const std::optional<qint32> pid =
-            ProcessManager::runCommand("sleep 0.5; exit 3", "/", QUuid::createUuid());
+            ProcessManager::runCommand("i=0; while [ ! -e '" + release +
+                                           "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; exit 3",
+                                       "/", QUuid::createUuid());
         QVERIFY(pid);
         const TestSandbox::Process started = TestSandbox::identify(*pid);
         QVERIFY(started.startTime >= 0);
+        TestSandbox::writeFile(release, {});
         // A zombie keeps its entry (and kill(pid, 0) succeeds on it): only a reaped child loses it.
         QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::identify(*pid).startTime != started.startTime, 20000);
     }
@@ -242,13 +302,24 @@ private Q_SLOTS:
         for (qint32 child : childrenOf(*pid)) {
             children.append(TestSandbox::identify(child));
         }
-        QElapsedTimer clock;
-        clock.start();
-        ProcessManager::stopProcess(*pid);
-        QTest::qWait(1500);
-        QVERIFY(!TestSandbox::isGone(root));
+        SignalLog log(true);
+        ProcessManager::stopProcess(*pid, log.sender());
+        // The first pass, at once: SIGTERM to the whole tree, the shell last.
+        const QList<SentSignal> terms = log.sent();
+        QVERIFY(!terms.isEmpty());
+        QCOMPARE(terms.last().pid, *pid);
+        for (const SentSignal &term : terms) {
+            QCOMPARE(term.signal, SIGTERM);
+        }
+        for (const TestSandbox::Process &child : children) {
+            QVERIFY(log.find(pid_t(child.pid), SIGTERM));
+        }
+        // The second pass, no sooner than 3 seconds later, finds the shell still there.
+        QVERIFY(QTest::qWaitFor([&] { return log.find(*pid, SIGKILL).has_value(); }, 30000));
+        const SentSignal kill = *log.find(*pid, SIGKILL);
+        QVERIFY2(kill.atMilliseconds >= 3000, qPrintable(QString::number(kill.atMilliseconds)));
+        QVERIFY(kill.delivered);
         QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(root), 10000);
-        QVERIFY(clock.elapsed() >= 2900);
         for (const TestSandbox::Process &child : children) {
             QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(child), 10000);
         }
@@ -275,11 +346,19 @@ private Q_SLOTS:
     }
 
     void stopRefusesIdsBelowOne() {
-        // Would signal our own process group (0) or every process of the user (-1).
-        ProcessManager::stopProcess(0);
-        ProcessManager::stopProcess(-1);
-        QTest::qWait(3300);
-        QVERIFY(::kill(getpid(), 0) == 0);
+        // Would signal our own process group (0) or every process of the user (-1). Nothing is sent for
+        // real here.
+        SignalLog log(false);
+        ProcessManager::stopProcess(0, log.sender());
+        ProcessManager::stopProcess(-1, log.sender());
+        QVERIFY(log.sent().isEmpty());
+        // A stop started later, of this process: its second pass comes after any the refused ids had.
+        ProcessManager::stopProcess(getpid(), log.sender());
+        QVERIFY(log.find(getpid(), SIGTERM));
+        QVERIFY(QTest::qWaitFor([&] { return log.find(getpid(), SIGKILL).has_value(); }, 30000));
+        for (const SentSignal &entry : log.sent()) {
+            QVERIFY2(entry.pid >= 1, qPrintable(QString::number(entry.pid)));
+        }
     }
 
     void findsListenerOnPort() {

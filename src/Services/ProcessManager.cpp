@@ -137,19 +137,24 @@ void collectTree(const ProcessSignals::Identity &process, QList<ProcessSignals::
     tree.append(process);
 }
 
+bool sendSignal(const ProcessSignals::Identity &process, int signal) {
+    return ProcessSignals::send(process, signal);
+}
+
 // Sends the signal to the tree, deepest first; gives the members that it went to.
-QList<ProcessSignals::Identity> signalTree(const ProcessSignals::Identity &root, int signal) {
+QList<ProcessSignals::Identity> signalTree(const ProcessSignals::Identity &root, int signal,
+                                           const ProcessManager::SignalSender &send) {
     QList<ProcessSignals::Identity> tree;
     collectTree(root, tree);
     for (const ProcessSignals::Identity &member : std::as_const(tree)) {
-        ProcessSignals::send(member, signal);
+        send(member, signal);
     }
     return tree;
 }
 
-QList<ProcessSignals::Identity> signalTree(qint32 pid, int signal) {
+QList<ProcessSignals::Identity> signalTree(qint32 pid, int signal, const ProcessManager::SignalSender &send) {
     const std::optional<ProcessSignals::Identity> root = ProcessSignals::identify(pid);
-    return root ? signalTree(*root, signal) : QList<ProcessSignals::Identity>();
+    return root ? signalTree(*root, signal, send) : QList<ProcessSignals::Identity>();
 }
 
 // The application's environment as the bytes it holds (values need not be UTF-8), PATH prefixed.
@@ -271,21 +276,25 @@ std::optional<qint32> runCommand(const QString &command, const QString &workingD
 }
 
 void terminateProcessTree(qint32 pid) {
-    signalTree(pid, SIGTERM);
+    signalTree(pid, SIGTERM, sendSignal);
 }
 
 void stopProcess(qint32 pid) {
+    stopProcess(pid, sendSignal);
+}
+
+void stopProcess(qint32 pid, SignalSender send) {
     // The second pass goes to every member of the tree that got SIGTERM, whatever became of the root
     // (its children outlive it, moved to another parent), and to what those members started since.
-    const QList<ProcessSignals::Identity> tree = signalTree(pid, SIGTERM);
+    const QList<ProcessSignals::Identity> tree = signalTree(pid, SIGTERM, send);
     if (tree.isEmpty()) {
         return;
     }
-    std::thread([tree] {
+    std::thread([tree, send = std::move(send)] {
         std::this_thread::sleep_for(std::chrono::seconds(3));
         for (const ProcessSignals::Identity &member : tree) {
             if (ProcessSignals::identify(member.pid) == member) {
-                signalTree(member, SIGKILL);
+                signalTree(member, SIGKILL, send);
             }
         }
     }).detach();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Models/IDEType.h"
+#include "Platform/ProcessSignals.h"
 
 #include <QList>
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // Starting and stopping environment processes, their log files, the registry of running process ids
@@ -29,6 +31,12 @@ QString logFileURL(const QUuid &environmentId);
 // what they started since. A process is known by id and start time, so a reused id is never hit. Ids
 // below 1 are refused.
 void stopProcess(qint32 pid);
+
+// Sends a signal to an identified process, as ProcessSignals::send does.
+using SignalSender = std::function<bool(const ProcessSignals::Identity &process, int signal)>;
+// stopProcess() with every signal of both passes going through send, which tests use to record them;
+// it is called on the background thread too.
+void stopProcess(qint32 pid, SignalSender send);
 
 // SIGTERM to the process and all its descendants (deepest first), with no later SIGKILL. Ids below 1
 // are refused.
