@@ -2,8 +2,6 @@
 
 #include "Models/PortInfo.h"
 
-#include <QSet>
-
 class TestPortInfo : public QObject {
     Q_OBJECT
 
@@ -67,9 +65,12 @@ private Q_SLOTS:
         const QList<ProcessType> expected = {ProcessType::WebServer, ProcessType::Database,
                                              ProcessType::Development, ProcessType::System,
                                              ProcessType::Other};
-        QCOMPARE(allProcessTypes(), expected);
-        QSet<ProcessType> distinct(expected.begin(), expected.end());
-        QCOMPARE(distinct.size(), 5);
+        const QList<ProcessType> all = allProcessTypes();
+        QCOMPARE(all, expected);
+        // Enumerators take their values in declaration order: each case listed once, at its own value.
+        for (qsizetype index = 0; index < all.size(); ++index) {
+            QCOMPARE(int(all.at(index)), int(index));
+        }
     }
 
     void identifiesByPortPidAndDescriptor() {
