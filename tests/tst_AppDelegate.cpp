@@ -18,6 +18,7 @@
 
 #include <QDir>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -213,22 +214,33 @@ private Q_SLOTS:
         QVERIFY(popover()->isVisible());
     }
 
+    void toggleRightAfterACloseOnlyResetsTheGuard_data() {
+        QTest::addColumn<qint64>("sinceClose"); // nanoseconds
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("at once") << qint64(0) << false;
+        QTest::newRow("just under 10 ms") << qint64(9'999'999) << false;
+        QTest::newRow("10 ms") << qint64(10'000'000) << true;
+    }
+
     void toggleRightAfterACloseOnlyResetsTheGuard() {
+        QFETCH(qint64, sinceClose);
+        QFETCH(bool, opens);
         launch();
+        const auto now = std::make_shared<std::chrono::nanoseconds>(std::chrono::hours(1));
+        m_app->delegate()->setMonotonicClock([now] { return *now; });
         QSignalSpy closes(popover(), &Popover::didClose);
         // Any close, such as the outside click of a click on the icon.
-        QElapsedTimer sinceClose;
-        sinceClose.start();
         popover()->performClose();
         QCOMPARE(closes.count(), 1);
         QVERIFY(!popover()->isShown());
+        *now += std::chrono::nanoseconds(sinceClose);
         m_app->delegate()->togglePopover();
-        if (sinceClose.nsecsElapsed() >= 10'000'000 && popover()->isShown()) {
-            QSKIP("the machine took more than the guard's 10 ms between the close and the toggle");
+        QCOMPARE(popover()->isShown(), opens);
+        if (!opens) {
+            // The guard is spent: the next click opens, however soon.
+            m_app->delegate()->togglePopover();
+            QVERIFY(popover()->isShown());
         }
-        QVERIFY(!popover()->isShown());
-        m_app->delegate()->togglePopover();
-        QVERIFY(popover()->isShown());
     }
 
     void rightClickMenuClosesThePopoverAndOffersSettingsAndQuit() {

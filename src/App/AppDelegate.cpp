@@ -24,11 +24,12 @@
 
 namespace {
 AppDelegate *sharedDelegate = nullptr;
-constexpr qint64 toggleGuardNanoseconds = 10'000'000;
+constexpr std::chrono::nanoseconds toggleGuard = std::chrono::milliseconds(10);
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
+    , m_clock([] { return std::chrono::steady_clock::now().time_since_epoch(); })
     , m_popover(new Popover)
     , m_environmentStore(new EnvironmentStore(this))
     , m_portScanner(new PortScanner(this))
@@ -143,10 +144,7 @@ bool AppDelegate::hasStatusButton() const {
 }
 
 void AppDelegate::configureDidCloseNotification() {
-    connect(m_popover, &Popover::didClose, this, [this] {
-        m_didCloseEvent.emplace();
-        m_didCloseEvent->start();
-    });
+    connect(m_popover, &Popover::didClose, this, [this] { m_didCloseEvent = m_clock(); });
 }
 
 void AppDelegate::configureRightClickMenu() {
@@ -168,10 +166,14 @@ void AppDelegate::showPopover() {
     m_popover->showRelativeTo(anchor);
 }
 
+void AppDelegate::setMonotonicClock(MonotonicClock clock) {
+    m_clock = std::move(clock);
+}
+
 void AppDelegate::togglePopover() {
     if (!hasStatusButton())
         return;
-    const bool closedLongAgo = !m_didCloseEvent || m_didCloseEvent->nsecsElapsed() >= toggleGuardNanoseconds;
+    const bool closedLongAgo = !m_didCloseEvent || m_clock() - *m_didCloseEvent >= toggleGuard;
     if (!m_popover->isShown() && closedLongAgo) {
         showPopover();
         return;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -76,6 +75,9 @@ public:
     // The tray icon's left click: opens or closes the popover. A click less than 10 ms after a close
     // (the click that closed it) leaves it closed.
     void togglePopover();
+    // The monotonic clock the toggle's guard reads; tests put in one they set.
+    using MonotonicClock = std::function<std::chrono::nanoseconds()>;
+    void setMonotonicClock(MonotonicClock clock);
     // The right-click menu's "Settings": the settings screen, in the popover shown.
     void openSettings();
     // The right-click menu's "Quit Tolvin": stops every tunnel, then quits. Environment processes keep
@@ -102,7 +104,8 @@ private:
     // a tray.
     bool hasStatusButton() const;
 
-    std::optional<QElapsedTimer> m_didCloseEvent; // absent: long ago
+    MonotonicClock m_clock;
+    std::optional<std::chrono::nanoseconds> m_didCloseEvent; // on m_clock; absent: long ago
     Popover *m_popover;
     EnvironmentStore *m_environmentStore;
     PortScanner *m_portScanner;
