@@ -20,8 +20,8 @@ class TestFaviconFinder : public QObject {
 private:
     std::unique_ptr<LocalHttpServer> m_server;
 
-    std::optional<QList<QUrl>> candidates() {
-        FaviconFinder finder(m_server->url("/"), IconFixtures::quickFinderSettings());
+    std::optional<QList<QUrl>> candidates(const FaviconFinder::Settings &settings) {
+        FaviconFinder finder(m_server->url("/"), settings);
         bool finished = false;
         std::optional<QList<QUrl>> result;
         finder.fetchCandidates([&](std::optional<QList<QUrl>> found) {
@@ -134,7 +134,11 @@ private Q_SLOTS:
             m_server->setAnswer("/m/app.webmanifest",
                                 Answer{.body = manifest, .contentType = "application/json"});
         }
-        const std::optional<QList<QUrl>> found = candidates();
+        // Short time-outs only where a time-out is the point: the others give a large page all the time a
+        // busy machine needs.
+        const bool timesOut = page == stall || page == trickle;
+        const std::optional<QList<QUrl>> found =
+            candidates(timesOut ? IconFixtures::quickFinderSettings() : FaviconFinder::Settings());
         QCOMPARE(found.has_value(), !expected.isEmpty());
         QCOMPARE(paths(found.value_or(QList<QUrl>())), expected);
         QCOMPARE(m_server->requestedPaths(), requested);
@@ -143,7 +147,8 @@ private Q_SLOTS:
     void relativeLinksFollowRedirectedPage() {
         m_server->setAnswer("/", Answer{.status = 302, .location = "/deep/index.html"});
         m_server->setAnswer("/deep/index.html", Answer{.body = "<link rel=icon href=icon.png>"});
-        QCOMPARE(paths(candidates().value_or(QList<QUrl>())), QStringList{"/deep/icon.png"});
+        QCOMPARE(paths(candidates(FaviconFinder::Settings()).value_or(QList<QUrl>())),
+                 QStringList{"/deep/icon.png"});
     }
 
     void downloadsAndChoosesLargest_data() {
@@ -212,7 +217,7 @@ private Q_SLOTS:
         m_server->setAnswer("/loop", Answer{.status = 302, .location = "/loop"});
         m_server->setAnswer("/to-file", Answer{.status = 302, .location = "file:///etc/hostname"});
 
-        const QList<FaviconFinder::Icon> icons = download(candidates, IconFixtures::quickFinderSettings());
+        const QList<FaviconFinder::Icon> icons = download(candidates, FaviconFinder::Settings());
         QCOMPARE(icons.size(), downloaded);
         const std::optional<FaviconFinder::Icon> largest = FaviconFinder::largest(icons);
         QCOMPARE(largest.has_value(), !chosen.isEmpty());
