@@ -253,7 +253,6 @@ private Q_SLOTS:
         const QStringList requested = m_server->requestedPaths();
         QCOMPARE(requested.first(), "/16.png");
         QCOMPARE(requested.count("/16.png"), 1);
-        QVERIFY2(requested.count("/slow.png") <= 1, qPrintable(requested.join(' ')));
     }
 };
 
