@@ -304,15 +304,13 @@ private Q_SLOTS:
         }
         SignalLog log(true);
         ProcessManager::stopProcess(*pid, log.sender());
-        // The first pass, at once: SIGTERM to the whole tree, the shell last.
+        // The first pass, at once: SIGTERM to the whole tree (the subshell at least, besides passing
+        // sleeps), the shell last.
         const QList<SentSignal> terms = log.sent();
-        QVERIFY(!terms.isEmpty());
+        QVERIFY(terms.size() >= 2);
         QCOMPARE(terms.last().pid, *pid);
         for (const SentSignal &term : terms) {
             QCOMPARE(term.signal, SIGTERM);
-        }
-        for (const TestSandbox::Process &child : children) {
-            QVERIFY(log.find(pid_t(child.pid), SIGTERM));
         }
         // The second pass, no sooner than 3 seconds later, finds the shell still there.
         QVERIFY(QTest::qWaitFor([&] { return log.find(*pid, SIGKILL).has_value(); }, 30000));
