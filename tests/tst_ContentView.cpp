@@ -10,11 +10,13 @@
 #include "Services/PortScanner.h"
 #include "Views/BackgroundModifier.h"
 #include "Views/ContentView.h"
+#include "Views/Helpers/Fade.h"
 #include "Views/Helpers/TabPickerView.h"
 #include "Views/MainPopoverSizing.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -22,6 +24,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(PopoverScreen)
+Q_DECLARE_METATYPE(AppTab)
 
 namespace {
 
@@ -434,6 +437,42 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         QCOMPARE(popoverHeight(), 202.0);
+    }
+
+    void switchingTabsFadesWithoutPainterConflicts_data() {
+        QTest::addColumn<AppTab>("from");
+        QTest::addColumn<AppTab>("to");
+        QTest::newRow("ports to environments") << AppTab::Ports << AppTab::Environments;
+        QTest::newRow("environments to ports") << AppTab::Environments << AppTab::Ports;
+    }
+
+    // The old tab fades out while the new one fades in, with rows that have fades of their own: every
+    // frame draws without two painters on one device.
+    void switchingTabsFadesWithoutPainterConflicts() {
+        QFETCH(AppTab, from);
+        QFETCH(AppTab, to);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        PortScanner *scanner = m_app->delegate()->portScanner();
+        scanner->setHideSystemProcesses(false);
+        for (const char *name : {"api", "web", "docs", "lab"})
+            m_app->addEnvironment(QLatin1String(name));
+        QSignalSpy scanned(scanner, &PortScanner::portsChanged);
+        scanner->scan();
+        QVERIFY(scanned.wait(15000));
+        QVERIFY(!scanner->filteredPorts().isEmpty());
+        m_content->setSelectedTab(from);
+        AnimationClock clock;
+        clock.step(1000);
+        QWidget *popover = m_app->popover();
+        popover->grab();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
+        m_content->setSelectedTab(to);
+        for (int at = 0; at <= 2 * Fade::defaultDuration; at += 16) {
+            popover->grab();
+            clock.step(16);
+        }
+        popover->grab();
     }
 
     void portsTabFollowsTheFilteredPorts() {

@@ -15,6 +15,7 @@
 #include "Views/EnvironmentRowView.h"
 #include "Views/EnvironmentsListView.h"
 #include "Views/FolderRowView.h"
+#include "Views/Helpers/Fade.h"
 #include "Views/LazyRowStack.h"
 #include "Views/ListContentView.h"
 #include "Views/ToolbarView.h"
@@ -24,6 +25,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -391,6 +393,48 @@ private Q_SLOTS:
         list()->deleteEnvironment(store()->environments().first());
         QVERIFY(!searchBar->isVisible());
         QCOMPARE(rowNames(), QStringList{"d"});
+    }
+
+    // The bar fades in at the fourth environment and out again at the third.
+    void searchBarFadesInAndOut() {
+        AnimationClock clock;
+        QWidget *area = list()->findChild<QWidget *>(QStringLiteral("searchBar"))->parentWidget();
+        addTopLevel({"a", "b", "c"});
+        clock.step(LazyRowStack::appearDuration);
+        store()->add(environment(QStringLiteral("d")));
+        QVERIFY(area->isVisible());
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(area->graphicsEffect());
+        QVERIFY(effect);
+        QCOMPARE(effect->opacity(), 0.0);
+        clock.step(Fade::defaultDuration / 2);
+        QVERIFY2(effect->opacity() > 0.5 && effect->opacity() < 1,
+                 qPrintable(QString::number(effect->opacity())));
+        clock.step(Fade::defaultDuration / 2);
+        QVERIFY(!area->graphicsEffect());
+
+        const QRect place = area->geometry();
+        list()->deleteEnvironment(store()->environments().first());
+        QVERIFY(!area->isVisible());
+        auto *picture = area->parentWidget()->findChild<QWidget *>(QStringLiteral("fadingPicture"));
+        QVERIFY(picture && picture->isVisible());
+        QCOMPARE(picture->geometry(), place);
+        const auto coverage = [picture] {
+            QImage image(picture->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            picture->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qAlpha(image.pixel(x, y));
+            return sum;
+        };
+        const qint64 shown = coverage();
+        QVERIFY(shown > 0);
+        clock.step(Fade::defaultDuration / 2);
+        const qint64 half = coverage();
+        QVERIFY2(half > 0 && half < shown / 2, qPrintable(QStringLiteral("%1 of %2").arg(half).arg(shown)));
+        clock.step(Fade::defaultDuration / 2);
+        QTRY_VERIFY(!area->parentWidget()->findChild<QWidget *>(QStringLiteral("fadingPicture")));
     }
 
     void menuActionsSizeThePopoverFirst_data() {

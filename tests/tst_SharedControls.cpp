@@ -5,6 +5,7 @@
 #include "Views/Helpers/ActionRow.h"
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/DetailRow.h"
+#include "Views/Helpers/Fade.h"
 #include "Views/Helpers/FilePanel.h"
 #include "Views/Helpers/Fonts.h"
 #include "Views/Helpers/FormField.h"
@@ -23,16 +24,20 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -40,6 +45,33 @@ using ButtonFactory = std::function<QAbstractButton *(std::function<void()>)>;
 Q_DECLARE_METATYPE(ButtonFactory)
 
 namespace {
+
+// A panel holding a block that draws white, which holds a child with an opacity effect of its own (as
+// a port row's kill button has).
+struct FadeFixture {
+    std::unique_ptr<QWidget> panel = std::make_unique<QWidget>();
+    QPointer<QWidget> block = new QWidget(panel.get());
+    FadeFixture() {
+        panel->resize(100, 100);
+        panel->setAutoFillBackground(true);
+        QPalette black = panel->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        panel->setPalette(black);
+        block->setGeometry(20, 20, 60, 60);
+        block->setAutoFillBackground(true);
+        QPalette white = block->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        block->setPalette(white);
+        auto *inner = new QWidget(block);
+        inner->setGeometry(5, 5, 10, 10);
+        inner->setAutoFillBackground(true);
+        auto *effect = new QGraphicsOpacityEffect(inner);
+        effect->setOpacity(0.5);
+        inner->setGraphicsEffect(effect);
+        panel->show();
+    }
+    int centre() const { return qGray(panel->grab().toImage().pixel(50, 50)); }
+};
 
 void hover(QWidget *widget, bool inside) {
     if (inside) {
@@ -237,6 +269,27 @@ private Q_SLOTS:
         } else {
             QCOMPARE(line->text(), text);
         }
+    }
+
+    void fadeOutShowsAPictureThatFadesThenGoes() {
+        AnimationClock clock;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
+        FadeFixture fixture;
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
+        QCOMPARE(fixture.centre(), 255);
+        Fade::outAndDelete(fixture.block);
+        QTRY_VERIFY(fixture.block.isNull());
+        QCOMPARE(fixture.centre(), 255);
+        QList<int> centres;
+        for (int at = 0; at < Fade::defaultDuration; at += 30) {
+            clock.step(30);
+            centres.append(fixture.centre());
+        }
+        // Ease-out: most of the way early, then on down to nothing.
+        QVERIFY2(centres.first() < 200 && centres.first() > 0, qPrintable(QString::number(centres.first())));
+        QVERIFY(std::is_sorted(centres.crbegin(), centres.crend()));
+        QCOMPARE(centres.last(), 0);
+        QTRY_VERIFY(!fixture.panel->findChild<QWidget *>(QStringLiteral("fadingPicture")));
     }
 
     void filePanelsStartInTheFieldsFolderOrHome_data() {

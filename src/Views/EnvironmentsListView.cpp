@@ -109,9 +109,13 @@ void EnvironmentsListView::rebuild() {
     m_empty->setVisible(empty);
     m_list->setVisible(!empty);
     const bool searchBar = m_store->environments().size() >= searchBarThreshold;
-    if (searchBar && !m_searchArea->isVisibleTo(this) && m_list->isVisibleTo(this)) {
-        m_searchArea->show();
-        Fade::in(m_searchArea);
+    if (searchBar != m_searchArea->isVisibleTo(this) && m_list->isVisibleTo(this)) {
+        if (searchBar) {
+            m_searchArea->show();
+            Fade::in(m_searchArea);
+        } else {
+            Fade::outAndHide(m_searchArea);
+        }
     }
     m_searchArea->setVisible(searchBar);
     m_entries = canReorder() ? topLevelEntries() : filteredEntries();

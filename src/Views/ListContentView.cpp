@@ -113,7 +113,6 @@ void ListContentView::showTab(AppTab tab, bool animated) {
     if (animated) {
         Fade::outAndDelete(old);
         Fade::in(m_content);
-        old->raise();
         m_content->raise();
     } else {
         old->deleteLater();

@@ -2,14 +2,18 @@
 
 class QWidget;
 
-// Opacity transitions of widgets: an ease-out over the given time. The widget goes back to plain
-// drawing once faded in.
+// Opacity transitions of widgets: an ease-out over the given time.
 namespace Fade {
 
 constexpr int defaultDuration = 150;
 
+// Fades the widget in through an opacity effect; it goes back to plain drawing once in.
 void in(QWidget *widget, int duration = defaultDuration);
-// Fades the widget out, then deletes it.
+// Hides the widget and fades out a picture of it as it last drew, in its place. The picture has no
+// children: the effects that the widget's children draw with (a row's hover controls) never end up
+// inside the fade's own effect, where they would draw through two painters on one device.
+void outAndHide(QWidget *widget, int duration = defaultDuration);
+// As outAndHide(), then deletes the widget.
 void outAndDelete(QWidget *widget, int duration = defaultDuration);
 
 } // namespace Fade
