@@ -229,7 +229,8 @@ private Q_SLOTS:
             // Showing the tab scans the machine, whose listeners are not ours to fix: wait for the scan's
             // end and take the height for what it found.
             QTRY_VERIFY_WITH_TIMEOUT(scanning.count() >= 2 && !scanner->isScanning(), 20000);
-            height = MainPopoverSizing::portsTabHeight(int(scanner->filteredPorts().size()));
+            // The popover is never lower than 200, also with no port found.
+            height = qMax(200, MainPopoverSizing::portsTabHeight(int(scanner->filteredPorts().size())));
         }
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         QTRY_COMPARE(m_delegate->popover()->height(), height);
