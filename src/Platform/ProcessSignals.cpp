@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -55,7 +56,9 @@ bool send(const Identity &process, int signal) {
     // the signal cannot reach another process under the same id.
     const int handle = int(::syscall(SYS_pidfd_open, process.pid, 0));
     if (handle < 0) {
-        return false;
+        // Kernels before 5.3 have no process descriptors: the start time is checked just before kill().
+        return errno == ENOSYS && startTime(process.pid) == process.startTime &&
+               ::kill(process.pid, signal) == 0;
     }
     const bool same = startTime(process.pid) == process.startTime;
     const bool sent = same && ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0;
