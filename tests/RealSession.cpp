@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -340,11 +341,12 @@ void press(Qt::MouseButton button) {
         interval = hints->mouseDoubleClickInterval() + 50;
     if (lastPress.isValid())
         waitFor([&] { return lastPress.elapsed() > interval; }, int(interval) + 1000);
-    lastPress.start();
     lastPosition = position;
     lastButton = button;
     XTestFakeButtonEvent(inputDisplay, buttonNumber(button), True, CurrentTime);
     flush();
+    // The server has stamped the press by now: the next one is timed from here.
+    lastPress.start();
 }
 
 void release(Qt::MouseButton button) {
@@ -388,6 +390,35 @@ void key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     }
     flush();
     settle();
+}
+
+void type(const QString &text) {
+    for (const QChar character : text) {
+        const QChar upper = character.toUpper();
+        if (character == ' ')
+            key(Qt::Key_Space);
+        else if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9'))
+            key(Qt::Key(upper.unicode()), character.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        else
+            qFatal("RealSession::type: cannot type %s", qPrintable(QString(character)));
+    }
+}
+
+bool chooseFromMenu(const QString &text) {
+    QMenu *menu = nullptr;
+    waitFor([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    });
+    if (!menu)
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text) {
+            click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+            return true;
+        }
+    }
+    return false;
 }
 
 QPoint centreOf(const QWidget *widget) {
@@ -443,8 +474,9 @@ bool anyWindowShows() {
 }
 
 QRect trayIconGeometry(const QSystemTrayIcon *icon) {
-    // Before the tray host embeds it the icon's window sits at the screen's corner; a tray that has just
-    // started may still move it while it makes room, so the icon must be seen drawn where it is said to be.
+    // The icon is ready for clicks once the tray host has embedded its window, mapped it and laid it out
+    // (while it makes room the icon passes through places partly off the screen): the server says where
+    // it is and that it is viewable, and it is seen drawn there.
     const auto drawnAt = [](const QRect &geometry) {
         QScreen *screen = QGuiApplication::primaryScreen();
         if (!screen)
@@ -461,12 +493,34 @@ QRect trayIconGeometry(const QSystemTrayIcon *icon) {
         }
         return false;
     };
-    QRect geometry;
-    const auto embedded = [&] {
-        geometry = icon->geometry();
-        return geometry.isValid() && geometry.left() > 0 && drawnAt(geometry);
+    const auto embedded = [icon, &drawnAt]() -> QRect {
+        const QRect geometry = icon->geometry();
+        if (!geometry.isValid())
+            return {};
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (const QWidget *window : windows) {
+            if (qstrcmp(window->metaObject()->className(), "QSystemTrayIconSys") != 0 || !window->isVisible())
+                continue;
+            XWindowAttributes attributes{};
+            Window child = 0;
+            int x = 0, y = 0;
+            if (XGetWindowAttributes(inputDisplay, Window(window->winId()), &attributes) &&
+                attributes.map_state == IsViewable &&
+                XTranslateCoordinates(inputDisplay, Window(window->winId()), DefaultRootWindow(inputDisplay),
+                                      0, 0, &x, &y, &child) &&
+                attributes.root != Window(window->winId())) {
+                const QRect placed(QPoint(x, y), QSize(attributes.width, attributes.height));
+                const QRect screen(0, 0, DisplayWidth(inputDisplay, DefaultScreen(inputDisplay)),
+                                   DisplayHeight(inputDisplay, DefaultScreen(inputDisplay)));
+                if (x > 0 && screen.contains(placed) && drawnAt(placed))
+                    return placed;
+            }
+        }
+        return {};
     };
-    return waitFor(embedded) ? geometry : QRect();
+    QRect geometry;
+    waitFor([&] { return !(geometry = embedded()).isEmpty(); });
+    return geometry;
 }
 
 QString screenshot(const QString &name) {

@@ -39,10 +39,15 @@ void click(const QPoint &global, Qt::MouseButton button = Qt::LeftButton);
 // Presses at from, moves to to in steps (so that drag thresholds are crossed in between), releases.
 void drag(const QPoint &from, const QPoint &to, int steps = 16);
 void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Types letters, digits and spaces.
+void type(const QString &text);
 
 // The middle of a widget on the screen.
 QPoint centreOf(const QWidget *widget);
 void click(const QWidget *widget, Qt::MouseButton button = Qt::LeftButton);
+
+// Waits for a menu to open and clicks its item with the given text; false when there is no such item.
+bool chooseFromMenu(const QString &text);
 
 // Runs the event loop until the condition holds or the deadline passes; gives the condition's last value.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000);

@@ -1,0 +1,44 @@
+// Stands in for a terminal emulator in the real-session tests: maps a window, takes the keyboard focus as
+// a window manager would give it, and appends every key it receives to the file named by
+// TOLVIN_KEY_LOG ("ready" first, then one line per key: its text, or ^C for Control+C, after which it
+// ends). It also ends with the X server.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main() {
+    const char *logPath = std::getenv("TOLVIN_KEY_LOG");
+    Display *display = XOpenDisplay(nullptr);
+    if (!logPath || !display)
+        return 1;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 60, 400, 400, 200, 0, 0,
+                                              WhitePixel(display, DefaultScreen(display)));
+    XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+    XMapRaised(display, window);
+    FILE *log = std::fopen(logPath, "a");
+    if (!log)
+        return 1;
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify) {
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+            std::fputs("ready\n", log);
+        } else if (event.type == KeyPress) {
+            char text[8] = {};
+            KeySym symbol = 0;
+            const int length = XLookupString(&event.xkey, text, sizeof text - 1, &symbol, nullptr);
+            if ((event.xkey.state & ControlMask) && (symbol == 'c' || symbol == 'C')) {
+                std::fputs("^C\n", log);
+                std::fclose(log);
+                XCloseDisplay(display);
+                return 0;
+            } else if (length > 0 && text[0] >= ' ')
+                std::fprintf(log, "%s\n", text);
+        }
+        std::fflush(log);
+    }
+}
