@@ -366,11 +366,13 @@ private Q_SLOTS:
         store()->add(environment(QStringLiteral("one")));
         QCOMPARE(m_content->currentScreenHeight(), 140);
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // the popover takes the height a turn after the root view
         QCOMPARE(popoverHeight(), 200.0);
         for (const QString &name :
              {QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four"), QStringLiteral("five")})
             store()->add(environment(name));
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // the popover takes the height a turn after the root view
         QCOMPARE(popoverHeight(), 377.0);
         // Renaming changes no count and asks for nothing.
         DevEnvironment first = store()->environments().first();
@@ -436,6 +438,7 @@ private Q_SLOTS:
             store()->addFolder(folder);
         }
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // the popover takes the height a turn after the root view
         QCOMPARE(popoverHeight(), 202.0);
     }
 
@@ -492,6 +495,7 @@ private Q_SLOTS:
         const int ports = int(m_app->delegate()->portScanner()->filteredPorts().size());
         QVERIFY(ports >= 1);
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // the popover takes the height a turn after the root view
         QCOMPARE(popoverHeight(), qreal(qMax(200, MainPopoverSizing::portsTabHeight(ports))));
 
         // Back on the environments tab, with no environment.

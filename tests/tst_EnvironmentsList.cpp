@@ -529,7 +529,8 @@ private Q_SLOTS:
         for (const char *name : {"x", "y", "z"})
             store()->add(environment(QString::fromLatin1(name), tools.id));
         QCoreApplication::processEvents();
-        QCOMPARE(popoverHeight(), 230.0); // 2 x 49 + 122 + 10
+        QCoreApplication::processEvents(); // the popover takes the height a turn after the root view
+        QCOMPARE(popoverHeight(), 230.0);  // 2 x 49 + 122 + 10
         std::optional<qreal> heightAtChange;
         QObject watching;
         connect(store(), &EnvironmentStore::environmentsChanged, &watching, [&] {

@@ -3,11 +3,55 @@
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Services/EnvironmentStore.h"
+#include "Services/ProcessManager.h"
+#include "Views/ContentView.h"
+#include "Views/EnvironmentRowView.h"
+#include "Views/EnvironmentsListView.h"
+#include "Views/Helpers/AlertOverlay.h"
+#include "Views/Helpers/HoverButton.h"
+#include "Views/LazyRowStack.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(PopoverScreen::Kind)
+
+namespace {
+
+// Records every parentless widget that is shown: while the popover is open one would take its grab.
+class TopLevelWatch : public QObject {
+public:
+    explicit TopLevelWatch(const QWidget *popover)
+        : m_popover(popover) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            if (widget != m_popover && widget->isWindow() && !widget->parentWidget())
+                shown.append(QString::fromLatin1(widget->metaObject()->className()) + ' ' +
+                             widget->objectName());
+        }
+        return false;
+    }
+
+private:
+    const QWidget *m_popover;
+};
+
+} // namespace
 
 // The popover under a real tray icon, driven through the X server.
 class TestSessionPopover : public QObject {
@@ -15,31 +59,79 @@ class TestSessionPopover : public QObject {
 
 private:
     std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<TopLevelWatch> m_watch;
     QRect m_icon;
 
     Popover *popover() const { return m_app->popover(); }
+    ContentView *content() const { return m_app->content(); }
+    EnvironmentStore *store() const { return m_app->store(); }
     bool isOpen() const { return popover()->isShown() && popover()->isVisible(); }
     bool isClosed() const { return !popover()->isShown() && !popover()->isVisible(); }
+    qreal popoverHeight() const { return popover()->contentSize().height(); }
 
-    void openFromIcon() {
-        RealSession::click(m_icon.center());
-        QVERIFY(RealSession::waitFor([this] { return isOpen(); }));
-    }
-
-private Q_SLOTS:
-    void init() {
-        m_app = std::make_unique<AppFixture>();
+    void start() {
         m_app->start();
         QCOMPARE(popover()->mode(), Popover::Mode::Popup);
         m_icon = RealSession::trayIconGeometry(m_app->delegate()->statusBarItem());
         QVERIFY(!m_icon.isEmpty());
+        m_watch = std::make_unique<TopLevelWatch>(popover());
     }
+
+    void openFromIcon() {
+        QSignalSpy activated(m_app->delegate()->statusBarItem(), &QSystemTrayIcon::activated);
+        RealSession::click(m_icon.center());
+        const bool opened = RealSession::waitFor([this] { return isOpen(); });
+        QStringList reasons;
+        for (const QList<QVariant> &signal : activated)
+            reasons.append(QString::number(signal.at(0).toInt()));
+        QVERIFY2(opened, qPrintable(QStringLiteral("icon %1,%2 activated with [%3], shown %4")
+                                        .arg(m_icon.x())
+                                        .arg(m_icon.y())
+                                        .arg(reasons.join(','))
+                                        .arg(popover()->isShown())));
+        // The height the root view asks for on showing is applied on the next turn.
+        RealSession::settle();
+    }
+
+    // The shown widget of that name in the popover (an old screen lingers hidden until deleted).
+    QWidget *shown(const QString &name) const {
+        const QList<QWidget *> found = popover()->findChildren<QWidget *>(name);
+        for (QWidget *widget : found) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    EnvironmentRowView *environmentRow(const QString &name) const {
+        const QList<EnvironmentRowView *> rows = popover()->findChildren<EnvironmentRowView *>();
+        for (EnvironmentRowView *row : rows) {
+            if (row->isVisible() && row->environment().name == name)
+                return row;
+        }
+        return nullptr;
+    }
+
+    void clickShown(const QString &name) {
+        QWidget *widget = nullptr;
+        QVERIFY2(RealSession::waitFor([&] { return (widget = shown(name)) != nullptr; }),
+                 qPrintable(QStringLiteral("no %1 shown").arg(name)));
+        // A screen that slides in is clicked where it comes to rest.
+        RealSession::waitFor([this] { return content()->slideOffset() == 0; });
+        RealSession::click(widget);
+    }
+
+private Q_SLOTS:
+    void init() { m_app = std::make_unique<AppFixture>(); }
 
     void cleanup() {
         RealSession::screenshotIfFailed();
+        if (QWidget *menu = QApplication::activePopupWidget(); menu && menu != popover())
+            menu->close();
+        m_watch.reset();
         m_app.reset();
         // The next case starts with the pointer away from everything.
-        RealSession::moveTo(QPoint(5, 700));
+        RealSession::moveTo(QPoint(5, 790));
     }
 
     void iconOpensAndClosesThePopover_data() {
@@ -51,6 +143,7 @@ private Q_SLOTS:
 
     void iconOpensAndClosesThePopover() {
         QFETCH(QString, closing);
+        start();
         QSignalSpy closed(popover(), &Popover::didClose);
         openFromIcon();
         // Under the icon, inside the screen.
@@ -76,6 +169,258 @@ private Q_SLOTS:
         // The next click opens it again.
         openFromIcon();
         QCOMPARE(closed.count(), 1);
+        QCOMPARE(m_watch->shown, QStringList());
+    }
+
+    void rightClickWhileOpenShowsTheMenuAtOnce() {
+        start();
+        openFromIcon();
+        RealSession::click(m_icon.center(), Qt::RightButton);
+        QMenu *menu = m_app->delegate()->rightClickMenu();
+        QVERIFY(RealSession::waitFor([&] { return menu->isVisible(); }));
+        QVERIFY(isClosed());
+        QCOMPARE(QApplication::activePopupWidget(), menu);
+        // The menu's Settings opens the popover on the settings screen.
+        QVERIFY(RealSession::chooseFromMenu(QStringLiteral("Settings")));
+        QVERIFY(RealSession::waitFor([this] { return isOpen(); }));
+        QCOMPARE(content()->screen().kind(), PopoverScreen::Kind::Settings);
+    }
+
+    // Every step is a click on the shown widget of that name, or "type:" and text; the popover stays
+    // open throughout and ends on the screen given.
+    void navigationKeepsThePopoverOpen_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<PopoverScreen::Kind>("screen");
+        QTest::addColumn<int>("folders");
+        using Kind = PopoverScreen::Kind;
+        QTest::newRow("toolbar Folders") << QStringList{"foldersButton"} << Kind::FoldersList << 1;
+        QTest::newRow("folders list Back") << QStringList{"foldersButton", "backButton"} << Kind::List << 1;
+        QTest::newRow("new folder, Cancel")
+            << QStringList{"foldersButton", "addFolderButton", "cancelButton"} << Kind::FoldersList << 1;
+        QTest::newRow("new folder, Add")
+            << QStringList{"foldersButton", "addFolderButton", "nameField", "type:Tools", "confirmButton"}
+            << Kind::FoldersList << 2;
+        QTest::newRow("folder row opens its form, Save")
+            << QStringList{"foldersButton", "folderRowButton", "confirmButton"} << Kind::FoldersList << 1;
+        QTest::newRow("folder form Delete, alert Cancel")
+            << QStringList{"foldersButton", "folderRowButton", "deleteButton", "alertCancelButton"}
+            << Kind::FolderForm << 1;
+        QTest::newRow("folder form Delete, confirmed")
+            << QStringList{"foldersButton", "folderRowButton", "deleteButton", "alertDestructiveButton"}
+            << Kind::FoldersList << 0;
+        QTest::newRow("new environment, Cancel")
+            << QStringList{"addButton", "cancelButton"} << Kind::List << 1;
+        QTest::newRow("settings, Back") << QStringList{"settingsButton", "backButton"} << Kind::List << 1;
+        QTest::newRow("detail, Back") << QStringList{"environmentRow", "backButton"} << Kind::List << 1;
+        QTest::newRow("detail, edit form Cancel")
+            << QStringList{"environmentRow", "editButton", "cancelButton"} << Kind::Detail << 1;
+        QTest::newRow("detail Delete, alert Cancel")
+            << QStringList{"environmentRow", "deleteButton", "alertCancelButton"} << Kind::Detail << 1;
+        QTest::newRow("detail Delete, confirmed")
+            << QStringList{"environmentRow", "deleteButton", "alertDestructiveButton"} << Kind::List << 1;
+    }
+
+    void navigationKeepsThePopoverOpen() {
+        QFETCH(QStringList, steps);
+        QFETCH(PopoverScreen::Kind, screen);
+        QFETCH(int, folders);
+        const EnvironmentFolder clients = m_app->addFolder(QStringLiteral("Clients"));
+        m_app->addEnvironment(QStringLiteral("api"));
+        start();
+        openFromIcon();
+        for (const QString &step : steps) {
+            if (step.startsWith(QLatin1String("type:")))
+                RealSession::type(step.mid(5));
+            else
+                clickShown(step);
+            QVERIFY2(isOpen(), qPrintable(QStringLiteral("closed after ") + step));
+            QCOMPARE(m_watch->shown, QStringList());
+        }
+        QTRY_COMPARE(content()->screen().kind(), screen);
+        QCOMPARE(int(store()->folders().size()), folders);
+        RealSession::settle();
+        QVERIFY(isOpen());
+    }
+
+    // A list action pre-sizes the popover, changes the store, and the popover ends at the height the
+    // size rule gives for the new state.
+    void listActionsEndAtTheRulesHeight_data() {
+        QTest::addColumn<QStringList>("topLevel");
+        QTest::addColumn<QStringList>("members");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qreal>("height");
+        QTest::newRow("duplicate one of four top-level environments")
+            << QStringList{"a", "b", "c", "d"} << QStringList{} << "b"
+            << "Duplicate" << 377.0;
+        QTest::newRow("delete a folder with one member")
+            << QStringList{"a", "b"} << QStringList{"m"} << "Clients"
+            << "Delete" << 238.0;
+        QTest::newRow("delete a folder with two members")
+            << QStringList{"a", "b", "c", "d"} << QStringList{"m", "n"} << "Clients"
+            << "Delete" << 426.0;
+        QTest::newRow("delete the last environment") << QStringList{"a"} << QStringList{} << "a"
+                                                     << "Delete" << 273.0;
+    }
+
+    void listActionsEndAtTheRulesHeight() {
+        QFETCH(QStringList, topLevel);
+        QFETCH(QStringList, members);
+        QFETCH(QString, row);
+        QFETCH(QString, action);
+        QFETCH(qreal, height);
+        for (const QString &name : topLevel)
+            m_app->addEnvironment(name);
+        if (!members.isEmpty()) {
+            const EnvironmentFolder clients = m_app->addFolder(QStringLiteral("Clients"));
+            for (const QString &name : members)
+                m_app->addEnvironment(name, clients.id);
+        }
+        start();
+        openFromIcon();
+        QWidget *target = environmentRow(row);
+        if (!target) {
+            const QList<QWidget *> rows = popover()->findChildren<QWidget *>();
+            for (QWidget *widget : rows) {
+                if (widget->inherits("FolderRowView") && widget->isVisible())
+                    target = widget;
+            }
+        }
+        QVERIFY(target);
+        RealSession::click(target, Qt::RightButton);
+        QVERIFY(RealSession::chooseFromMenu(action));
+        QVERIFY(RealSession::waitFor([&] { return popoverHeight() == height; }));
+        // No later request moves it off again.
+        RealSession::settle();
+        QCOMPARE(popoverHeight(), height);
+        QVERIFY(isOpen());
+        if (auto *list = content()->findChild<EnvironmentsListView *>(); list && list->isVisible()) {
+            const QList<QScrollBar *> bars = list->findChildren<QScrollBar *>();
+            for (const QScrollBar *bar : bars)
+                QVERIFY2(!bar->isVisible(), "a row is hidden under a scroll bar");
+        }
+    }
+
+    void hoverEndsWhenThePointerLeavesAfterRunAndStop() {
+        DevEnvironment server =
+            m_app->addEnvironment(QStringLiteral("server"), std::nullopt, QStringLiteral("sleep 60"));
+        server.workingDirectory = QDir::tempPath();
+        store()->update(server);
+        m_app->addEnvironment(QStringLiteral("worker"));
+        start();
+        openFromIcon();
+        EnvironmentRowView *serverRow = environmentRow(QStringLiteral("server"));
+        EnvironmentRowView *worker = environmentRow(QStringLiteral("worker"));
+        QVERIFY(serverRow && worker);
+        for (const QString &button : {QStringLiteral("runButton"), QStringLiteral("stopButton")}) {
+            RealSession::moveTo(RealSession::centreOf(serverRow));
+            QVERIFY(RealSession::waitFor([&] { return serverRow->isHovering(); }));
+            QWidget *action = serverRow->findChild<QWidget *>(button);
+            QVERIFY2(RealSession::waitFor([&] {
+                         return (action = serverRow->findChild<QWidget *>(button)) && action->isVisible();
+                     }),
+                     qPrintable(button));
+            RealSession::click(action);
+            const RunStatus expected =
+                button == QLatin1String("runButton") ? RunStatus::Running : RunStatus::Stopped;
+            QVERIFY(RealSession::waitFor([&] { return store()->environments().first().status == expected; }));
+            // Over the other row: only that one shows its hover.
+            RealSession::moveTo(RealSession::centreOf(worker));
+            QVERIFY(RealSession::waitFor([&] { return worker->isHovering(); }));
+            RealSession::settle();
+            QVERIFY2(!serverRow->isHovering(), qPrintable(button));
+            const QWidget *bar = serverRow->findChild<QWidget *>(QStringLiteral("actionBar"));
+            QVERIFY(!bar || !bar->isVisible());
+        }
+    }
+
+    void hoverEndsUnderAClosedAlert() {
+        m_app->addEnvironment(QStringLiteral("api"));
+        start();
+        openFromIcon();
+        clickShown(QStringLiteral("environmentRow"));
+        clickShown(QStringLiteral("deleteButton"));
+        QWidget *cancel = nullptr;
+        QVERIFY(RealSession::waitFor([&] { return (cancel = shown(QStringLiteral("alertCancelButton"))); }));
+        const QPoint over = RealSession::centreOf(cancel);
+        RealSession::click(over);
+        QVERIFY(RealSession::waitFor([&] { return !shown(QStringLiteral("alertOverlay")); }));
+        // Away from the grid: no cell keeps its hover fill.
+        RealSession::moveTo(over + QPoint(0, 4));
+        RealSession::settle();
+        RealSession::moveTo(popover()->mapToGlobal(QPoint(popover()->width() / 2, 12)));
+        RealSession::settle();
+        const QList<HoverButton *> cells = popover()->findChildren<HoverButton *>();
+        for (const HoverButton *cell : cells)
+            QVERIFY2(!cell->isVisible() || !cell->isHovering(), qPrintable(cell->objectName()));
+    }
+
+    void escapeOnAnAlertCancelsIt() {
+        m_app->addEnvironment(QStringLiteral("api"));
+        start();
+        openFromIcon();
+        clickShown(QStringLiteral("environmentRow"));
+        clickShown(QStringLiteral("deleteButton"));
+        QVERIFY(RealSession::waitFor([&] { return shown(QStringLiteral("alertOverlay")) != nullptr; }));
+        RealSession::key(Qt::Key_Escape);
+        QVERIFY(RealSession::waitFor([&] { return !shown(QStringLiteral("alertOverlay")); }));
+        QVERIFY(isOpen());
+        QCOMPARE(content()->screen().kind(), PopoverScreen::Kind::Detail);
+        QCOMPARE(store()->environments().size(), 1);
+        // The next Escape closes the popover, and it reopens without the alert.
+        RealSession::key(Qt::Key_Escape);
+        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        openFromIcon();
+        QVERIFY(!shown(QStringLiteral("alertOverlay")));
+    }
+
+    void theTerminalGetsTheKeys() {
+        const QString log = TestSandbox::makeFolder(QStringLiteral("terminal")) + QStringLiteral("/keys");
+        qputenv("TOLVIN_KEY_LOG", QFile::encodeName(log));
+        qputenv("TERMINAL", TOLVIN_KEY_WINDOW);
+        // In a folder that exists, so that the terminal opens there.
+        DevEnvironment api = m_app->addEnvironment(QStringLiteral("api"));
+        api.workingDirectory = QDir::tempPath();
+        store()->update(api);
+        start();
+        openFromIcon();
+        EnvironmentRowView *row = environmentRow(QStringLiteral("api"));
+        RealSession::moveTo(RealSession::centreOf(row));
+        QWidget *terminal = nullptr;
+        QVERIFY(RealSession::waitFor(
+            [&] { return (terminal = row->findChild<QWidget *>(QStringLiteral("terminalButton"))); }));
+        RealSession::click(terminal);
+        QVERIFY(RealSession::waitFor([&] { return TestSandbox::readFile(log).startsWith("ready\n"); }));
+        QVERIFY(isClosed());
+        RealSession::moveTo(QPoint(200, 500));
+        RealSession::type(QStringLiteral("ls"));
+        RealSession::key(Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(RealSession::waitFor([&] { return TestSandbox::readFile(log) == "ready\nl\ns\n^C\n"; }),
+                 TestSandbox::readFile(log).constData());
+    }
+
+    void searchWithAnExpandedFolderShowsFullRows() {
+        const EnvironmentFolder clients = m_app->addFolder(QStringLiteral("Clients"));
+        m_app->addEnvironment(QStringLiteral("billing"), clients.id);
+        for (const QString &name : {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")})
+            m_app->addEnvironment(name);
+        start();
+        openFromIcon();
+        content()->toggleExpand(clients.id);
+        EnvironmentRowView *member = nullptr;
+        QVERIFY(RealSession::waitFor([&] { return (member = environmentRow(QStringLiteral("billing"))); }));
+        // Below its expanded folder the member shows its command alone.
+        QVERIFY(!member->findChild<QWidget *>(QStringLiteral("nameText")));
+        clickShown(QStringLiteral("searchField"));
+        RealSession::type(QStringLiteral("bill"));
+        auto *list = content()->findChild<EnvironmentsListView *>();
+        QVERIFY(RealSession::waitFor([&] {
+            return list->entries().size() == 1 && list->entries().first().environment.name == "billing";
+        }));
+        const auto *result = list->rows()->widgetAt(0)->findChild<EnvironmentRowView *>();
+        QVERIFY(result);
+        // A search result is the full row, with the name the user searched for.
+        QVERIFY(result->findChild<QWidget *>(QStringLiteral("nameText")));
     }
 };
 

@@ -145,6 +145,19 @@ bool AppDelegate::hasStatusButton() const {
 
 void AppDelegate::configureDidCloseNotification() {
     connect(m_popover, &Popover::didClose, this, [this] { m_didCloseEvent = m_clock(); });
+    // A popup keeps the keyboard grab: the program an action opened gets no keys until it closes.
+    connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+            [this](const QString &name) {
+                if (name == NotificationName::outsideApplicationOpened &&
+                    m_popover->mode() == Popover::Mode::Popup)
+                    m_popover->performClose();
+            });
+    // The open popup takes the right click on the icon that closes it: the menu shows at once.
+    connect(m_popover, &Popover::closedByPress, this, [this](Qt::MouseButton button, const QPoint &position) {
+        if (button == Qt::RightButton && m_statusBarItem && m_menu &&
+            m_statusBarItem->geometry().contains(position))
+            m_menu->popup(position);
+    });
 }
 
 void AppDelegate::configureRightClickMenu() {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -92,6 +93,14 @@ void Popover::place() {
     if (!screen)
         return;
     move(placement(m_anchor, size(), screen->availableGeometry()));
+}
+
+void Popover::mousePressEvent(QMouseEvent *event) {
+    const bool outside = !rect().contains(event->position().toPoint());
+    const bool wasShown = m_shown;
+    QWidget::mousePressEvent(event); // a popup closes on a press outside it
+    if (outside && wasShown && !m_shown)
+        Q_EMIT closedByPress(event->button(), event->globalPosition().toPoint());
 }
 
 void Popover::closeEvent(QCloseEvent *event) {

@@ -49,9 +49,12 @@ Q_SIGNALS:
     void didClose();
     // The user closed the window (window mode only).
     void windowCloseRequested();
+    // A press outside the popup closed it. The press itself reaches nothing else.
+    void closedByPress(Qt::MouseButton button, const QPoint &globalPosition);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void place();

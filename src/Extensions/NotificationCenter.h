@@ -10,6 +10,9 @@ namespace NotificationName {
 inline const QString openSettingsRequest = QStringLiteral("openSettingsRequest");
 // A folder was dropped on the tray icon; the object is a CreateFromFolderPayload.
 inline const QString createEnvironmentFromFolder = QStringLiteral("createEnvironmentFromFolder");
+// The system's launcher handed the user to another program (a terminal, an editor, the file manager, the
+// browser); no object. The application delegate closes the popover.
+inline const QString outsideApplicationOpened = QStringLiteral("outsideApplicationOpened");
 } // namespace NotificationName
 
 // The process-wide notification centre: posting delivers synchronously, on the posting thread, to every

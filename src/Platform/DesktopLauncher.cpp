@@ -1,5 +1,7 @@
 #include "DesktopLauncher.h"
 
+#include "Extensions/NotificationCenter.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -11,21 +13,28 @@ namespace {
 
 // The desktop's file manager answers on the session bus (org.freedesktop.FileManager1); without one,
 // or when it answers with an error, the folder is opened with xdg-open and nothing is selected.
+// Each start hands the user to another program: that is posted, so that the popover makes way for it.
 class SystemLauncher final : public DesktopLauncher {
 public:
     void startDetached(const QString &program, const QStringList &arguments,
                        const QString &workingDirectory) override {
         QProcess::startDetached(program, arguments, workingDirectory);
+        handedOff();
     }
 
-    void openUrl(const QUrl &url) override { QDesktopServices::openUrl(url); }
+    void openUrl(const QUrl &url) override {
+        QDesktopServices::openUrl(url);
+        handedOff();
+    }
 
     void revealFile(const QString &filePath) override {
         askFileManager(QStringLiteral("ShowItems"), filePath, QFileInfo(filePath).absolutePath());
+        handedOff();
     }
 
     void openFolder(const QString &folderPath) override {
         askFileManager(QStringLiteral("ShowFolders"), folderPath, folderPath);
+        handedOff();
     }
 
 private:
@@ -52,7 +61,13 @@ private:
                          });
     }
 
-    void openWithXdgOpen(const QString &folder) { startDetached(QStringLiteral("xdg-open"), {folder}, {}); }
+    static void handedOff() {
+        NotificationCenter::defaultCenter()->post(NotificationName::outsideApplicationOpened);
+    }
+
+    void openWithXdgOpen(const QString &folder) {
+        QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+    }
 };
 
 DesktopLauncher *replacement = nullptr;

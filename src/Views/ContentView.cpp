@@ -251,11 +251,23 @@ ContentView::Counts ContentView::counts() const {
 }
 
 void ContentView::countsMayHaveChanged() {
-    const Counts now = counts();
-    if (now == m_counts)
+    // One change of the store publishes several signals (environments, then the order); the height is
+    // taken once all of it is in, on the next turn of the event loop, so that no half-done state asks
+    // for a height of its own.
+    if (m_countsCheckPending)
         return;
-    m_counts = now;
-    updatePopoverHeight();
+    m_countsCheckPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_countsCheckPending = false;
+            const Counts now = counts();
+            if (now == m_counts)
+                return;
+            m_counts = now;
+            updatePopoverHeight();
+        },
+        Qt::QueuedConnection);
 }
 
 void ContentView::handleNotification(const QString &name, const QVariant &object) {

@@ -109,6 +109,7 @@ private:
     std::optional<TopLevelItem> m_draggedTopLevelItem;
 
     Counts m_counts;
+    bool m_countsCheckPending = false;
     bool m_showsDetailFallback = false;
     QWidget *m_screenWidget = nullptr;
     QVariantAnimation m_slide;

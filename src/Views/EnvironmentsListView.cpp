@@ -125,7 +125,9 @@ void EnvironmentsListView::rebuild() {
     for (const Entry &entry : std::as_const(m_entries)) {
         switch (entry.kind) {
         case Entry::Kind::Environment:
-            items.append({QStringLiteral("env:") + entry.environment.id.toString(QUuid::WithoutBraces),
+            // A member row (command only) and a full row of one environment are different rows.
+            items.append({(entry.compact ? QStringLiteral("member:") : QStringLiteral("env:")) +
+                              entry.environment.id.toString(QUuid::WithoutBraces),
                           HoverRow::height, entry.compact ? memberIndent : 0, 0, false});
             break;
         case Entry::Kind::Folder:
@@ -417,11 +419,19 @@ QPixmap EnvironmentsListView::dragPreview(QWidget *row, const TopLevelItem &item
     const auto *view = row->findChild<EnvironmentRowView *>();
     if (item.kind != TopLevelItem::Kind::Env || !view)
         return row->grab();
+    // Laid out and drawn without ever being shown: a parentless widget shown while the popover is open
+    // would take the popup's grab and close it.
     EnvironmentRowView preview(view->environment(), false, m_store, m_root->tunnelManager());
     Colors::applyDarkPalette(&preview);
-    preview.setAttribute(Qt::WA_DontShowOnScreen);
     preview.resize(dragPreviewWidth, HoverRow::height);
-    preview.show(); // lays the row out; it is never mapped
+    preview.ensurePolished();
+    // Parents before children, so that each layout works in the size its parent's gave it.
+    QList<QWidget *> widgets{&preview};
+    widgets += preview.findChildren<QWidget *>();
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (QLayout *layout = widget->layout())
+            layout->activate();
+    }
     const qreal ratio = row->devicePixelRatioF();
     QPixmap pixmap(QSize(dragPreviewWidth, HoverRow::height) * ratio);
     pixmap.setDevicePixelRatio(ratio);

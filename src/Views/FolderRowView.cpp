@@ -71,10 +71,7 @@ FolderRowView::FolderRowView(const State &state, std::function<void()> onToggle,
     layout->addWidget(m_addButton);
     layout->addWidget(m_chevron);
 
-    TapToggleModifier::apply(this, [this] {
-        if (const std::function<void()> action = m_onToggle)
-            action();
-    });
+    updateTapToggle();
     connect(&FaviconService::shared(), &FaviconService::iconsChanged, this, &FolderRowView::refreshIcon);
     refresh();
 }
@@ -83,10 +80,25 @@ void FolderRowView::setState(const State &state, std::function<void()> onToggle,
                              std::function<void()> onAddEnv) {
     m_onToggle = std::move(onToggle);
     m_onAddEnv = std::move(onAddEnv);
+    updateTapToggle();
     if (state == m_state)
         return;
     m_state = state;
     refresh();
+}
+
+void FolderRowView::updateTapToggle() {
+    // A row without a toggle (the folders list's) takes no press of its own, so that the click reaches
+    // the button that holds it.
+    if (m_onToggle && !m_tapToggle) {
+        m_tapToggle = TapToggleModifier::apply(this, [this] {
+            if (const std::function<void()> action = m_onToggle)
+                action();
+        });
+    } else if (!m_onToggle && m_tapToggle) {
+        delete m_tapToggle;
+        m_tapToggle = nullptr;
+    }
 }
 
 QString FolderRowView::countText(int childCount) {

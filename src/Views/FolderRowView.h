@@ -8,6 +8,7 @@
 class ElidedLabel;
 class QLabel;
 class RowAction;
+class TapToggleModifier;
 
 // One folder: its icon, its name, how many environments it holds and whether one of them runs. With
 // onToggle, a click on the row expands or collapses it and the chevron points up or down; with onAddEnv,
@@ -40,10 +41,12 @@ protected:
 
 private:
     void refresh();
+    void updateTapToggle();
     void refreshIcon();
 
     State m_state;
     std::function<void()> m_onToggle;
+    TapToggleModifier *m_tapToggle = nullptr;
     std::function<void()> m_onAddEnv;
 
     QLabel *m_icon;

@@ -44,7 +44,9 @@ FoldersListView::FoldersListView(EnvironmentStore *store, std::function<void()> 
     , m_store(store)
     , m_onAddFolder(std::move(onAddFolder))
     , m_onEditFolder(std::move(onEditFolder))
-    , m_content(new QStackedLayout)
+    // While the popover is open no parentless widget may be shown (it would take the popup's grab and
+    // close it): the stack has its widget before its first page, which it shows.
+    , m_content(new QStackedLayout(new QWidget(this)))
     , m_empty(emptyState())
     , m_rows(new LazyRowStack([this](int index) { return createRow(index); },
                               [this](QWidget *widget, int index) { updateRow(widget, index); })) {
@@ -63,7 +65,7 @@ FoldersListView::FoldersListView(EnvironmentStore *store, std::function<void()> 
     layout->setSpacing(0);
     layout->addWidget(header(std::move(onBack)));
     layout->addWidget(new SettingDivider(nullptr, 12, 0));
-    layout->addLayout(m_content, 1);
+    layout->addWidget(m_content->parentWidget(), 1);
 
     connect(m_store, &EnvironmentStore::foldersChanged, this, &FoldersListView::refresh);
     connect(m_store, &EnvironmentStore::environmentsChanged, this, &FoldersListView::refresh);

@@ -4,9 +4,12 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-void TapToggleModifier::apply(QWidget *widget, std::function<void()> onToggle) {
-    if (onToggle)
-        widget->installEventFilter(new TapToggleModifier(widget, std::move(onToggle)));
+TapToggleModifier *TapToggleModifier::apply(QWidget *widget, std::function<void()> onToggle) {
+    if (!onToggle)
+        return nullptr;
+    auto *modifier = new TapToggleModifier(widget, std::move(onToggle));
+    widget->installEventFilter(modifier);
+    return modifier;
 }
 
 TapToggleModifier::TapToggleModifier(QWidget *widget, std::function<void()> onToggle)

@@ -13,8 +13,9 @@ class TapToggleModifier : public QObject {
     Q_OBJECT
 
 public:
-    // Installs the modifier on the widget when onToggle is set; leaves the widget as it is otherwise.
-    static void apply(QWidget *widget, std::function<void()> onToggle);
+    // Installs the modifier on the widget when onToggle is set and gives it back (owned by the widget;
+    // deleting it removes it); leaves the widget as it is otherwise and gives null.
+    static TapToggleModifier *apply(QWidget *widget, std::function<void()> onToggle);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

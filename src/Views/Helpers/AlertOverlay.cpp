@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,6 +75,10 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
     auto *cancel = alertButton(QStringLiteral("Cancel"), Colors::primary());
     cancel->setObjectName(QStringLiteral("alertCancelButton"));
     connect(cancel, &QPushButton::clicked, this, &AlertOverlay::dismiss);
+    // Cancel has the cancel role: Escape answers it, before the popup would take Escape to close itself.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
     auto *destructive = alertButton(destructiveText, Colors::red());
     destructive->setObjectName(QStringLiteral("alertDestructiveButton"));
     connect(destructive, &QPushButton::clicked, this, [this, onDestructive = std::move(onDestructive)] {

@@ -9,6 +9,7 @@ class QLabel;
 // A confirmation shown inside the popover, over the screen that asks: a dimmed cover and a card with a
 // title, a message, "Cancel" and a destructive button. It stays inside the popover because a separate
 // dialog window would close the popup. Either button closes it; the destructive one then runs its action.
+// Escape answers Cancel.
 class AlertOverlay : public QWidget {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "HoverButton.h"
 
 #include "Colors.h"
+#include "PointerHover.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +14,7 @@ HoverButton::HoverButton(const QString &icon, const QColor &color, std::function
     , m_fill(fill)
     , m_opacity(fill.restOpacity) {
     setFocusPolicy(Qt::NoFocus);
+    PointerHover::track(this, [this](bool hovering) { setHovering(hovering); });
     m_animation.setDuration(150);
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {

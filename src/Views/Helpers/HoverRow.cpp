@@ -1,6 +1,7 @@
 #include "HoverRow.h"
 
 #include "Colors.h"
+#include "PointerHover.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,7 @@
 HoverRow::HoverRow(QWidget *parent)
     : QWidget(parent) {
     setFixedHeight(height);
+    PointerHover::track(this, [this](bool hovering) { setHovering(hovering); });
     m_animation.setDuration(150);
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
