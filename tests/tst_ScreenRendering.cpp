@@ -599,6 +599,16 @@ private Q_SLOTS:
         }
         view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         save(image, QStringLiteral("ports-rows"));
+        // Port, process and process id in their colours, on every row.
+        for (const QWidget *row : rows) {
+            const auto *portRow = row->findChild<PortRowView *>();
+            const QColor port = inkOf(image, portRow->findChild<QLabel *>(QStringLiteral("portText")), &view);
+            QVERIFY2(isPrimaryInk(port), qPrintable(described(port)));
+            for (const char *name : {"processNameText", "pidText"}) {
+                const QColor ink = inkOf(image, portRow->findChild<QLabel *>(QLatin1String(name)), &view);
+                QVERIFY2(isSecondaryInk(ink), qPrintable(QLatin1String(name) + ' ' + described(ink)));
+            }
+        }
     }
 
     void rendersTheSharedControls() {
