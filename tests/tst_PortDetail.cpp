@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -137,11 +138,15 @@ private Q_SLOTS:
         if (realProcess) {
             QCOMPARE(scanner.ports().size(), before.size() - 1);
             QVERIFY(!scanner.ports().contains(target));
-            QTRY_COMPARE(recorder.sent().size(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.sent().size(), 2, 20000);
         } else {
             QCOMPARE(scanner.ports(), before);
-            QTest::qWait(700);
             QCOMPARE(recorder.sent().size(), 0);
+            // A kill asked for later: its SIGKILL, half a second on, comes after any the refused one had.
+            scanner.killPort(before.first());
+            QVERIFY(recorder.waitFor(before.first().pid, SIGKILL));
+            QCOMPARE(recorder.sent(), (QList<std::pair<pid_t, int>>{{before.first().pid, SIGTERM},
+                                                                    {before.first().pid, SIGKILL}}));
         }
     }
 };

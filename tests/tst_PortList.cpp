@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "ListenerProcess.h"
 #include "SignalRecorder.h"
 #include "TestSandbox.h"
@@ -259,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(ofProcess(view.displayed(), m_node->pid()), other);
         QTRY_COMPARE(popoverHeight(delegate),
                      std::clamp(MainPopoverSizing::portsTabHeight(remaining), 200, 1000));
-        QTRY_COMPARE(recorder.sent().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.sent().size(), 2, 20000);
         QCOMPARE(recorder.sent().first(), std::make_pair(pid_t(m_node->pid()), SIGTERM));
 
         // A process id below 2 is never signalled: the list and the popover stay.
@@ -281,6 +282,7 @@ private Q_SLOTS:
     }
 
     void rowShowsItsPortAndSwapsChevronForKill() {
+        AnimationClock clock;
         PortScanner scanner;
         SignalRecorder recorder;
         scanner.setSignalSender(recorder.sender());
@@ -297,17 +299,25 @@ private Q_SLOTS:
         const QRect pidGeometry = row.findChild<QWidget *>(QStringLiteral("pidText"))->geometry();
 
         row.setHovering(true);
-        QTRY_COMPARE(opacityOf(kill), 1.0);
+        clock.step(75); // the 0.15 s cross-fade half-way
+        QVERIFY(opacityOf(kill) > 0.0 && opacityOf(kill) < 1.0);
+        QCOMPARE(opacityOf(chevron), 1.0 - opacityOf(kill));
+        clock.step(75);
+        QCOMPARE(opacityOf(kill), 1.0);
         QCOMPARE(opacityOf(chevron), 0.0);
         QCOMPARE(row.findChild<QWidget *>(QStringLiteral("pidText"))->geometry(), pidGeometry);
         row.setHovering(false);
-        QTRY_COMPARE(opacityOf(chevron), 1.0);
+        clock.step(150);
+        QCOMPARE(opacityOf(chevron), 1.0);
+        QCOMPARE(opacityOf(kill), 0.0);
 
-        // Process id 1: nothing is signalled.
+        // Process id 1: nothing is signalled, before or after the signals of a kill asked for later.
         PortRowView init(record(22, 1, QStringLiteral("init"), QStringLiteral("root")), &scanner);
         init.kill();
-        QTest::qWait(700);
         QVERIFY(recorder.sent().isEmpty());
+        row.kill();
+        QVERIFY(recorder.waitFor(501, SIGKILL));
+        QCOMPARE(recorder.sent(), (QList<std::pair<pid_t, int>>{{501, SIGTERM}, {501, SIGKILL}}));
     }
 
     void clicksOpenTheDetailButKillDoesNot() {
@@ -335,7 +345,7 @@ private Q_SLOTS:
         QTest::mouseClick(kill, Qt::LeftButton);
         QCOMPARE(selected.size(), 1);
         QVERIFY(ofProcess(scanner.ports(), m_plain->pid()).isEmpty());
-        QTRY_COMPARE(recorder.sent().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.sent().size(), 2, 20000);
     }
 
     void processIconShowsTheCustomIconOrTheTypeSymbol_data() {

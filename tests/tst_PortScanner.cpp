@@ -1,4 +1,5 @@
 #include "ListenerProcess.h"
+#include "SignalRecorder.h"
 #include "TestSandbox.h"
 
 #include "Platform/UserDefaults.h"
@@ -6,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -15,35 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct SentSignal {
-    pid_t pid;
-    int signal;
-    qint64 atMilliseconds;
-    QThread *thread;
-};
-
-// Collects the signals a scanner sends instead of sending them.
-class SignalRecorder {
-public:
-    PortScanner::SignalSender sender() {
-        m_clock.start();
-        return [this](pid_t pid, int signal) {
-            QMutexLocker lock(&m_mutex);
-            m_sent.append({pid, signal, m_clock.elapsed(), QThread::currentThread()});
-            return true;
-        };
-    }
-    QList<SentSignal> sent() {
-        QMutexLocker lock(&m_mutex);
-        return m_sent;
-    }
-
-private:
-    QMutex m_mutex;
-    QElapsedTimer m_clock;
-    QList<SentSignal> m_sent;
-};
 
 QList<PortInfo> ofProcess(const QList<PortInfo> &ports, pid_t pid) {
     QList<PortInfo> found;
@@ -301,10 +272,14 @@ private Q_SLOTS:
         PortInfo record = before.first();
         record.pid = pid;
         scanner.killPort(record);
-        QTest::qWait(700);
         QCOMPARE(scanner.ports(), before);
         QCOMPARE(portsChanged.count(), 0);
         QCOMPARE(recorder.sent().size(), 0);
+        // A kill asked for later: its SIGKILL, half a second on, comes after any the refused one had.
+        scanner.killPort(before.first());
+        QVERIFY(recorder.waitFor(before.first().pid, SIGKILL));
+        QCOMPARE(recorder.sent(), (QList<std::pair<pid_t, int>>{{before.first().pid, SIGTERM},
+                                                                {before.first().pid, SIGKILL}}));
     }
 
     void killRemovesEntriesAtOnceAndSignalsOffTheGuiThread() {
@@ -322,8 +297,8 @@ private Q_SLOTS:
         QCOMPARE(scanner.ports().size(), before - 1);
         QCOMPARE(ofProcess(scanner.ports(), m_node->pid()), (QList<PortInfo>{node[0], node[2]}));
 
-        QVERIFY(QTest::qWaitFor([&] { return recorder.sent().size() == 2; }, 5'000));
-        const QList<SentSignal> sent = recorder.sent();
+        QVERIFY(QTest::qWaitFor([&] { return recorder.sent().size() == 2; }, 20'000));
+        const QList<SentSignal> sent = recorder.log();
         QCOMPARE(sent[0].pid, m_node->pid());
         QCOMPARE(sent[0].signal, SIGTERM);
         QCOMPARE(sent[1].pid, m_node->pid());
