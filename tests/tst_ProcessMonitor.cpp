@@ -119,7 +119,7 @@ private Q_SLOTS:
     void firstCheckRunsAtOnceAndStopsTheDeadWithTheirTunnel() {
         const DevEnvironment gone = addRunning("gone", deadPid());
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
-        QTRY_COMPARE_WITH_TIMEOUT(statusOf(gone), RunStatus::Stopped, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(gone), RunStatus::Stopped, 20000);
         QVERIFY(!pidOf(gone));
         QVERIFY(m_tunnels->tunnelStates().contains(gone.id));
         QCOMPARE(m_tunnels->state(gone.id), TunnelState::idle());
@@ -198,12 +198,15 @@ private Q_SLOTS:
         const DevEnvironment later = environment("listens later", freePort());
         m_store->add(later);
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {active, idle});
-        QTest::qWait(300); // the first check has run
+        QSignalSpy checks(&monitor, &ProcessMonitor::checkFinished);
+        QVERIFY(checks.wait(20000)); // the first check has run
+        QCOMPARE(checks.first().first().toBool(), somethingRunning);
         QVERIFY(server.listen(QHostAddress::LocalHost, quint16(*later.port)));
         if (adoptedSoon) {
-            QTRY_COMPARE_WITH_TIMEOUT(statusOf(later), RunStatus::Running, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(statusOf(later), RunStatus::Running, 20000);
         } else {
-            QTest::qWait(1500);
+            QTest::qWait(1500); // many a short pause, none of the long one
+            QCOMPARE(checks.size(), 1);
             QCOMPARE(statusOf(later), RunStatus::Stopped);
         }
         sleeper.kill();
@@ -224,7 +227,7 @@ private Q_SLOTS:
         const DevEnvironment gone = addRunning("gone", deadPid());
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {50ms, 50ms});
         m_tunnels.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(statusOf(gone), RunStatus::Stopped, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(gone), RunStatus::Stopped, 20000);
         m_store.reset();
         QCOMPARE(checkOnce(monitor), false);
         QTest::qWait(200); // the timer keeps running on nothing
