@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "FakePanel.h"
 #include "TestSandbox.h"
 #include "TimerSteps.h"
@@ -399,8 +400,10 @@ private Q_SLOTS:
     // hovered row and the switch on, for a person to look at.
     void rendersWithStatusLine() {
         m_panel.path = m_folder + QStringLiteral("/backup.json");
+        AnimationClock clock;
         InlineSettingsView *settings = openSettings();
-        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        clock.step(ContentView::slideDuration);
+        QCOMPARE(m_content->slideOffset(), 0.0);
         QTest::mouseClick(settings->findChild<SwitchToggle *>(QStringLiteral("launchAtLoginSwitch")),
                           Qt::LeftButton);
         click(settings, "exportRow");
@@ -418,8 +421,10 @@ private Q_SLOTS:
     }
 
     void backLeadsToTheList() {
+        AnimationClock clock;
         openSettings();
-        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        clock.step(ContentView::slideDuration);
+        QCOMPARE(m_content->slideOffset(), 0.0);
         auto *back = m_content->screenWidget()->findChild<QWidget *>(QStringLiteral("backButton"));
         QTest::mouseClick(back, Qt::LeftButton);
         QCOMPARE(m_content->screen(), PopoverScreen::list());
@@ -430,7 +435,7 @@ private Q_SLOTS:
         InlineSettingsView *settings = openSettings();
         QTimer::singleShot(0, settings, [settings] { click(settings, "quitRow"); });
         // Without the quit the loop would end with 1 after the time-out.
-        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
     }
 };

@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "ListenerProcess.h"
 #include "ScreenImage.h"
 #include "TestSandbox.h"
@@ -579,16 +580,17 @@ private Q_SLOTS:
         PortScanner scanner;
         scanner.scan();
         QVERIFY(QTest::qWaitFor([&] { return !scanner.isScanning(); }, 20'000));
+        AnimationClock clock;
         PortListView view(&scanner, [](const PortInfo &) {});
         Colors::applyDarkPalette(&view);
         view.resize(340, 440);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(LazyRowStack::appearDuration + 100);
+        clock.step(LazyRowStack::appearDuration);
         const QList<QWidget *> rows = view.rows()->builtWidgets();
         QVERIFY(!rows.isEmpty());
         rows.first()->findChild<PortRowView *>()->setHovering(true);
-        QTest::qWait(200);
+        clock.step(200); // the kill button fades in
         QImage image(view.size() * view.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
