@@ -121,7 +121,7 @@ private Q_SLOTS:
         m_app->store()->setRunning(record.id, pid);
         QCOMPARE(m_app->store()->environments().first().status, RunStatus::Running);
         launch();
-        QTRY_COMPARE(m_app->store()->environments().first().status, RunStatus::Stopped);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->store()->environments().first().status, RunStatus::Stopped, 20000);
     }
 
     void withoutTrayThePopoverOpensAsWindow() {

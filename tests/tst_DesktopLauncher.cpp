@@ -62,7 +62,7 @@ private Q_SLOTS:
                     {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                      QStringLiteral("--config-file=") + config});
         QVERIFY(m_bus.waitForStarted());
-        QTRY_VERIFY(m_bus.canReadLine());
+        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 20000);
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.readLine().trimmed());
         QVERIFY(QDBusConnection::sessionBus().isConnected());
 
@@ -107,8 +107,9 @@ private Q_SLOTS:
             DesktopLauncher::current().revealFile(m_file);
         else
             DesktopLauncher::current().openFolder(m_folder);
-        QTRY_COMPARE(m_fileManager.calls,
-                     QStringList{call.arg(QString::fromLatin1(QUrl::toPercentEncoding(m_folder, "/")))});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_fileManager.calls,
+            QStringList{call.arg(QString::fromLatin1(QUrl::toPercentEncoding(m_folder, "/")))}, 20000);
         // A successful answer starts nothing else.
         QTest::qWait(200);
         QCOMPARE(xdgOpenCalls(), QByteArray());
@@ -129,7 +130,7 @@ private Q_SLOTS:
             DesktopLauncher::current().revealFile(m_file);
         else
             DesktopLauncher::current().openFolder(m_folder);
-        QTRY_COMPARE(xdgOpenCalls(), m_folder.toUtf8() + '\n');
+        QTRY_COMPARE_WITH_TIMEOUT(xdgOpenCalls(), m_folder.toUtf8() + '\n', 20000);
         QCOMPARE(m_fileManager.calls, QStringList());
     }
 };

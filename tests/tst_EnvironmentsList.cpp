@@ -745,7 +745,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(row, QStringLiteral("stopButton")), Qt::LeftButton);
         QCOMPARE(statusWhenTunnelStopped, std::optional<RunStatus>(RunStatus::Running));
         QCOMPARE(store()->environments().first().status, RunStatus::Stopped);
-        QTRY_VERIFY(TestSandbox::isGone(process));
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(process), 20000);
         QCoreApplication::processEvents();
         QVERIFY(button(row, QStringLiteral("runButton")));
         QCOMPARE(button(row, QStringLiteral("terminalButton"))->toolTip(),

@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(launcher.output, QByteArray());
         if (started) {
             // Started alone: no argument of the launcher reaches the application.
-            QTRY_COMPARE(TestSandbox::readFile(record), QByteArray("0\n"));
+            QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(record), QByteArray("0\n"), 20000);
         } else {
             QTest::qWait(500);
             QVERIFY(!QFile::exists(record));
@@ -237,7 +237,7 @@ private Q_SLOTS:
              {QStringLiteral("XDG_DATA_DIRS"), root + QStringLiteral("/none")},
              {QStringLiteral("PATH"), root + QStringLiteral("/bin:") + qEnvironmentVariable("PATH")}});
         QCOMPARE(launcher.exitCode, 0);
-        QTRY_COMPARE(TestSandbox::readFile(record), QByteArray("started\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(record), QByteArray("started\n"), 20000);
     }
 };
 

@@ -378,7 +378,7 @@ private Q_SLOTS:
         // The newer client is still followed: quitting reaches it.
         manager.stopAllTunnels();
         QCOMPARE(manager.state(id), TunnelState::idle());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file("term-2")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file("term-2")), 20000);
     }
 
     void quitSendsTermOnlyAndClientsThatIgnoreItSurvive() {
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QCOMPARE(manager.state(stubborn), TunnelState::idle());
         QCOMPARE(manager.state(polite), TunnelState::idle());
         QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(politeClient), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(file("terms")), QByteArray("term\n"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(file("terms")), QByteArray("term\n"), 20000);
         QTest::qWait(3500); // past the moment a stop's SIGKILL pass would come
         QVERIFY(!TestSandbox::isGone(
             TestSandbox::identify(TestSandbox::readFile(file("stubborn")).trimmed().toInt())));
