@@ -116,9 +116,11 @@ private Q_SLOTS:
     }
 
     void withoutAPanelTheWindowComesAfterTheWaitAndGoesWithThePanel() {
-        m_app->delegate()->setTrayHostWait(300ms);
         m_app->start();
+        RealSession::settle();
         QVERIFY(!RealSession::anyWindowShows());
+        // The wait ends.
+        m_app->delegate()->setTrayHostWait(0ms);
         QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
         QCOMPARE(popover()->mode(), Popover::Mode::Window);
         QVERIFY(m_panel->items().isEmpty());

@@ -57,9 +57,12 @@ private Q_SLOTS:
     }
 
     void withoutTrayTheWindowComesAfterTheWaitAndGoesWithTheTray() {
-        m_app->delegate()->setTrayHostWait(300ms);
+        m_app->delegate()->setTrayHostWait(1h);
         m_app->start();
+        RealSession::settle();
         QVERIFY(!RealSession::anyWindowShows());
+        // The wait ends.
+        m_app->delegate()->setTrayHostWait(0ms);
         QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
         QCOMPARE(popover()->mode(), Popover::Mode::Window);
         RealSession::screenshot(QStringLiteral("tray-embedded-no-tray-window"));

@@ -98,6 +98,12 @@ void AppDelegate::waitForTrayHost() {
     m_trayHostTimeout.start();
 }
 
+void AppDelegate::setTrayHostWait(std::chrono::milliseconds wait) {
+    m_trayHostWait = wait;
+    if (m_trayHostTimeout.isActive())
+        m_trayHostTimeout.start(wait);
+}
+
 void AppDelegate::trayHostAppeared() {
     if (m_statusBarItem)
         return;

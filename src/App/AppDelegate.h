@@ -49,10 +49,10 @@ public:
     // there is no tray.
     void applicationDidFinishLaunching();
 
-    // How long start-up waits for a tray before the popover opens as a window; 10 s unless changed before
-    // start-up.
+    // How long start-up waits for a tray before the popover opens as a window; 10 s unless changed. A
+    // change while start-up waits starts the wait again with the new length.
     std::chrono::milliseconds trayHostWait() const { return m_trayHostWait; }
-    void setTrayHostWait(std::chrono::milliseconds wait) { m_trayHostWait = wait; }
+    void setTrayHostWait(std::chrono::milliseconds wait);
 
     // Sets the popover's height, clamped to 200...1000; changes of 1 or less are ignored. A growth asked
     // for as immediate applies at once, anything else on the next turn of the event loop. duration has
