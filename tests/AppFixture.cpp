@@ -7,6 +7,7 @@
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 AppFixture::AppFixture()
@@ -46,6 +47,14 @@ Popover *AppFixture::popover() const {
 ContentView *AppFixture::content() const {
     return m_delegate ? m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"))
                       : nullptr;
+}
+
+QWidget *AppFixture::window(const QString &objectName) {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == objectName)
+            return widget;
+    }
+    return nullptr;
 }
 
 DevEnvironment AppFixture::addEnvironment(const QString &name, std::optional<QUuid> folderId,

@@ -12,6 +12,7 @@ class AppDelegate;
 class ContentView;
 class EnvironmentStore;
 class Popover;
+class QWidget;
 
 // The whole application as it runs: the real AppDelegate in the test's throw-away HOME. It starts on an
 // empty store (the sandbox's data folder lives as long as the test executable); seed records with the
@@ -34,6 +35,9 @@ public:
     Popover *popover() const;
     // The popover's root view; null before start().
     ContentView *content() const;
+    // The application's window with that object name (a window of its own, such as the drop bubble);
+    // null when there is none.
+    static QWidget *window(const QString &objectName);
 
     // Adds an environment (working directory /srv/<name>) to the store and gives it back.
     DevEnvironment addEnvironment(const QString &name, std::optional<QUuid> folderId = std::nullopt,

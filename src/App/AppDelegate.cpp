@@ -1,8 +1,13 @@
 #include "AppDelegate.h"
 
+#include "DropIndicatorPanel.h"
+#include "Extensions/CreateFromFolderPayload.h"
+#include "Extensions/FolderRule.h"
 #include "Extensions/NotificationCenter.h"
+#include "MenuBarDropView.h"
 #include "Platform/DesktopColorScheme.h"
 #include "Platform/OpenFilesLimit.h"
+#include "Platform/SystemDragMonitor.h"
 #include "Platform/TrayHostWatcher.h"
 #include "Popover.h"
 #include "Services/EnvironmentStore.h"
@@ -18,6 +23,7 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <cmath>
@@ -54,6 +60,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     configureMenuBarButton();
     configureDidCloseNotification();
     configureRightClickMenu();
+    configureSystemDragMonitoring();
     if (m_popover->mode() == Popover::Mode::Window)
         showPopover();
 }
@@ -134,6 +141,7 @@ void AppDelegate::showStatusItem() {
     if (m_menu)
         m_statusBarItem->setContextMenu(m_menu);
     m_statusBarItem->show();
+    installMenuBarDropView();
 }
 
 void AppDelegate::updateStatusItemImage() {
@@ -256,4 +264,106 @@ void AppDelegate::runModalPanel(QFileDialog *panel, const std::function<void(QFi
     m_popover->orderFront();
     QMetaObject::invokeMethod(
         this, [this] { m_popover->setBehavior(Popover::Behavior::Transient); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+AppDelegate::DragMonitorFactory &dragMonitorFactory() {
+    static AppDelegate::DragMonitorFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void AppDelegate::setDragMonitorFactory(DragMonitorFactory factory) {
+    dragMonitorFactory() = std::move(factory);
+}
+
+void AppDelegate::configureSystemDragMonitoring() {
+    m_dragMonitor = dragMonitorFactory() ? dragMonitorFactory()() : SystemDragMonitor::create();
+    m_lastDragPasteboardChangeCount = m_dragMonitor->changeCount();
+    connect(m_dragMonitor.get(), &SystemDragMonitor::mouseDragged, this, &AppDelegate::systemDragMoved);
+    connect(m_dragMonitor.get(), &SystemDragMonitor::mouseUp, this, &AppDelegate::systemMouseUp);
+}
+
+void AppDelegate::systemDragMoved() {
+    if (m_isSystemDragActive)
+        return;
+    const qint64 count = m_dragMonitor->changeCount();
+    if (count == m_lastDragPasteboardChangeCount)
+        return;
+    // Remembered also for a drag without a folder, so that each drag's content is tested once.
+    m_lastDragPasteboardChangeCount = count;
+    if (!pasteboardContainsFolder(m_dragMonitor->pasteboard()))
+        return;
+    m_isSystemDragActive = true;
+    // An open popup holds the pointer and keyboard: a window shown now would take its grab.
+    if (!hasStatusButton() || (m_popover->mode() == Popover::Mode::Popup && m_popover->isShown()))
+        return;
+    dropIndicatorPanel()->showBelow(dropIndicatorAnchor());
+}
+
+void AppDelegate::systemMouseUp() {
+    if (!m_isSystemDragActive)
+        return;
+    m_isSystemDragActive = false;
+    dropIndicatorPanel()->orderOut();
+}
+
+bool AppDelegate::pasteboardContainsFolder(const DragPasteboard &pasteboard) {
+    // A source that does not tell a bystander its URLs is taken at its word that it offers some; the drop
+    // views test the folder again when the data is handed over.
+    if (!pasteboard.urls)
+        return pasteboard.offersUriList;
+    return FolderRule::folderURL(*pasteboard.urls).has_value();
+}
+
+DropIndicatorPanel *AppDelegate::dropIndicatorPanel() {
+    if (!m_dropIndicatorPanel) {
+        m_dropIndicatorPanel = std::make_unique<DropIndicatorPanel>();
+        m_dropIndicatorPanel->onFolderDropped = [this](const QUrl &url) { folderDropped(url); };
+    }
+    return m_dropIndicatorPanel.get();
+}
+
+QRect AppDelegate::dropIndicatorAnchor() const {
+    const QRect icon = m_statusBarItem ? m_statusBarItem->geometry() : QRect();
+    if (icon.isValid() && !icon.isEmpty())
+        return icon;
+    // Trays that draw the icon themselves do not tell where it is.
+    if (m_popover->anchor().isValid())
+        return m_popover->anchor();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect area = screen->availableGeometry();
+    return QRect(area.right() + 1 - DropIndicatorPanel::width / 2, area.top() - 1, 0, 0);
+}
+
+void AppDelegate::installMenuBarDropView() {
+    // Where the tray embeds a window of ours for the icon, Qt names that window "QSystemTrayIconSys".
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("QSystemTrayIconSys") &&
+            !widget->findChild<MenuBarDropView *>(QString(), Qt::FindDirectChildrenOnly)) {
+            auto *view = new MenuBarDropView(widget);
+            view->onFolderDropped = [this](const QUrl &url) { folderDropped(url); };
+        }
+    }
+}
+
+void AppDelegate::folderDropped(const QUrl &url) {
+    dropIndicatorPanel()->orderOut();
+    handleDroppedFolder(url);
+}
+
+void AppDelegate::handleDroppedFolder(const QUrl &url) {
+    if (!m_popover->isShown() && hasStatusButton())
+        showPopover();
+    QMetaObject::invokeMethod(
+        this,
+        [url] {
+            NotificationCenter::defaultCenter()->post(NotificationName::createEnvironmentFromFolder,
+                                                      QVariant::fromValue(CreateFromFolderPayload{url}));
+        },
+        Qt::QueuedConnection);
 }

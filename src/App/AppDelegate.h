@@ -11,6 +11,7 @@
 
 class ContentView;
 class DesktopColorScheme;
+class DropIndicatorPanel;
 class EnvironmentStore;
 class Popover;
 class PortScanner;
@@ -19,7 +20,10 @@ class QFileDialog;
 class QMenu;
 class QSystemTrayIcon;
 class TrayHostWatcher;
+class QUrl;
+class SystemDragMonitor;
 class TunnelManager;
+struct DragPasteboard;
 
 // The application: owns the store, the port scanner, the popover and the tray icon for the whole run,
 // starts them up in order, and serves the screens with the popover's height and modal file panels.
@@ -87,6 +91,11 @@ public:
     // The tray icon's right-click menu ("Settings", separator, "Quit Tolvin").
     QMenu *rightClickMenu() const { return m_menu; }
 
+    // The watcher of drags on the desktop made at start-up. Tests put in a fake; an empty factory
+    // restores the desktop's own (SystemDragMonitor::create()).
+    using DragMonitorFactory = std::function<std::unique_ptr<SystemDragMonitor>()>;
+    static void setDragMonitorFactory(DragMonitorFactory factory);
+
 private:
     void configurePopover();
     void configureMenuBarButton();
@@ -104,6 +113,18 @@ private:
     // a tray.
     bool hasStatusButton() const;
 
+    // Folder drops: the bubble shown while a folder is dragged anywhere, the drop view over an icon of
+    // ours, and what a dropped folder opens.
+    void configureSystemDragMonitoring();
+    void systemDragMoved();
+    void systemMouseUp();
+    static bool pasteboardContainsFolder(const DragPasteboard &pasteboard);
+    DropIndicatorPanel *dropIndicatorPanel();
+    QRect dropIndicatorAnchor() const;
+    void installMenuBarDropView();
+    void folderDropped(const QUrl &url);
+    void handleDroppedFolder(const QUrl &url);
+
     MonotonicClock m_clock;
     std::optional<std::chrono::nanoseconds> m_didCloseEvent; // on m_clock; absent: long ago
     Popover *m_popover;
@@ -118,4 +139,8 @@ private:
     DesktopColorScheme *m_colorScheme = nullptr;
     QTimer m_trayHostTimeout;
     std::chrono::milliseconds m_trayHostWait = std::chrono::seconds(10);
+    std::unique_ptr<SystemDragMonitor> m_dragMonitor;
+    qint64 m_lastDragPasteboardChangeCount = 0;
+    bool m_isSystemDragActive = false;
+    std::unique_ptr<DropIndicatorPanel> m_dropIndicatorPanel;
 };

@@ -32,6 +32,8 @@ public:
     void setBehavior(Behavior behavior) { m_behavior = behavior; }
 
     bool isShown() const { return m_shown; }
+    // Where the popover was last shown from (global coordinates); invalid before the first show.
+    QRect anchor() const { return m_anchor; }
     // Shows the popover under the anchor (global coordinates: the tray icon, or the cursor as a 1 x 1
     // rectangle), above it when there is no room below, always on the anchor's screen.
     void showRelativeTo(const QRect &anchor);

@@ -7,6 +7,12 @@
 
 namespace BackgroundModifier {
 
+QColor color() {
+    QColor black(Qt::black);
+    black.setAlphaF(float(opacity));
+    return black;
+}
+
 QRectF backdropRect(const QRectF &bounds) {
     return bounds.adjusted(-overhang, -overhang, overhang, overhang);
 }
@@ -18,9 +24,7 @@ void paint(QPainter &painter, const QRectF &bounds, qreal cornerRadius) {
     outline.addRoundedRect(bounds, cornerRadius, cornerRadius);
     painter.setClipPath(outline);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    QColor black(Qt::black);
-    black.setAlphaF(float(opacity));
-    painter.fillRect(backdropRect(bounds), black);
+    painter.fillRect(backdropRect(bounds), color());
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (cornerRadius > 0) {
         painter.setClipping(false);

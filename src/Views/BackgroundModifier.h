@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 
 class QPainter;
@@ -11,6 +12,9 @@ namespace BackgroundModifier {
 
 constexpr qreal overhang = 80;
 constexpr qreal opacity = 0.8;
+
+// The backdrop's colour: black at that opacity.
+QColor color();
 
 // The rectangle the backdrop fills for content with the given bounds.
 QRectF backdropRect(const QRectF &bounds);

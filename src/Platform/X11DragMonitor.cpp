@@ -1,0 +1,223 @@
+#include "X11DragMonitor.h"
+
+#include <QAbstractEventDispatcher>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *pointer) const { std::free(pointer); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+uint32_t internAtom(xcb_connection_t *connection, const char *name) {
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name), nullptr));
+    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
+}
+
+// The largest content read at once (in 32-bit units): a drag of a few folders is far smaller.
+constexpr uint32_t maximumPropertyLength = 256 * 1024;
+constexpr uint8_t leftButton = 1;
+
+} // namespace
+
+std::unique_ptr<X11DragMonitor> X11DragMonitor::create() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return nullptr;
+    std::unique_ptr<X11DragMonitor> monitor(new X11DragMonitor(x11->connection()));
+    if (!monitor->start())
+        return nullptr;
+    return monitor;
+}
+
+X11DragMonitor::X11DragMonitor(xcb_connection_t *connection)
+    : m_connection(connection) {
+    m_contentTimeout.setSingleShot(true);
+    m_contentTimeout.setInterval(contentTimeoutMs);
+    connect(&m_contentTimeout, &QTimer::timeout, this, &X11DragMonitor::finishContent);
+}
+
+X11DragMonitor::~X11DragMonitor() {
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->removeNativeEventFilter(this);
+    if (m_requestor) {
+        // Destroying the window also ends the XFixes selection input reported to it.
+        xcb_destroy_window(m_connection, m_requestor);
+        xcb_flush(m_connection);
+    }
+}
+
+bool X11DragMonitor::start() {
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+    const xcb_query_extension_reply_t *xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
+    if (!xfixes || !xfixes->present || !xinput || !xinput->present)
+        return false;
+    m_xfixesFirstEvent = xfixes->first_event;
+    m_xinputOpcode = xinput->major_opcode;
+    const Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+        m_connection,
+        xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    if (!version || version->major_version < 1)
+        return false;
+
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_xdndSelection = internAtom(m_connection, "XdndSelection");
+    m_xdndTypeList = internAtom(m_connection, "XdndTypeList");
+    m_uriList = internAtom(m_connection, "text/uri-list");
+    m_property = internAtom(m_connection, "TOLVIN_DRAG_CONTENT");
+    m_incr = internAtom(m_connection, "INCR");
+    if (!m_xdndSelection || !m_xdndTypeList || !m_uriList || !m_property || !m_incr)
+        return false;
+
+    // An unmapped input-only window of ours: the XFixes notifications are reported to it and the drag's
+    // content is converted into its property.
+    m_requestor = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_requestor, m_root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_xfixes_select_selection_input(m_connection, m_requestor, m_xdndSelection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+
+    // Raw button releases on the root window, added to whatever this connection selected there for
+    // the same devices.
+    uint32_t mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+    const Reply<xcb_input_xi_get_selected_events_reply_t> selected(xcb_input_xi_get_selected_events_reply(
+        m_connection, xcb_input_xi_get_selected_events(m_connection, m_root), nullptr));
+    if (selected) {
+        xcb_input_event_mask_iterator_t it = xcb_input_xi_get_selected_events_masks_iterator(selected.get());
+        for (; it.rem; xcb_input_event_mask_next(&it)) {
+            if (it.data->deviceid == XCB_INPUT_DEVICE_ALL_MASTER && it.data->mask_len > 0)
+                mask |= xcb_input_event_mask_mask(it.data)[0];
+        }
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } eventMask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
+    const Reply<xcb_generic_error_t> error(xcb_request_check(
+        m_connection, xcb_input_xi_select_events_checked(m_connection, m_root, 1, &eventMask.head)));
+    if (error)
+        return false;
+
+    QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
+    return true;
+}
+
+bool X11DragMonitor::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        auto *notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t *>(event);
+        if (notify->window != m_requestor)
+            return false;
+        if (notify->selection == m_xdndSelection)
+            ownerChanged(notify->owner, notify->selection_timestamp);
+        return true;
+    }
+    if (type == XCB_SELECTION_NOTIFY) {
+        auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(event);
+        if (notify->requestor != m_requestor)
+            return false;
+        if (m_contentPending && notify->time == m_requestTime)
+            contentArrived(notify->property);
+        else if (notify->property != XCB_ATOM_NONE)
+            xcb_delete_property(m_connection, m_requestor, notify->property);
+        return true;
+    }
+    if (type == XCB_GE_GENERIC) {
+        auto *generic = reinterpret_cast<xcb_ge_generic_event_t *>(event);
+        if (generic->extension != m_xinputOpcode || generic->event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
+            return false;
+        // This connection asks for raw events for nothing else; the toolkit has no use for them.
+        if (reinterpret_cast<xcb_input_raw_button_release_event_t *>(event)->detail == leftButton) {
+            // A drag that ended before its source answered is of no more interest.
+            m_contentPending = false;
+            m_contentTimeout.stop();
+            Q_EMIT mouseUp();
+        }
+        return true;
+    }
+    return false;
+}
+
+void X11DragMonitor::ownerChanged(uint32_t owner, uint32_t timestamp) {
+    if (owner == XCB_WINDOW_NONE)
+        return;
+    ++m_changeCount;
+    m_contentTimeout.stop();
+    m_contentPending = false;
+    if (isOwnWindow(owner)) {
+        // Our own drags (the list's reordering) are never a folder from outside.
+        m_pasteboard = DragPasteboard{QList<QUrl>(), false};
+        Q_EMIT mouseDragged();
+        return;
+    }
+    m_pasteboard = DragPasteboard{std::nullopt, ownerOffersUriList(owner)};
+    m_requestTime = timestamp;
+    xcb_delete_property(m_connection, m_requestor, m_property);
+    xcb_convert_selection(m_connection, m_requestor, m_xdndSelection, m_uriList, m_property, timestamp);
+    xcb_flush(m_connection);
+    m_contentPending = true;
+    m_contentTimeout.start();
+}
+
+void X11DragMonitor::contentArrived(uint32_t property) {
+    if (property != XCB_ATOM_NONE) {
+        const Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, true, m_requestor, property,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, maximumPropertyLength),
+                                   nullptr));
+        // Content sent in pieces (INCR) or cut short is not read: the type list decides then.
+        if (reply && reply->format == 8 && reply->type != XCB_ATOM_NONE && reply->bytes_after == 0 &&
+            reply->type != m_incr) {
+            QMimeData content;
+            content.setData(QStringLiteral("text/uri-list"),
+                            QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                                       xcb_get_property_value_length(reply.get())));
+            m_pasteboard.urls = content.urls();
+        }
+    }
+    finishContent();
+}
+
+void X11DragMonitor::finishContent() {
+    if (!m_contentPending)
+        return;
+    m_contentPending = false;
+    m_contentTimeout.stop();
+    Q_EMIT mouseDragged();
+}
+
+bool X11DragMonitor::isOwnWindow(uint32_t window) const {
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+bool X11DragMonitor::ownerOffersUriList(uint32_t owner) const {
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, false, owner, m_xdndTypeList, XCB_ATOM_ATOM, 0, 1024),
+        nullptr));
+    if (!reply || reply->format != 32)
+        return false;
+    const auto *atoms = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < count; ++i) {
+        if (atoms[i] == m_uriList)
+            return true;
+    }
+    return false;
+}
