@@ -1,5 +1,7 @@
 #include "SystemTraySelection.h"
 
+#include "XcbReply.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -8,16 +10,6 @@
 
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply> ReplyPointer<Reply> owned(Reply *reply) {
-    return ReplyPointer<Reply>(reply, &std::free);
-}
-
-} // namespace
 
 SystemTraySelection::SystemTraySelection(QObject *parent)
     : QObject(parent) {}
@@ -38,7 +30,7 @@ bool SystemTraySelection::start() {
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (!xfixes || !xfixes->present)
         return false;
-    const auto version = owned(xcb_xfixes_query_version_reply(
+    const auto version = xcbReply(xcb_xfixes_query_version_reply(
         connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
         nullptr));
     if (!version)
@@ -58,7 +50,7 @@ bool SystemTraySelection::start() {
         return false;
 
     const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber);
-    const auto atom = owned(xcb_intern_atom_reply(
+    const auto atom = xcbReply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, false, quint16(name.size()), name.constData()), nullptr));
     if (!atom)
         return false;
@@ -72,7 +64,7 @@ bool SystemTraySelection::start() {
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     // Asked after the selection is watched, so that a tray starting in between is not missed.
-    const auto owner = owned(
+    const auto owner = xcbReply(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, m_selection), nullptr));
     m_hasOwner = owner && owner->owner != XCB_NONE;
     return true;

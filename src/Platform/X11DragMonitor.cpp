@@ -1,6 +1,7 @@
 #include "X11DragMonitor.h"
 
-#include <QAbstractEventDispatcher>
+#include "XcbReply.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,13 +16,8 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *pointer) const { std::free(pointer); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
 uint32_t internAtom(xcb_connection_t *connection, const char *name) {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    const auto reply = xcbReply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name), nullptr));
     return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
 }
@@ -50,8 +46,7 @@ X11DragMonitor::X11DragMonitor(xcb_connection_t *connection)
 }
 
 X11DragMonitor::~X11DragMonitor() {
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->removeNativeEventFilter(this);
+    QCoreApplication::instance()->removeNativeEventFilter(this);
     if (m_requestor) {
         // Destroying the window also ends the XFixes selection input reported to it.
         xcb_destroy_window(m_connection, m_requestor);
@@ -66,7 +61,7 @@ bool X11DragMonitor::start() {
         return false;
     m_xfixesFirstEvent = xfixes->first_event;
     m_xinputOpcode = xinput->major_opcode;
-    const Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+    const auto version = xcbReply(xcb_xfixes_query_version_reply(
         m_connection,
         xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     if (!version || version->major_version < 1)
@@ -92,7 +87,7 @@ bool X11DragMonitor::start() {
     // Raw button releases on the root window, added to whatever this connection selected there for
     // the same devices.
     uint32_t mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
-    const Reply<xcb_input_xi_get_selected_events_reply_t> selected(xcb_input_xi_get_selected_events_reply(
+    const auto selected = xcbReply(xcb_input_xi_get_selected_events_reply(
         m_connection, xcb_input_xi_get_selected_events(m_connection, m_root), nullptr));
     if (selected) {
         xcb_input_event_mask_iterator_t it = xcb_input_xi_get_selected_events_masks_iterator(selected.get());
@@ -105,12 +100,12 @@ bool X11DragMonitor::start() {
         xcb_input_event_mask_t head;
         uint32_t mask;
     } eventMask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
-    const Reply<xcb_generic_error_t> error(xcb_request_check(
+    const auto error = xcbReply(xcb_request_check(
         m_connection, xcb_input_xi_select_events_checked(m_connection, m_root, 1, &eventMask.head)));
     if (error)
         return false;
 
-    QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
     return true;
 }
 
@@ -176,7 +171,7 @@ void X11DragMonitor::ownerChanged(uint32_t owner, uint32_t timestamp) {
 
 void X11DragMonitor::contentArrived(uint32_t property) {
     if (property != XCB_ATOM_NONE) {
-        const Reply<xcb_get_property_reply_t> reply(
+        const auto reply = xcbReply(
             xcb_get_property_reply(m_connection,
                                    xcb_get_property(m_connection, true, m_requestor, property,
                                                     XCB_GET_PROPERTY_TYPE_ANY, 0, maximumPropertyLength),
@@ -208,7 +203,7 @@ bool X11DragMonitor::isOwnWindow(uint32_t window) const {
 }
 
 bool X11DragMonitor::ownerOffersUriList(uint32_t owner) const {
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    const auto reply = xcbReply(xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, false, owner, m_xdndTypeList, XCB_ATOM_ATOM, 0, 1024),
         nullptr));
     if (!reply || reply->format != 32)
