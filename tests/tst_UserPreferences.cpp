@@ -32,7 +32,12 @@ private Q_SLOTS:
         UserPreferences &preferences = UserPreferences::shared();
         QVERIFY(!preferences.launchAtLoginIsEnabled());
 
+        // With no tolvin on the search path (as on a machine where it is installed), the entry starts
+        // the running program.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(TestSandbox::makeFolder("empty-bin")));
         QByteArray printed = TestSandbox::captureStdout([&] { preferences.setLaunchAtLoginIsEnabled(true); });
+        qputenv("PATH", path);
         QCOMPARE(printed, QByteArray());
         QVERIFY(preferences.launchAtLoginIsEnabled());
         const QByteArray entry = TestSandbox::readFile(LoginItem::entryPath());
