@@ -1,5 +1,6 @@
 #include "LocalHttpServer.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -30,6 +31,12 @@ void LocalHttpServer::setAnswer(const QString &path, const Answer &answer) {
     m_answers.insert(path, answer);
 }
 
+void LocalHttpServer::release(const QString &path) {
+    m_answers[path].held = false;
+    for (const std::function<void()> &send : m_held.take(path))
+        send();
+}
+
 QUrl LocalHttpServer::url(const QString &path) const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
 }
@@ -57,8 +64,15 @@ void LocalHttpServer::answer(QTcpSocket *socket, const QString &path) {
         return;
     }
     response += "Connection: close\r\n\r\n" + answer.body;
-    QTimer::singleShot(answer.delayMs, socket, [socket, response] {
-        socket->write(response);
-        socket->disconnectFromHost();
-    });
+    const auto send = [socket = QPointer<QTcpSocket>(socket), response] {
+        if (socket) {
+            socket->write(response);
+            socket->disconnectFromHost();
+        }
+    };
+    if (answer.held) {
+        m_held[path].append(send);
+        return;
+    }
+    QTimer::singleShot(answer.delayMs, socket, send);
 }

@@ -27,18 +27,20 @@ private:
         return std::make_unique<FaviconService>(folder, IconFixtures::quickFinderSettings());
     }
 
-    // A service that waits long for a slow answer: the fetch that is meant to end last must not time out.
+    // A service that waits long for a held answer: the fetch that is meant to end last must not time out.
     static std::unique_ptr<FaviconService> makePatientService(const QString &folder) {
         FaviconFinder::Settings settings;
-        settings.connectTimeoutMs = 5000;
+        settings.connectTimeoutMs = 60000;
+        settings.requestTimeoutMs = 60000;
+        settings.downloadTimeoutMs = 60000;
         return std::make_unique<FaviconService>(folder, settings);
     }
 
-    // Serves a page at the path whose one icon link names iconPath.
-    void servePage(const QString &path, const QString &iconPath, int delayMs = 0) {
-        m_server->setAnswer(path,
-                            Answer{.body = "<html><head><link rel=icon href='" + iconPath.toUtf8() + "'>",
-                                   .delayMs = delayMs});
+    // Serves a page at the path whose one icon link names iconPath; a held page waits for release().
+    void servePage(const QString &path, const QString &iconPath, bool held = false) {
+        m_server->setAnswer(
+            path,
+            Answer{.body = "<html><head><link rel=icon href='" + iconPath.toUtf8() + "'>", .held = held});
     }
 
     static void waitUntilIdle(const FaviconService &service) {
@@ -369,7 +371,7 @@ private Q_SLOTS:
 
     void overlappingFetchesForDifferentKeys() {
         servePage("/fast/", "/fast.png");
-        servePage("/slow/", "/slow.png", 1500);
+        servePage("/slow/", "/slow.png", true);
         m_server->setAnswer("/fast.png", Answer{.body = IconFixtures::image(16, 16)});
         m_server->setAnswer("/slow.png", Answer{.body = IconFixtures::image(32, 32)});
         const auto service = makePatientService(TestSandbox::makeFolder("overlap"));
@@ -380,7 +382,8 @@ private Q_SLOTS:
         waitUntilIdle(*service);
         QVERIFY(service->icons().contains("one"));
         QVERIFY(!service->icons().contains("two"));
-        QVERIFY(QTest::qWaitFor([&] { return service->icons().contains("two"); }, 10000));
+        m_server->release("/slow/");
+        QVERIFY(QTest::qWaitFor([&] { return service->icons().contains("two"); }, 20000));
         QCOMPARE(service->lastSuccessID(), qint64(2));
         QCOMPARE(fetching.count(), 2);
         QVERIFY(!service->isFetching());
@@ -388,7 +391,7 @@ private Q_SLOTS:
 
     void fetchEndingLastDecidesKey() {
         servePage("/fast/", "/fast.png");
-        servePage("/slow/", "/slow.png", 1500);
+        servePage("/slow/", "/slow.png", true);
         m_server->setAnswer("/fast.png", Answer{.body = IconFixtures::image(16, 16)});
         m_server->setAnswer("/slow.png", Answer{.body = IconFixtures::image(32, 32)});
         const QString folder = TestSandbox::makeFolder("last-wins");
@@ -396,7 +399,10 @@ private Q_SLOTS:
 
         service->fetchAndSet(m_server->url("/slow/").toString(), "key");
         service->fetchAndSet(m_server->url("/fast/").toString(), "key");
-        QVERIFY(QTest::qWaitFor([&] { return service->lastSuccessID() == 2; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return service->lastSuccessID() == 1; }, 20000));
+        QCOMPARE(service->icons().value("key").size(), QSize(16, 16));
+        m_server->release("/slow/");
+        QVERIFY(QTest::qWaitFor([&] { return service->lastSuccessID() == 2; }, 20000));
         QCOMPARE(service->icons().value("key").size(), QSize(32, 32));
         QCOMPARE(service->sourceURLs().value("key"), m_server->url("/slow/").toString());
         service->waitForPendingWrites();
