@@ -5,8 +5,10 @@
 #include "Views/Helpers/Symbol.h"
 #include "Views/Helpers/TrayIconImage.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QStyle>
 #include <QtTest>
 
 using Scheme = DesktopColorScheme::Scheme;
@@ -82,6 +84,29 @@ private Q_SLOTS:
             }
         }
         QVERIFY(opaque > 20);
+    }
+
+    // The platform theme's palette, where it gives one, tells the scheme; the style's own palette does not.
+    void schemeOfThePalette_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<Scheme>("scheme");
+        QTest::newRow("the style's own")
+            << QApplication::style()->standardPalette().color(QPalette::Window) << Scheme::Unknown;
+        QTest::newRow("dark") << QColor(0x20, 0x20, 0x24) << Scheme::Dark;
+        QTest::newRow("light") << QColor(0xfa, 0xfa, 0xfa) << Scheme::Light;
+    }
+
+    void schemeOfThePalette() {
+        QFETCH(QColor, window);
+        QFETCH(Scheme, scheme);
+        QCOMPARE(TrayIconImage::schemeOfPalette(), Scheme::Unknown);
+        const QPalette before = QApplication::palette();
+        QPalette palette = before;
+        palette.setColor(QPalette::Window, window);
+        QApplication::setPalette(palette);
+        const Scheme found = TrayIconImage::schemeOfPalette();
+        QApplication::setPalette(before);
+        QCOMPARE(found, scheme);
     }
 
     void portalValues_data() {
