@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -468,6 +469,7 @@ private Q_SLOTS:
         QTest::newRow("menu-environment") << "environment";
         QTest::newRow("menu-folder") << "folder";
         QTest::newRow("menu-tray") << "tray";
+        QTest::newRow("menu-text-field") << "text-field";
     }
 
     // Menus are windows of their own: drawn by themselves, each reads on the dark popover's terms.
@@ -490,6 +492,13 @@ private Q_SLOTS:
             QTRY_COMPARE(m_content->slideOffset(), 0.0);
             m_content->screenWidget()->findChild<QPushButton *>(QStringLiteral("folderMenuButton"))->click();
             checked = QStringLiteral("R&D");
+        } else if (menu == "text-field") {
+            m_content->navigate(PopoverScreen::form(FormMode::edit(api)), false);
+            QTRY_COMPARE(m_content->slideOffset(), 0.0);
+            auto *field = m_content->screenWidget()->findChild<QLineEdit *>(QStringLiteral("nameField"));
+            QVERIFY(field);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(field, &event);
         } else if (menu == "tray") {
             m_delegate->rightClickMenu()->popup(QPoint(0, 0));
         } else {

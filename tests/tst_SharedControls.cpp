@@ -237,13 +237,21 @@ private Q_SLOTS:
         QVERIFY(QKeySequence::mnemonic(item.text()).isEmpty());
     }
 
+    // Ours and the edit menu Qt makes for a text field alike.
     void menusAreDark() {
+        Menus::useDarkPalette();
         QWidget parent;
         Colors::applyDarkPalette(&parent);
-        std::unique_ptr<QMenu> menu(Menus::create(&parent));
-        QVERIFY(menu->palette().color(QPalette::Window).lightness() < 60);
-        QVERIFY(menu->palette().color(QPalette::WindowText).lightness() > 180);
-        QVERIFY(menu->palette().color(QPalette::Text).lightness() > 180);
+        auto *field = new QLineEdit(&parent);
+        QMenu ours(&parent);
+        std::unique_ptr<QMenu> edit(field->createStandardContextMenu());
+        for (QMenu *menu : {&ours, edit.get()}) {
+            // Class palettes take effect when the widget is polished, before it first shows.
+            menu->ensurePolished();
+            QVERIFY(menu->palette().color(QPalette::Window).lightness() < 60);
+            QVERIFY(menu->palette().color(QPalette::WindowText).lightness() > 180);
+            QVERIFY(menu->palette().color(QPalette::Text).lightness() > 180);
+        }
     }
 
     // A long value shows what fits and an ellipsis; the whole value stays with the label.

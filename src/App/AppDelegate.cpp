@@ -56,6 +56,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     sharedDelegate = this;
     OpenFilesLimit::raise();
     m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
+    Menus::useDarkPalette();
     configurePopover();
     configureMenuBarButton();
     configureDidCloseNotification();
@@ -175,7 +176,7 @@ void AppDelegate::configureDidCloseNotification() {
 }
 
 void AppDelegate::configureRightClickMenu() {
-    m_menu = Menus::create();
+    m_menu = new QMenu;
     // The popover closes before the menu shows. The menu is built once: a tray that shows it over D-Bus
     // asks for it just before showing it, and some show nothing when its items change at that moment.
     connect(m_menu, &QMenu::aboutToShow, m_popover, &Popover::performClose);

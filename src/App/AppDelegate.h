@@ -46,7 +46,8 @@ public:
     PortScanner *portScanner() const { return m_portScanner; }
     TunnelManager *tunnelManager() const { return m_tunnelManager; }
 
-    // Start-up: the shared instance, the open-files limit, the process monitor, the popover and its
+    // Start-up: the shared instance, the open-files limit, the process monitor, the menus' dark palette,
+    // the popover and its
     // content, the tray icon and its menu. On a display without a tray yet, nothing shows until one
     // appears; only when none has appeared after trayHostWait() does the popover open as a window, which
     // it stops being when a tray appears. Without a display the popover opens as a window at once when

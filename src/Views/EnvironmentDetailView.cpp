@@ -9,7 +9,6 @@
 #include "Helpers/DetailRow.h"
 #include "Helpers/ElidedLabel.h"
 #include "Helpers/Fonts.h"
-#include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
 #include "Helpers/ScreenScrollArea.h"
@@ -308,7 +307,7 @@ QWidget *EnvironmentDetailView::tunnelSection(qint64 port) {
         row->addWidget(chevrons);
         // Shown with popup(), never exec(): a rebuild while it is open must not delete it under a nested
         // event loop.
-        auto *menu = Menus::create(this);
+        auto *menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("shareMenu"));
         m_shareMenu = menu;
         for (const TunnelProvider provider : providers) {

@@ -166,7 +166,7 @@ QWidget *EnvironmentFormView::folderMenuButton() {
     layout->addWidget(chevron);
     m_folderButton->setMinimumHeight(text->sizeHint().height());
 
-    m_folderMenu = Menus::create(this);
+    m_folderMenu = new QMenu(this);
     m_folderMenu->setObjectName(QStringLiteral("folderMenu"));
     connect(m_folderButton, &QPushButton::clicked, this, [this] {
         m_folderMenu->popup(m_folderButton->mapToGlobal(QPoint(0, m_folderButton->height())));

@@ -7,7 +7,6 @@
 #include "Extensions/LocalizedSearch.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fade.h"
-#include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/SearchBar.h"
 #include "LazyRowStack.h"
@@ -296,7 +295,7 @@ void EnvironmentsListView::showEnvironmentMenu(QWidget *row, const QPoint &posit
     if (!view)
         return;
     const DevEnvironment environment = view->environment();
-    auto *menu = Menus::create(this);
+    auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("environmentMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Edit"), this, [this, environment] { edit(environment); });
@@ -308,7 +307,7 @@ void EnvironmentsListView::showEnvironmentMenu(QWidget *row, const QPoint &posit
 
 void EnvironmentsListView::showFolderMenu(FolderRowView *row, const QPoint &position) {
     const EnvironmentFolder folder = row->state().folder;
-    auto *menu = Menus::create(this);
+    auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("folderMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Edit"), this, [this, folder] { editFolder(folder); });

@@ -5,7 +5,6 @@
 #include "Helpers/BackButton.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
-#include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
 #include "Helpers/TextLabel.h"
@@ -193,7 +192,7 @@ void FoldersListView::showMenu(QWidget *row, const QPoint &position) {
     if (!view)
         return;
     const EnvironmentFolder folder = view->state().folder;
-    auto *menu = Menus::create(this);
+    auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("folderMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Edit"), this, [this, folder] { m_onEditFolder(folder); });

@@ -3,7 +3,6 @@
 #include "App/AppDelegate.h"
 #include "Extensions/LocalizedSearch.h"
 #include "Helpers/HoverRow.h"
-#include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/SearchBar.h"
 #include "LazyRowStack.h"
@@ -167,7 +166,7 @@ void PortListView::showMenu(QWidget *row, const QPoint &position) {
     if (!view)
         return;
     const PortInfo port = view->portInfo();
-    auto *menu = Menus::create(this);
+    auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("portMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Copy Port"), this, [port] { copyPort(port); });

@@ -53,8 +53,7 @@ QColor accent() {
     return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
 }
 
-void applyDarkPalette(QWidget *widget) {
-    QPalette palette = widget->palette();
+QPalette darkPalette(QPalette palette) {
     const QColor window(30, 30, 30);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Window, window);
@@ -76,7 +75,13 @@ void applyDarkPalette(QWidget *widget) {
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, primaryAt(0.25));
     palette.setColor(QPalette::Disabled, QPalette::Base, primaryAt(0.03));
     palette.setColor(QPalette::Disabled, QPalette::Window, window);
-    widget->setPalette(palette);
+    // The style etches disabled text with the light colour under it, which would read as bright text.
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    return palette;
+}
+
+void applyDarkPalette(QWidget *widget) {
+    widget->setPalette(darkPalette(widget->palette()));
 }
 
 void setTextColor(QWidget *widget, const QColor &color) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 class QWidget;
 
@@ -24,8 +25,10 @@ QColor gray();
 // The accent colour: the desktop's highlight colour.
 QColor accent();
 
-// Gives the widget and its children the popover's dark palette. Menus and other windows do not take
-// their parent's palette: each is given it itself.
+// The popover's dark palette, made from the given one.
+QPalette darkPalette(QPalette palette);
+// Gives the widget and its children the popover's dark palette. Windows (menus) do not take their
+// parent's palette.
 void applyDarkPalette(QWidget *widget);
 
 // Sets the colour a widget draws its text in. A label takes its text role from where it sits: the

@@ -2,14 +2,12 @@
 
 #include "Colors.h"
 
-#include <QMenu>
+#include <QApplication>
 
 namespace Menus {
 
-QMenu *create(QWidget *parent) {
-    auto *menu = new QMenu(parent);
-    Colors::applyDarkPalette(menu);
-    return menu;
+void useDarkPalette() {
+    QApplication::setPalette(Colors::darkPalette(QApplication::palette()), "QMenu");
 }
 
 QString itemText(const QString &text) {
