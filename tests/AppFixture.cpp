@@ -7,8 +7,16 @@
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
 
+#include "Models/UuidString.h"
+#include "TestSandbox.h"
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 AppFixture::AppFixture()
     : m_delegate(std::make_unique<AppDelegate>()) {
@@ -73,6 +81,35 @@ EnvironmentFolder AppFixture::addFolder(const QString &name) {
     record.name = name;
     store()->addFolder(record);
     return record;
+}
+
+QStringList AppFixture::topLevelNames() const {
+    QStringList names;
+    for (const TopLevelItem &item : store()->topLevelOrder())
+        names.append(nameOf(item.id));
+    return names;
+}
+
+QStringList AppFixture::savedTopLevelNames() const {
+    const QString path = QFileInfo(store()->storageURL()).dir().filePath(QStringLiteral("folders.json"));
+    const QJsonArray order =
+        QJsonDocument::fromJson(TestSandbox::readFile(path)).object().value("topLevelOrder").toArray();
+    QStringList names;
+    for (const QJsonValue &value : order)
+        names.append(nameOf(UuidString::parse(value.toObject().value("id").toString()).value_or(QUuid())));
+    return names;
+}
+
+QString AppFixture::nameOf(const QUuid &id) const {
+    for (const DevEnvironment &record : store()->environments()) {
+        if (record.id == id)
+            return record.name;
+    }
+    for (const EnvironmentFolder &record : store()->folders()) {
+        if (record.id == id)
+            return record.name;
+    }
+    return {};
 }
 
 void AppFixture::clearStore() {

@@ -4,6 +4,7 @@
 #include "Models/EnvironmentFolder.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -44,8 +45,14 @@ public:
                                   const QString &command = QStringLiteral("npm run dev"));
     EnvironmentFolder addFolder(const QString &name);
 
+    // The names of the top-level entries (environments and folders), in the store's order and in the order
+    // saved in folders.json.
+    QStringList topLevelNames() const;
+    QStringList savedTopLevelNames() const;
+
 private:
     void clearStore();
+    QString nameOf(const QUuid &id) const;
 
     std::unique_ptr<AppDelegate> m_delegate;
 };

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -226,7 +228,8 @@ void flush() {
     XSync(inputDisplay, False);
 }
 
-// Sees the marker client message settle() sends through the server.
+// Sees the numbered marker client messages sent through the server (settle(), and the input thread of a
+// drag, which cannot wait on the GUI thread's event loop while a drag runs its own).
 class MarkerFilter : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
@@ -236,18 +239,45 @@ public:
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
             return false;
         const auto *client = static_cast<const xcb_client_message_event_t *>(message);
-        if (client->type != atom || client->data.data32[0] != expected)
+        if (client->type != atom)
             return false;
-        seen = expected;
+        seen = qMax(seen.load(), client->data.data32[0]);
         return true;
     }
     Atom atom = 0;
-    quint32 expected = 0;
-    quint32 seen = 0;
+    Window window = 0;
+    std::atomic<quint32> sent = 0;
+    std::atomic<quint32> seen = 0;
 };
 
 MarkerFilter *markerFilter = nullptr;
-QWindow *markerWindow = nullptr;
+
+MarkerFilter &marker() {
+    if (!markerFilter) {
+        markerFilter = new MarkerFilter;
+        markerFilter->atom = XInternAtom(inputDisplay, "_TOLVIN_TEST_SETTLE", False);
+        QCoreApplication::instance()->installNativeEventFilter(markerFilter);
+        auto *window = new QWindow;
+        window->setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        window->create();
+        markerFilter->window = Window(window->winId());
+    }
+    return *markerFilter;
+}
+
+// Sends the next marker on the connection, after what was sent on it before; gives its number.
+quint32 sendMarker(Display *display) {
+    const quint32 number = ++marker().sent;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = marker().window;
+    event.xclient.message_type = marker().atom;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(number);
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XSync(display, False);
+    return number;
+}
 pid_t trayHost = 0;
 
 // A bus of the test's own, reachable only through the sandbox, with no services to start on demand.
@@ -362,16 +392,48 @@ void click(const QPoint &global, Qt::MouseButton button) {
     settle();
 }
 
-void drag(const QPoint &from, const QPoint &to, int steps) {
+void drag(const QPoint &from, const QPoint &to, int steps, const std::function<void()> &whileHeld) {
     moveTo(from);
     settle();
     press(Qt::LeftButton);
     settle();
-    for (int step = 1; step <= steps; ++step) {
-        moveTo(from + (to - from) * step / steps);
-        settle();
-    }
-    release(Qt::LeftButton);
+    // Once the drag has started, the GUI thread runs the drag's own event loop until the release: the
+    // moves come from a thread of their own, on a connection of their own, each one handled by Qt before
+    // the next.
+    std::atomic<bool> held = false;
+    std::atomic<bool> done = false;
+    std::thread input([&] {
+        Display *display = XOpenDisplay(DisplayString(inputDisplay));
+        const auto handled = [display] {
+            const quint32 number = sendMarker(display);
+            QDeadlineTimer deadline(30'000);
+            while (marker().seen < number && !deadline.hasExpired())
+                ::usleep(2'000);
+        };
+        for (int step = 1; step <= steps; ++step) {
+            const QPoint at = from + (to - from) * step / steps;
+            XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+            handled();
+        }
+        if (whileHeld) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                    whileHeld();
+                    held = true;
+                },
+                Qt::QueuedConnection);
+            QDeadlineTimer deadline(30'000);
+            while (!held && !deadline.hasExpired())
+                ::usleep(2'000);
+        }
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        handled();
+        XCloseDisplay(display);
+        done = true;
+    });
+    waitFor([&] { return done.load(); }, 120'000);
+    input.join();
     settle();
 }
 
@@ -443,24 +505,8 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
 void settle() {
     // The server delivers a client's events in order: once a marker sent after the input has reached
     // Qt, so has everything the input caused.
-    if (!markerFilter) {
-        markerFilter = new MarkerFilter;
-        markerFilter->atom = XInternAtom(inputDisplay, "_TOLVIN_TEST_SETTLE", False);
-        QCoreApplication::instance()->installNativeEventFilter(markerFilter);
-        markerWindow = new QWindow;
-        markerWindow->setFlags(Qt::Tool | Qt::FramelessWindowHint);
-        markerWindow->create();
-    }
-    ++markerFilter->expected;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = Window(markerWindow->winId());
-    event.xclient.message_type = markerFilter->atom;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(markerFilter->expected);
-    XSendEvent(inputDisplay, event.xclient.window, False, NoEventMask, &event);
-    flush();
-    if (!waitFor([] { return markerFilter->seen == markerFilter->expected; }, 30'000))
+    const quint32 number = sendMarker(inputDisplay);
+    if (!waitFor([number] { return marker().seen >= number; }, 30'000))
         qWarning("RealSession::settle: the marker never arrived");
     // What the input posted (queued calls, deferred layouts) runs too.
     QCoreApplication::processEvents();

@@ -36,8 +36,9 @@ void moveTo(const QPoint &global);
 void press(Qt::MouseButton button = Qt::LeftButton);
 void release(Qt::MouseButton button = Qt::LeftButton);
 void click(const QPoint &global, Qt::MouseButton button = Qt::LeftButton);
-// Presses at from, moves to to in steps (so that drag thresholds are crossed in between), releases.
-void drag(const QPoint &from, const QPoint &to, int steps = 16);
+// Presses at from, moves to to in steps (so that drag thresholds are crossed in between), releases. A
+// drag the move starts runs its own event loop: whileHeld runs there, at the end, before the release.
+void drag(const QPoint &from, const QPoint &to, int steps = 16, const std::function<void()> &whileHeld = {});
 void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Types letters, digits and spaces.
 void type(const QString &text);

@@ -116,39 +116,8 @@ private:
         return row ? row->findChild<EnvironmentRowView *>() : nullptr;
     }
 
-    QStringList orderNames() const {
-        QStringList names;
-        for (const TopLevelItem &item : store()->topLevelOrder()) {
-            for (const DevEnvironment &record : store()->environments()) {
-                if (record.id == item.id)
-                    names.append(record.name);
-            }
-            for (const EnvironmentFolder &record : store()->folders()) {
-                if (record.id == item.id)
-                    names.append(record.name);
-            }
-        }
-        return names;
-    }
-
-    QStringList savedOrderNames() const {
-        const QString path = QFileInfo(store()->storageURL()).dir().filePath(QStringLiteral("folders.json"));
-        const QJsonArray order =
-            QJsonDocument::fromJson(TestSandbox::readFile(path)).object().value("topLevelOrder").toArray();
-        QStringList names;
-        for (const QJsonValue &value : order) {
-            const QUuid id = *UuidString::parse(value.toObject().value("id").toString());
-            for (const DevEnvironment &record : store()->environments()) {
-                if (record.id == id)
-                    names.append(record.name);
-            }
-            for (const EnvironmentFolder &record : store()->folders()) {
-                if (record.id == id)
-                    names.append(record.name);
-            }
-        }
-        return names;
-    }
+    QStringList orderNames() const { return m_app->topLevelNames(); }
+    QStringList savedOrderNames() const { return m_app->savedTopLevelNames(); }
 
     void addTopLevel(const QStringList &names) {
         for (const QString &name : names)

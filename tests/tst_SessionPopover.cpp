@@ -301,6 +301,33 @@ private Q_SLOTS:
         }
     }
 
+    void dragReordersLiveAndSavesOnDrop() {
+        for (const QString &name :
+             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+            m_app->addEnvironment(name);
+        start();
+        openFromIcon();
+        const QStringList saved = m_app->savedTopLevelNames();
+        QCOMPARE(saved, (QStringList{"A", "B", "C", "D"}));
+        QWidget *a = environmentRow(QStringLiteral("A"));
+        QWidget *c = environmentRow(QStringLiteral("C"));
+        QVERIFY(a && c);
+        QStringList whileHeld;
+        QStringList savedWhileHeld;
+        bool openWhileHeld = false;
+        RealSession::drag(RealSession::centreOf(a), RealSession::centreOf(c), 16, [&] {
+            whileHeld = m_app->topLevelNames();
+            savedWhileHeld = m_app->savedTopLevelNames();
+            openWhileHeld = isOpen();
+        });
+        QVERIFY(openWhileHeld);
+        QCOMPARE(whileHeld, (QStringList{"B", "C", "A", "D"}));
+        QCOMPARE(savedWhileHeld, saved); // nothing written while dragging
+        QCOMPARE(m_app->savedTopLevelNames(), (QStringList{"B", "C", "A", "D"}));
+        QVERIFY(isOpen());
+        QCOMPARE(m_watch->shown, QStringList());
+    }
+
     void hoverEndsWhenThePointerLeavesAfterRunAndStop() {
         DevEnvironment server =
             m_app->addEnvironment(QStringLiteral("server"), std::nullopt, QStringLiteral("sleep 60"));
@@ -334,7 +361,16 @@ private Q_SLOTS:
         }
     }
 
+    void hoverEndsUnderAClosedAlert_data() {
+        QTest::addColumn<QString>("to");
+        QTest::newRow("the header") << QString();
+        QTest::newRow("another cell") << QStringLiteral("copyPathCell");
+        QTest::newRow("the Run button") << QStringLiteral("runButton");
+        QTest::newRow("out of the popover") << QStringLiteral("outside");
+    }
+
     void hoverEndsUnderAClosedAlert() {
+        QFETCH(QString, to);
         m_app->addEnvironment(QStringLiteral("api"));
         start();
         openFromIcon();
@@ -345,14 +381,19 @@ private Q_SLOTS:
         const QPoint over = RealSession::centreOf(cancel);
         RealSession::click(over);
         QVERIFY(RealSession::waitFor([&] { return !shown(QStringLiteral("alertOverlay")); }));
-        // Away from the grid: no cell keeps its hover fill.
-        RealSession::moveTo(over + QPoint(0, 4));
-        RealSession::settle();
-        RealSession::moveTo(popover()->mapToGlobal(QPoint(popover()->width() / 2, 12)));
+        // The pointer moves straight on from Cancel, off the cell that lay under it.
+        const QWidget *target = to.isEmpty() ? nullptr : shown(to);
+        if (to == QLatin1String("outside"))
+            RealSession::moveTo(popover()->frameGeometry().bottomLeft() + QPoint(-40, 40));
+        else
+            RealSession::moveTo(target ? RealSession::centreOf(target)
+                                       : popover()->mapToGlobal(QPoint(popover()->width() / 2, 12)));
         RealSession::settle();
         const QList<HoverButton *> cells = popover()->findChildren<HoverButton *>();
-        for (const HoverButton *cell : cells)
-            QVERIFY2(!cell->isVisible() || !cell->isHovering(), qPrintable(cell->objectName()));
+        for (const HoverButton *cell : cells) {
+            if (cell->isVisible())
+                QVERIFY2(cell->isHovering() == (cell == target), qPrintable(cell->objectName()));
+        }
     }
 
     void escapeOnAnAlertCancelsIt() {
