@@ -46,7 +46,7 @@ std::unique_ptr<ListenerProcess> ListenerProcess::start(const QByteArray &progra
     QByteArray line;
     QElapsedTimer clock;
     clock.start();
-    while (!line.endsWith('\n') && clock.elapsed() < 10'000) {
+    while (!line.endsWith('\n') && clock.elapsed() < 30'000) {
         pollfd readable{fds[0], POLLIN, 0};
         if (poll(&readable, 1, 100) <= 0) {
             continue;

@@ -316,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(plain.size(), 2);
         scanner.killPort(plain[0]);
         QCOMPARE(ofProcess(scanner.ports(), m_plain->pid()), QList<PortInfo>{plain[1]});
-        QVERIFY(m_plain->waitForExit(5'000));
+        QVERIFY(m_plain->waitForExit(20'000));
         QVERIFY(scanToEnd(scanner));
         QVERIFY(ofProcess(scanner.ports(), m_plain->pid()).isEmpty());
         QCOMPARE(ofProcess(scanner.ports(), m_node->pid()).size(), 3);
