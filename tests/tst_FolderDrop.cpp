@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "DropFolders.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -36,47 +37,11 @@ public:
     mutable int reads = 0;
 };
 
-// The sandbox's fixtures: a folder, a second folder, a file, and a path that does not exist.
-struct Disk {
-    QString folder;
-    QString other;
-    QString file;
-    QString missing;
-};
-
-Disk makeDisk() {
-    static Disk disk;
-    if (disk.folder.isEmpty()) {
-        const QString root = TestSandbox::makeFolder(QStringLiteral("drops"));
-        disk.folder = root + QStringLiteral("/my-api");
-        disk.other = root + QStringLiteral("/web");
-        disk.file = root + QStringLiteral("/notes.txt");
-        disk.missing = root + QStringLiteral("/gone");
-        QDir().mkpath(disk.folder);
-        QDir().mkpath(disk.other);
-        TestSandbox::writeFile(disk.file, "notes");
-    }
-    return disk;
-}
-
-// The URLs a drag case names: "folder", "other", "file", "missing" or "web" (an https URL).
+// The URLs a drag case names (see DropFolders).
 QList<QUrl> urlsFor(const QStringList &names) {
-    const Disk disk = makeDisk();
     QList<QUrl> urls;
-    for (const QString &name : names) {
-        if (name == QLatin1String("folder"))
-            urls << QUrl::fromLocalFile(disk.folder);
-        else if (name == QLatin1String("folder/"))
-            urls << QUrl::fromLocalFile(disk.folder + QLatin1Char('/'));
-        else if (name == QLatin1String("other"))
-            urls << QUrl::fromLocalFile(disk.other);
-        else if (name == QLatin1String("file"))
-            urls << QUrl::fromLocalFile(disk.file);
-        else if (name == QLatin1String("missing"))
-            urls << QUrl::fromLocalFile(disk.missing);
-        else if (name == QLatin1String("web"))
-            urls << QUrl(QStringLiteral("https://example.com/my-api"));
-    }
+    for (const QString &name : names)
+        urls << DropFolders::url(name);
     return urls;
 }
 
@@ -123,8 +88,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { makeDisk(); }
-
     void cleanup() {
         m_app.reset();
         AppDelegate::setDragMonitorFactory({});
@@ -150,7 +113,7 @@ private Q_SLOTS:
         const std::optional<QUrl> folder = FolderRule::folderURL(urlsFor(urls));
         QCOMPARE(folder.has_value(), isFolder);
         if (isFolder)
-            QCOMPARE(folder->toLocalFile().startsWith(makeDisk().folder), true);
+            QVERIFY(folder->toLocalFile().startsWith(DropFolders::path(QStringLiteral("folder"))));
     }
 
     void dropViewsTakeOnlyOneFolder_data() {
@@ -168,7 +131,8 @@ private Q_SLOTS:
                 << name << QStringList{"folder", "file"} << QString() << false;
             QTest::addRow("%s, a missing path", view) << name << QStringList{"missing"} << QString() << false;
             QTest::addRow("%s, a web address", view) << name << QStringList{"web"} << QString() << false;
-            QTest::addRow("%s, text", view) << name << QStringList{} << makeDisk().folder << false;
+            QTest::addRow("%s, text", view)
+                << name << QStringList{} << DropFolders::path(QStringLiteral("folder")) << false;
         }
     }
 

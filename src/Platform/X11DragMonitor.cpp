@@ -160,7 +160,8 @@ void X11DragMonitor::ownerChanged(uint32_t owner, uint32_t timestamp) {
         Q_EMIT mouseDragged();
         return;
     }
-    m_pasteboard = DragPasteboard{std::nullopt, ownerOffersUriList(owner)};
+    m_pasteboard = DragPasteboard{};
+    m_owner = owner;
     m_requestTime = timestamp;
     xcb_delete_property(m_connection, m_requestor, m_property);
     xcb_convert_selection(m_connection, m_requestor, m_xdndSelection, m_uriList, m_property, timestamp);
@@ -194,6 +195,9 @@ void X11DragMonitor::finishContent() {
         return;
     m_contentPending = false;
     m_contentTimeout.stop();
+    // Read only now: a source may publish its types just after it took the selection.
+    if (!m_pasteboard.urls)
+        m_pasteboard.offersUriList = ownerOffersUriList(m_owner);
     Q_EMIT mouseDragged();
 }
 

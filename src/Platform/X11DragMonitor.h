@@ -48,6 +48,7 @@ private:
     uint32_t m_property = 0;
     uint32_t m_incr = 0;
     uint32_t m_requestTime = 0;
+    uint32_t m_owner = 0;
     uint8_t m_xfixesFirstEvent = 0;
     uint8_t m_xinputOpcode = 0;
     qint64 m_changeCount = 0;

@@ -1,0 +1,254 @@
+#include "AppFixture.h"
+#include "DropFolders.h"
+#include "RealSession.h"
+
+#include "App/AppDelegate.h"
+#include "App/DropIndicatorPanel.h"
+#include "App/DropIndicatorView.h"
+#include "App/MenuBarDropView.h"
+#include "App/Popover.h"
+#include "Views/ContentView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+namespace {
+
+// The drag source program: a window at a fixed place that starts a real drag when pressed and moved.
+class DragSource {
+public:
+    explicit DragSource(QStringList arguments) {
+        // FOLDER, OTHER, FILE and MISSING stand for the URLs of the drop folders.
+        for (QString &argument : arguments) {
+            if (QStringList{"FOLDER", "OTHER", "FILE", "MISSING"}.contains(argument))
+                argument = DropFolders::url(argument.toLower()).toString();
+        }
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(TOLVIN_DRAG_SOURCE), QStringList{"--at", "100,300"} + arguments);
+        m_started = RealSession::waitFor([this] { return output().contains("ready\n"); });
+    }
+
+    ~DragSource() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool started() const { return m_started; }
+    QPoint centre() const { return QPoint(160, 360); }
+
+    // The action the drag ended with ("copy", "none", ...), once it has ended.
+    QString finished() {
+        RealSession::waitFor([this] { return output().contains("finished "); });
+        const int at = m_output.indexOf("finished ");
+        return at < 0 ? QString() : QString::fromLatin1(m_output.mid(at + 9).split('\n').first());
+    }
+
+private:
+    const QByteArray &output() {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+
+    QProcess m_process;
+    QByteArray m_output;
+    bool m_started = false;
+};
+
+// Moves the pointer in small steps, letting each one reach the drag's source and targets.
+void glide(const QPoint &from, const QPoint &to, int steps = 12) {
+    for (int step = 1; step <= steps; ++step) {
+        RealSession::moveTo(from + (to - from) * step / steps);
+        RealSession::settle();
+    }
+}
+
+DropIndicatorPanel *bubble() {
+    return static_cast<DropIndicatorPanel *>(AppFixture::window(QStringLiteral("dropIndicatorPanel")));
+}
+
+bool bubbleShown() {
+    return bubble() && bubble()->isVisible();
+}
+
+// The drop view that a folder drag hovers, once the drag has reached it.
+bool hovering(const QString &target) {
+    if (target == QLatin1String("bubble"))
+        return bubble() && bubble()->dropView()->isHovering();
+    const QWidget *icon = AppFixture::window(QStringLiteral("QSystemTrayIconSys"));
+    const auto *view = icon ? icon->findChild<MenuBarDropView *>() : nullptr;
+    return view && view->isHovering();
+}
+
+} // namespace
+
+// Folders dragged from another application onto the tray icon and its drop bubble, on a real X server
+// with an embedding tray.
+class TestSessionFolderDrop : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+
+    QRect iconGeometry() const { return RealSession::trayIconGeometry(m_app->delegate()->statusBarItem()); }
+
+    bool formOpenedFor(const QString &path) const {
+        const ContentView *content = m_app->content();
+        return m_app->popover()->isShown() && m_app->popover()->isVisible() &&
+               content->screen().kind() == PopoverScreen::Kind::Form &&
+               content->screen().formMode().kind() == FormMode::Kind::CreatePrefilled &&
+               content->screen().formMode().name() == QFileInfo(path).fileName() &&
+               content->screen().formMode().workingDirectory() == path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        DropFolders::path(QStringLiteral("folder"));
+        // A coloured desktop, so that the bubble's shape shows in the pictures.
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11);
+        xcb_connection_t *connection = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const uint32_t slateBlue = 0x3d5a80;
+        xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &slateBlue);
+        xcb_clear_area(connection, false, root, 0, 0, 0, 0);
+        xcb_flush(connection);
+    }
+
+    void init() {
+        m_app = std::make_unique<AppFixture>();
+        m_app->start();
+        QVERIFY(RealSession::waitFor([this] { return m_app->delegate()->statusBarItem() != nullptr; }));
+        QVERIFY(!iconGeometry().isEmpty());
+    }
+
+    void cleanup() {
+        RealSession::screenshotIfFailed();
+        // Press and release at a quiet place, so that no drag or button outlives the case.
+        RealSession::release();
+        m_app.reset();
+        RealSession::moveTo(QPoint(640, 700));
+        RealSession::settle();
+    }
+
+    void drags_data() {
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<bool>("showsBubble");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("opensForm");
+        QTest::newRow("one folder, dropped on the bubble")
+            << QStringList{"FOLDER"} << true << "bubble" << true;
+        QTest::newRow("one folder, dropped on the icon") << QStringList{"FOLDER"} << true << "icon" << true;
+        QTest::newRow("two folders") << QStringList{"FOLDER", "OTHER"} << false << "icon" << false;
+        QTest::newRow("a file") << QStringList{"FILE"} << false << "icon" << false;
+        QTest::newRow("a folder with a file") << QStringList{"FOLDER", "FILE"} << false << "icon" << false;
+        QTest::newRow("a path that does not exist") << QStringList{"MISSING"} << false << "icon" << false;
+        QTest::newRow("a web address")
+            << QStringList{"https://example.com/my-api"} << false << "icon" << false;
+        QTest::newRow("a text drag") << QStringList{"--text", DropFolders::path(QStringLiteral("folder"))}
+                                     << false << "icon" << false;
+        // A source that gives its data to the drop target only: its list of types decides the bubble, and
+        // the drop is tested when the data is handed over.
+        QTest::newRow("a folder from a source that keeps its data")
+            << QStringList{"--silent", "--text", "x", "FOLDER"} << true << "bubble" << true;
+        QTest::newRow("a file from a source that keeps its data")
+            << QStringList{"--silent", "--text", "x", "FILE"} << true << "bubble" << false;
+    }
+
+    void drags() {
+        QFETCH(QStringList, source);
+        QFETCH(bool, showsBubble);
+        QFETCH(QString, target);
+        QFETCH(bool, opensForm);
+        DragSource drag(source);
+        QVERIFY(drag.started());
+        const QRect icon = iconGeometry();
+        const QPoint middle(640, 400);
+
+        RealSession::moveTo(drag.centre());
+        RealSession::settle();
+        RealSession::press();
+        glide(drag.centre(), middle);
+        QPoint drop = icon.center();
+        if (showsBubble) {
+            QVERIFY(RealSession::waitFor(bubbleShown));
+            // Under the icon, pointing at it; it took neither focus nor activation.
+            QCOMPARE(bubble()->geometry().top(), icon.bottom() + 2);
+            const qreal tip = bubble()->x() + bubble()->arrowX();
+            QVERIFY2(tip >= icon.left() && tip <= icon.right() + 1, qPrintable(QString::number(tip)));
+            QVERIFY(!bubble()->windowHandle()->isActive());
+            QVERIFY(QGuiApplication::focusWindow() == nullptr);
+            QVERIFY(QApplication::activeWindow() == nullptr);
+            if (QTest::currentDataTag() == QLatin1String("one folder, dropped on the bubble"))
+                RealSession::screenshot(QStringLiteral("folder-drop-bubble"));
+            if (target == QLatin1String("bubble"))
+                drop = bubble()->geometry().center() + QPoint(0, 4);
+        }
+        glide(middle, drop);
+        // A folder is taken as soon as the drag reaches the view; anything else never is.
+        QCOMPARE(RealSession::waitFor([&target] { return hovering(target); }, opensForm ? 15000 : 0),
+                 opensForm);
+        RealSession::release();
+        QCOMPARE(drag.finished(), opensForm ? QStringLiteral("copy") : QStringLiteral("none"));
+        RealSession::settle();
+        QVERIFY(!bubbleShown());
+        if (!showsBubble)
+            QVERIFY(bubble() == nullptr);
+        if (opensForm) {
+            QVERIFY(RealSession::waitFor(
+                [this] { return formOpenedFor(DropFolders::path(QStringLiteral("folder"))); }));
+            if (target == QLatin1String("icon") &&
+                RealSession::waitFor([this] { return m_app->content()->slideOffset() == 0; }))
+                RealSession::screenshot(QStringLiteral("folder-drop-form"));
+        } else {
+            QVERIFY(!m_app->popover()->isShown());
+            QCOMPARE(m_app->content()->screen(), PopoverScreen::list());
+        }
+    }
+
+    void releaseAnywhereHidesTheBubble() {
+        DragSource drag({QStringLiteral("FOLDER")});
+        QVERIFY(drag.started());
+        RealSession::moveTo(drag.centre());
+        RealSession::settle();
+        RealSession::press();
+        glide(drag.centre(), QPoint(640, 400));
+        QVERIFY(RealSession::waitFor(bubbleShown));
+        RealSession::release();
+        QCOMPARE(drag.finished(), QStringLiteral("none"));
+        QVERIFY(RealSession::waitFor([] { return !bubbleShown(); }));
+        QVERIFY(!m_app->popover()->isShown());
+    }
+
+    void theDragAfterADropShowsTheBubbleAgain() {
+        DragSource drag({QStringLiteral("FOLDER")});
+        QVERIFY(drag.started());
+        for (int round = 0; round < 2; ++round) {
+            RealSession::moveTo(drag.centre());
+            RealSession::settle();
+            RealSession::press();
+            glide(drag.centre(), QPoint(640, 400));
+            QVERIFY2(RealSession::waitFor(bubbleShown), round ? "second drag" : "first drag");
+            glide(QPoint(640, 400), bubble()->geometry().center());
+            QVERIFY(RealSession::waitFor([] { return hovering(QStringLiteral("bubble")); }));
+            RealSession::release();
+            QVERIFY2(RealSession::waitFor(
+                         [this] { return formOpenedFor(DropFolders::path(QStringLiteral("folder"))); }),
+                     round ? "second drop" : "first drop");
+            // A click outside closes the popover; the next drag starts from a closed popover.
+            RealSession::click(QPoint(640, 700));
+            QVERIFY(RealSession::waitFor([this] { return !m_app->popover()->isShown(); }));
+        }
+    }
+};
+
+TOLVIN_SESSION_TEST_MAIN(TestSessionFolderDrop)
+#include "tst_SessionFolderDrop.moc"
