@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "DesktopPortal.h"
+#include "FakePanel.h"
 #include "GlyphContrast.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
@@ -116,14 +117,31 @@ private Q_SLOTS:
     }
 
     void withoutAPanelTheWindowComesAfterTheWaitAndGoesWithThePanel() {
+        const auto runPanel = [this](PanelScript *script) {
+            FakePanel panel(script);
+            int response = -1;
+            m_app->delegate()->runModalPanel(
+                &panel, [](QFileDialog *) {}, [&](int answer) { response = answer; });
+            return response;
+        };
         m_app->start();
         RealSession::settle();
         QVERIFY(!RealSession::anyWindowShows());
+        // Nowhere to show yet: no file panel either.
+        PanelScript early;
+        QCOMPARE(runPanel(&early), -1);
+        QVERIFY(!early.ran);
+
         // The wait ends.
         m_app->delegate()->setTrayHostWait(0ms);
         QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
         QCOMPARE(popover()->mode(), Popover::Mode::Window);
         QVERIFY(m_panel->items().isEmpty());
+        // The window is usable: its file panels run.
+        PanelScript script;
+        QCOMPARE(runPanel(&script), int(QDialog::Accepted));
+        QVERIFY(script.ran);
+        QVERIFY(popover()->isShown() && popover()->isVisible());
 
         m_panel->appear();
         QVERIFY(m_panel->waitForItem());
