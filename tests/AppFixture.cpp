@@ -1,14 +1,14 @@
 #include "AppFixture.h"
 
+#include "TestSandbox.h"
+
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Models/UuidString.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/ProcessManager.h"
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
-
-#include "Models/UuidString.h"
-#include "TestSandbox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
