@@ -336,9 +336,13 @@ private Q_SLOTS:
         manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
         manager.stopTunnel(id);
         QCOMPARE(manager.state(id), TunnelState::idle());
-        QTest::qWait(1500);
-        QVERIFY(fakePids().isEmpty());
+        // A tunnel started after it: once its client runs, the stopped one's look-up has answered too.
+        const QUuid later = QUuid::createUuid();
+        manager.startTunnel(later, 4000, TunnelProvider::Cloudflared);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.state(later).isActive(), 20000);
+        QCOMPARE(fakePids(), QList<qint32>{manager.state(later).pid});
         QCOMPARE(manager.state(id), TunnelState::idle());
+        manager.stopTunnel(later);
     }
 
     void stoppingWithoutTunnelCreatesIdleEntry() {
