@@ -11,6 +11,7 @@
 #include "Extensions/FolderRule.h"
 #include "Extensions/NotificationCenter.h"
 #include "Platform/SystemDragMonitor.h"
+#include "Platform/X11DragMonitor.h"
 #include "Services/EnvironmentStore.h"
 
 #include <QApplication>
@@ -91,6 +92,18 @@ private Q_SLOTS:
     void cleanup() {
         m_app.reset();
         AppDelegate::setDragMonitorFactory({});
+    }
+
+    void withoutX11NothingIsWatched() {
+        // The offscreen platform has no X11 display: the monitor made is one that never reports.
+        const std::unique_ptr<SystemDragMonitor> monitor = SystemDragMonitor::create();
+        QVERIFY(dynamic_cast<X11DragMonitor *>(monitor.get()) == nullptr);
+        QSignalSpy dragged(monitor.get(), &SystemDragMonitor::mouseDragged);
+        QSignalSpy ups(monitor.get(), &SystemDragMonitor::mouseUp);
+        QCoreApplication::processEvents();
+        QCOMPARE(monitor->changeCount(), 0);
+        QCOMPARE(monitor->pasteboard(), DragPasteboard());
+        QCOMPARE(dragged.count() + ups.count(), 0);
     }
 
     void folderRule_data() {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
@@ -73,6 +74,13 @@ void glide(const QPoint &from, const QPoint &to, int steps = 12) {
 
 DropIndicatorPanel *bubble() {
     return static_cast<DropIndicatorPanel *>(AppFixture::window(QStringLiteral("dropIndicatorPanel")));
+}
+
+QImage iconPicture(const QRect &icon) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, icon.x(), icon.y(), icon.width(), icon.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 bool bubbleShown() {
@@ -173,6 +181,7 @@ private Q_SLOTS:
         const QRect icon = iconGeometry();
         const QPoint middle(640, 400);
 
+        const QImage iconBefore = iconPicture(icon);
         RealSession::moveTo(drag.centre());
         RealSession::settle();
         RealSession::press();
@@ -196,6 +205,11 @@ private Q_SLOTS:
         // A folder is taken as soon as the drag reaches the view; anything else never is.
         QCOMPARE(RealSession::waitFor([&target] { return hovering(target); }, opensForm ? 15000 : 0),
                  opensForm);
+        if (opensForm && target == QLatin1String("icon")) {
+            // The icon fills with the accent colour while the folder hovers it.
+            QVERIFY(RealSession::waitFor([&] { return iconPicture(icon) != iconBefore; }));
+            RealSession::screenshot(QStringLiteral("folder-drop-icon-hover"));
+        }
         RealSession::release();
         QCOMPARE(drag.finished(), opensForm ? QStringLiteral("copy") : QStringLiteral("none"));
         RealSession::settle();

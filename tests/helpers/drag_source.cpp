@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QTextStream>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -106,6 +105,12 @@ protected:
         painter.fillRect(rect(), QColor(70, 110, 160));
         painter.setPen(Qt::white);
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("drag me"));
+        // Drawn means shown on the screen: from here on a press at the window reaches it.
+        if (!m_ready) {
+            m_ready = true;
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
     }
 
     void mousePressEvent(QMouseEvent *event) override { m_pressedAt = event->position().toPoint(); }
@@ -130,6 +135,7 @@ protected:
 private:
     Settings m_settings;
     QPoint m_pressedAt;
+    bool m_ready = false;
 };
 
 } // namespace
@@ -164,10 +170,6 @@ int main(int argc, char **argv) {
     SourceWindow window(settings);
     window.move(settings.at);
     window.show();
-    QTimer::singleShot(0, &window, [] {
-        std::printf("ready\n");
-        std::fflush(stdout);
-    });
     // The test ends the helper by closing its input.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
