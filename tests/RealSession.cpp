@@ -198,6 +198,12 @@ KeySym keySym(Qt::Key key) {
         return XK_Delete;
     case Qt::Key_Space:
         return XK_space;
+    case Qt::Key_Slash:
+        return XK_slash;
+    case Qt::Key_Period:
+        return XK_period;
+    case Qt::Key_Minus:
+        return XK_minus;
     case Qt::Key_Up:
         return XK_Up;
     case Qt::Key_Down:
@@ -457,8 +463,8 @@ void key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
 void type(const QString &text) {
     for (const QChar character : text) {
         const QChar upper = character.toUpper();
-        if (character == ' ')
-            key(Qt::Key_Space);
+        if (character == ' ' || character == '/' || character == '.' || character == '-')
+            key(Qt::Key(character.unicode()));
         else if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9'))
             key(Qt::Key(upper.unicode()), character.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
         else

@@ -40,7 +40,7 @@ void click(const QPoint &global, Qt::MouseButton button = Qt::LeftButton);
 // drag the move starts runs its own event loop: whileHeld runs there, at the end, before the release.
 void drag(const QPoint &from, const QPoint &to, int steps = 16, const std::function<void()> &whileHeld = {});
 void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Types letters, digits and spaces.
+// Types letters, digits, spaces and / . -
 void type(const QString &text);
 
 // The middle of a widget on the screen.

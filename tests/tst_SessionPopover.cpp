@@ -192,38 +192,50 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<PopoverScreen::Kind>("screen");
         QTest::addColumn<int>("folders");
+        QTest::addColumn<int>("environments");
         using Kind = PopoverScreen::Kind;
-        QTest::newRow("toolbar Folders") << QStringList{"foldersButton"} << Kind::FoldersList << 1;
-        QTest::newRow("folders list Back") << QStringList{"foldersButton", "backButton"} << Kind::List << 1;
+        QTest::newRow("toolbar Folders") << QStringList{"foldersButton"} << Kind::FoldersList << 1 << 1;
+        QTest::newRow("folders list Back")
+            << QStringList{"foldersButton", "backButton"} << Kind::List << 1 << 1;
         QTest::newRow("new folder, Cancel")
-            << QStringList{"foldersButton", "addFolderButton", "cancelButton"} << Kind::FoldersList << 1;
+            << QStringList{"foldersButton", "addFolderButton", "cancelButton"} << Kind::FoldersList << 1 << 1;
         QTest::newRow("new folder, Add")
             << QStringList{"foldersButton", "addFolderButton", "nameField", "type:Tools", "confirmButton"}
-            << Kind::FoldersList << 2;
+            << Kind::FoldersList << 2 << 1;
         QTest::newRow("folder row opens its form, Save")
-            << QStringList{"foldersButton", "folderRowButton", "confirmButton"} << Kind::FoldersList << 1;
+            << QStringList{"foldersButton", "folderRowButton", "confirmButton"} << Kind::FoldersList << 1
+            << 1;
         QTest::newRow("folder form Delete, alert Cancel")
             << QStringList{"foldersButton", "folderRowButton", "deleteButton", "alertCancelButton"}
-            << Kind::FolderForm << 1;
+            << Kind::FolderForm << 1 << 1;
         QTest::newRow("folder form Delete, confirmed")
             << QStringList{"foldersButton", "folderRowButton", "deleteButton", "alertDestructiveButton"}
-            << Kind::FoldersList << 0;
+            << Kind::FoldersList << 0 << 1;
         QTest::newRow("new environment, Cancel")
-            << QStringList{"addButton", "cancelButton"} << Kind::List << 1;
-        QTest::newRow("settings, Back") << QStringList{"settingsButton", "backButton"} << Kind::List << 1;
-        QTest::newRow("detail, Back") << QStringList{"environmentRow", "backButton"} << Kind::List << 1;
+            << QStringList{"addButton", "cancelButton"} << Kind::List << 1 << 1;
+        QTest::newRow("new environment, Add")
+            << QStringList{"addButton",      "nameField",      "type:web",      "commandField",
+                           "type:npm start", "directoryField", "type:/srv/web", "confirmButton"}
+            << Kind::List << 1 << 2;
+        QTest::newRow("detail, edit form Save")
+            << QStringList{"environmentRow", "editButton", "confirmButton"} << Kind::Detail << 1 << 1;
+        QTest::newRow("settings, Back")
+            << QStringList{"settingsButton", "backButton"} << Kind::List << 1 << 1;
+        QTest::newRow("detail, Back") << QStringList{"environmentRow", "backButton"} << Kind::List << 1 << 1;
         QTest::newRow("detail, edit form Cancel")
-            << QStringList{"environmentRow", "editButton", "cancelButton"} << Kind::Detail << 1;
+            << QStringList{"environmentRow", "editButton", "cancelButton"} << Kind::Detail << 1 << 1;
         QTest::newRow("detail Delete, alert Cancel")
-            << QStringList{"environmentRow", "deleteButton", "alertCancelButton"} << Kind::Detail << 1;
+            << QStringList{"environmentRow", "deleteButton", "alertCancelButton"} << Kind::Detail << 1 << 1;
         QTest::newRow("detail Delete, confirmed")
-            << QStringList{"environmentRow", "deleteButton", "alertDestructiveButton"} << Kind::List << 1;
+            << QStringList{"environmentRow", "deleteButton", "alertDestructiveButton"} << Kind::List << 1
+            << 0;
     }
 
     void navigationKeepsThePopoverOpen() {
         QFETCH(QStringList, steps);
         QFETCH(PopoverScreen::Kind, screen);
         QFETCH(int, folders);
+        QFETCH(int, environments);
         const EnvironmentFolder clients = m_app->addFolder(QStringLiteral("Clients"));
         m_app->addEnvironment(QStringLiteral("api"));
         start();
@@ -238,6 +250,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(content()->screen().kind(), screen);
         QCOMPARE(int(store()->folders().size()), folders);
+        QCOMPARE(int(store()->environments().size()), environments);
         RealSession::settle();
         QVERIFY(isOpen());
     }
