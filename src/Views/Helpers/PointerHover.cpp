@@ -3,13 +3,12 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
-#include <algorithm>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -26,17 +25,16 @@ public:
     }
 
     void add(QWidget *widget, std::function<void(bool)> setHovering) {
-        m_tracked.push_back({widget, std::move(setHovering)});
+        m_tracked.insert(widget, {widget, std::move(setHovering)});
+        connect(widget, &QObject::destroyed, this, [this, widget] { m_tracked.remove(widget); });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         switch (event->type()) {
         case QEvent::Show: {
-            const auto found =
-                std::find_if(m_tracked.cbegin(), m_tracked.cend(),
-                             [watched](const Entry &entry) { return entry.widget == watched; });
-            if (found != m_tracked.cend()) {
+            const auto found = m_tracked.constFind(watched);
+            if (found != m_tracked.cend() && found->widget) {
                 const Entry entry = *found;
                 entry.setHovering(PointerHover::isOver(entry.widget, QCursor::pos()));
             }
@@ -66,16 +64,15 @@ private:
     };
 
     void update(const QWidget *window, std::optional<QPoint> position) {
-        std::erase_if(m_tracked, [](const Entry &entry) { return entry.widget.isNull(); });
         // A hover change may rebuild widgets and track new ones: work on a copy.
-        const std::vector<Entry> tracked = m_tracked;
+        const QHash<const QObject *, Entry> tracked = m_tracked;
         for (const Entry &entry : tracked) {
             if (entry.widget && entry.widget->window() == window)
                 entry.setHovering(position && PointerHover::isOver(entry.widget, *position));
         }
     }
 
-    std::vector<Entry> m_tracked;
+    QHash<const QObject *, Entry> m_tracked;
 };
 
 } // namespace
