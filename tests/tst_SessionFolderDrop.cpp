@@ -18,6 +18,7 @@
 
 #include <xcb/xcb.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -70,6 +71,22 @@ void glide(const QPoint &from, const QPoint &to, int steps = 12) {
         RealSession::moveTo(from + (to - from) * step / steps);
         RealSession::settle();
     }
+}
+
+// Keeps the pointer moving by a pixel at the point until the view takes the drag: a drag's source tells
+// its targets only of moves it sees after their answer to the one before, so the last move of a glide
+// can go unheard.
+bool reach(const QPoint &point, const std::function<bool()> &taken, int timeoutMs = 15000) {
+    int nudge = 0;
+    return RealSession::waitFor(
+        [&] {
+            if (taken())
+                return true;
+            RealSession::moveTo(point + QPoint(nudge++ % 2, 0));
+            RealSession::settle();
+            return taken();
+        },
+        timeoutMs);
 }
 
 DropIndicatorPanel *bubble() {
@@ -203,8 +220,11 @@ private Q_SLOTS:
         }
         glide(middle, drop);
         // A folder is taken as soon as the drag reaches the view; anything else never is.
-        QCOMPARE(RealSession::waitFor([&target] { return hovering(target); }, opensForm ? 15000 : 0),
+        QCOMPARE(reach(
+                     drop, [&target] { return hovering(target); }, opensForm ? 15000 : 0),
                  opensForm);
+        // The view's answer reaches the source before the button goes up.
+        RealSession::settle();
         if (opensForm && target == QLatin1String("icon")) {
             // The icon fills with the accent colour while the folder hovers it.
             QVERIFY(RealSession::waitFor([&] { return iconPicture(icon) != iconBefore; }));
@@ -252,7 +272,8 @@ private Q_SLOTS:
             glide(drag.centre(), QPoint(640, 400));
             QVERIFY2(RealSession::waitFor(bubbleShown), round ? "second drag" : "first drag");
             glide(QPoint(640, 400), bubble()->geometry().center());
-            QVERIFY(RealSession::waitFor([] { return hovering(QStringLiteral("bubble")); }));
+            QVERIFY(reach(bubble()->geometry().center(), [] { return hovering(QStringLiteral("bubble")); }));
+            RealSession::settle();
             RealSession::release();
             QVERIFY2(RealSession::waitFor(
                          [this] { return formOpenedFor(DropFolders::path(QStringLiteral("folder"))); }),
