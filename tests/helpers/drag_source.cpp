@@ -2,8 +2,8 @@
 // button is pressed in it and moved.
 //   drag_source [--silent] [--text TEXT] [--at X,Y] [URL...]
 // The drag carries the URLs and, with --text, the text. Like most file managers it answers any window
-// that asks for its "text/uri-list" while the drag runs; with --silent it answers only the drop target,
-// as a bare Qt application does. It prints "ready" once its window shows and "finished ACTION" (the
+// that asks for its "text/uri-list" while the drag runs; with --silent it answers only Qt's drop targets,
+// as a bare Qt application mostly does. It prints "ready" once its window shows and "finished ACTION" (the
 // drop's action: copy, move, link or none) after each drag, and quits when its input closes.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -50,12 +50,15 @@ uint32_t atom(xcb_connection_t *connection, const char *name) {
     return result;
 }
 
-// Answers every request for the drag's "text/uri-list", whoever asks.
+// Answers every request for the drag's "text/uri-list", whoever asks; or, silent, refuses every request
+// but those made the way Qt's drop targets make them (into the property XdndSelection). Qt alone
+// answers a bystander only when its request happens to carry the time of the drag's last move.
 class BystanderAnswer : public QAbstractNativeEventFilter {
 public:
-    BystanderAnswer(xcb_connection_t *connection, QByteArray uriList)
+    BystanderAnswer(xcb_connection_t *connection, QByteArray uriList, bool silent)
         : m_connection(connection)
         , m_uriList(std::move(uriList))
+        , m_silent(silent)
         , m_selection(atom(connection, "XdndSelection"))
         , m_target(atom(connection, "text/uri-list")) {}
 
@@ -66,18 +69,25 @@ public:
         if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST)
             return false;
         auto *request = reinterpret_cast<xcb_selection_request_event_t *>(event);
-        if (request->selection != m_selection || request->target != m_target)
+        if (request->selection != m_selection)
             return false;
+        if (m_silent) {
+            if (request->property == m_selection)
+                return false;
+        } else if (request->target != m_target || m_uriList.isEmpty()) {
+            return false;
+        }
         const uint32_t property = request->property ? request->property : request->target;
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, m_target, 8,
-                            uint32_t(m_uriList.size()), m_uriList.constData());
+        if (!m_silent)
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, m_target,
+                                8, uint32_t(m_uriList.size()), m_uriList.constData());
         xcb_selection_notify_event_t notify{};
         notify.response_type = XCB_SELECTION_NOTIFY;
         notify.time = request->time;
         notify.requestor = request->requestor;
         notify.selection = request->selection;
         notify.target = request->target;
-        notify.property = property;
+        notify.property = m_silent ? uint32_t(XCB_ATOM_NONE) : property;
         xcb_send_event(m_connection, false, request->requestor, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char *>(&notify));
         xcb_flush(m_connection);
@@ -87,6 +97,7 @@ public:
 private:
     xcb_connection_t *m_connection;
     QByteArray m_uriList;
+    bool m_silent;
     uint32_t m_selection;
     uint32_t m_target;
 };
@@ -160,10 +171,10 @@ int main(int argc, char **argv) {
 
     std::unique_ptr<BystanderAnswer> answer;
     auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>();
-    if (!settings.silent && x11 && !settings.urls.isEmpty()) {
+    if (x11) {
         const std::unique_ptr<QMimeData> data(makeMimeData(settings));
-        answer =
-            std::make_unique<BystanderAnswer>(x11->connection(), data->data(QStringLiteral("text/uri-list")));
+        answer = std::make_unique<BystanderAnswer>(
+            x11->connection(), data->data(QStringLiteral("text/uri-list")), settings.silent);
         app.installNativeEventFilter(answer.get());
     }
 
