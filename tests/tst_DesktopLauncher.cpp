@@ -1,11 +1,15 @@
 #include "TestSandbox.h"
 
+#include "Extensions/NotificationCenter.h"
 #include "Platform/DesktopLauncher.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 
 namespace {
 
@@ -40,11 +44,30 @@ private:
     QProcess m_bus;
     FakeFileManager m_fileManager;
     QString m_xdgOpenLog;
+    QString m_emptyBin;
     QString m_folder;
     QString m_file;
 
     QByteArray xdgOpenCalls() const {
         return QFile::exists(m_xdgOpenLog) ? TestSandbox::readFile(m_xdgOpenLog) : QByteArray();
+    }
+
+    // Replies come back in the order of the calls: once a call made now has its answer, every answer to
+    // an earlier call has been handled too.
+    static bool earlierBusRepliesHandled() {
+        QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, fileManagerPath,
+                                                           fileManagerService, QStringLiteral("ShowFolders"));
+        call << QStringList() << QString();
+        QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(call));
+        QSignalSpy answered(&watcher, &QDBusPendingCallWatcher::finished);
+        return answered.wait(20000);
+    }
+
+    static int handOffs(const QSignalSpy &posted) {
+        int count = 0;
+        for (const QList<QVariant> &arguments : posted)
+            count += arguments.at(0).toString() == NotificationName::outsideApplicationOpened;
+        return count;
     }
 
 private Q_SLOTS:
@@ -73,6 +96,7 @@ private Q_SLOTS:
         QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+        m_emptyBin = TestSandbox::makeFolder(QStringLiteral("launcher/empty-bin"));
 
         m_folder = root + QStringLiteral("/data folder");
         m_file = m_folder + QStringLiteral("/environments.json");
@@ -132,6 +156,45 @@ private Q_SLOTS:
             DesktopLauncher::current().openFolder(m_folder);
         QTRY_COMPARE_WITH_TIMEOUT(xdgOpenCalls(), m_folder.toUtf8() + '\n', 20000);
         QCOMPARE(m_fileManager.calls, QStringList());
+    }
+
+    // The popover makes way only for a program that was started: one that could not be started leaves
+    // it on the screen.
+    void announcesOnlyWhatStarted_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("withXdgOpen");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("program started") << QStringLiteral("program") << true << 1;
+        QTest::newRow("program missing") << QStringLiteral("missing program") << true << 0;
+        QTest::newRow("folder through xdg-open") << QStringLiteral("folder") << true << 1;
+        QTest::newRow("folder without xdg-open") << QStringLiteral("folder") << false << 0;
+        QTest::newRow("file without xdg-open") << QStringLiteral("file") << false << 0;
+    }
+
+    void announcesOnlyWhatStarted() {
+        QFETCH(QString, action);
+        QFETCH(bool, withXdgOpen);
+        QFETCH(int, expected);
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(fileManagerService));
+        const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+        if (!withXdgOpen)
+            qputenv("PATH", m_emptyBin.toUtf8());
+        QSignalSpy posted(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        DesktopLauncher &launcher = DesktopLauncher::current();
+        if (action == QLatin1String("program"))
+            launcher.startDetached(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("exit 0")}, {});
+        else if (action == QLatin1String("missing program"))
+            launcher.startDetached(m_emptyBin + QStringLiteral("/no-such-program"), {}, {});
+        else if (action == QLatin1String("folder"))
+            launcher.openFolder(m_folder);
+        else
+            launcher.revealFile(m_file);
+        QVERIFY(earlierBusRepliesHandled());
+        QCOMPARE(handOffs(posted), expected);
+        if (withXdgOpen && action == QLatin1String("folder"))
+            QTRY_COMPARE_WITH_TIMEOUT(xdgOpenCalls(), m_folder.toUtf8() + '\n', 20000);
     }
 };
 

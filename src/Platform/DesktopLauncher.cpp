@@ -13,28 +13,27 @@ namespace {
 
 // The desktop's file manager answers on the session bus (org.freedesktop.FileManager1); without one,
 // or when it answers with an error, the folder is opened with xdg-open and nothing is selected.
-// Each start hands the user to another program: that is posted, so that the popover makes way for it.
+// Each start that succeeds hands the user to another program: that is posted, so that the popover makes
+// way for it. A program that could not be started leaves the popover where it is.
 class SystemLauncher final : public DesktopLauncher {
 public:
     void startDetached(const QString &program, const QStringList &arguments,
                        const QString &workingDirectory) override {
-        QProcess::startDetached(program, arguments, workingDirectory);
-        handedOff();
+        if (QProcess::startDetached(program, arguments, workingDirectory))
+            handedOff();
     }
 
     void openUrl(const QUrl &url) override {
-        QDesktopServices::openUrl(url);
-        handedOff();
+        if (QDesktopServices::openUrl(url))
+            handedOff();
     }
 
     void revealFile(const QString &filePath) override {
         askFileManager(QStringLiteral("ShowItems"), filePath, QFileInfo(filePath).absolutePath());
-        handedOff();
     }
 
     void openFolder(const QString &folderPath) override {
         askFileManager(QStringLiteral("ShowFolders"), folderPath, folderPath);
-        handedOff();
     }
 
 private:
@@ -57,6 +56,8 @@ private:
                          [this, watcher, fallbackFolder] {
                              if (watcher->isError())
                                  openWithXdgOpen(fallbackFolder);
+                             else
+                                 handedOff();
                              watcher->deleteLater();
                          });
     }
@@ -66,7 +67,8 @@ private:
     }
 
     void openWithXdgOpen(const QString &folder) {
-        QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+        if (QProcess::startDetached(QStringLiteral("xdg-open"), {folder}))
+            handedOff();
     }
 };
 
