@@ -377,7 +377,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(manager.state(id).url, "https://run-2.trycloudflare.com", 20000);
         const TestSandbox::Process firstRun = TestSandbox::identify(fakePids().value(0));
         QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(firstRun), 10000);
-        QTest::qWait(300);
+        // The old client's end has been taken in once its object is gone: only the newer one's is left.
+        QTRY_COMPARE_WITH_TIMEOUT(manager.findChildren<TunnelClient *>().size(), 1, 20000);
         QCOMPARE(manager.state(id).url, "https://run-2.trycloudflare.com");
         // The newer client is still followed: quitting reaches it.
         manager.stopAllTunnels();
