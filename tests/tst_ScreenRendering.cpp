@@ -610,8 +610,16 @@ private Q_SLOTS:
         }
         view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         save(image, QStringLiteral("ports-rows"));
-        // Port, process and process id in their colours, on every row.
+        // Port, process and process id in their colours, on every row shown whole: the machine's other
+        // listeners can fill the list, and the last row is then cut off by the list's bottom edge.
+        const QWidget *viewport = view.rows()->viewport();
+        QList<const QWidget *> shown;
         for (const QWidget *row : rows) {
+            if (viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size())))
+                shown.append(row);
+        }
+        QVERIFY(!shown.isEmpty());
+        for (const QWidget *row : shown) {
             const auto *portRow = row->findChild<PortRowView *>();
             const QColor port = inkOf(image, portRow->findChild<QLabel *>(QStringLiteral("portText")), &view);
             QVERIFY2(isPrimaryInk(port), qPrintable(described(port)));
