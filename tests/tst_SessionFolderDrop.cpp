@@ -18,6 +18,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -104,6 +105,14 @@ bool bubbleShown() {
     return bubble() && bubble()->isVisible();
 }
 
+// Whether a window of the tray icon shows (the tray host has embedded one).
+bool trayIconWindowShows() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *window) {
+        return window->objectName() == QLatin1String("QSystemTrayIconSys") && window->isVisible();
+    });
+}
+
 // The drop view that a folder drag hovers, once the drag has reached it.
 bool hovering(const QString &target) {
     if (target == QLatin1String("bubble"))
@@ -169,23 +178,30 @@ private Q_SLOTS:
         QTest::addColumn<bool>("showsBubble");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("opensForm");
+        QTest::addColumn<bool>("trayRestarts");
         QTest::newRow("one folder, dropped on the bubble")
-            << QStringList{"FOLDER"} << true << "bubble" << true;
-        QTest::newRow("one folder, dropped on the icon") << QStringList{"FOLDER"} << true << "icon" << true;
-        QTest::newRow("two folders") << QStringList{"FOLDER", "OTHER"} << false << "icon" << false;
-        QTest::newRow("a file") << QStringList{"FILE"} << false << "icon" << false;
-        QTest::newRow("a folder with a file") << QStringList{"FOLDER", "FILE"} << false << "icon" << false;
-        QTest::newRow("a path that does not exist") << QStringList{"MISSING"} << false << "icon" << false;
+            << QStringList{"FOLDER"} << true << "bubble" << true << false;
+        QTest::newRow("one folder, dropped on the icon")
+            << QStringList{"FOLDER"} << true << "icon" << true << false;
+        // The tray host ends and starts again: the icon is a new window of ours, which takes drops too.
+        QTest::newRow("one folder, dropped on the icon of a restarted tray")
+            << QStringList{"FOLDER"} << true << "icon" << true << true;
+        QTest::newRow("two folders") << QStringList{"FOLDER", "OTHER"} << false << "icon" << false << false;
+        QTest::newRow("a file") << QStringList{"FILE"} << false << "icon" << false << false;
+        QTest::newRow("a folder with a file")
+            << QStringList{"FOLDER", "FILE"} << false << "icon" << false << false;
+        QTest::newRow("a path that does not exist")
+            << QStringList{"MISSING"} << false << "icon" << false << false;
         QTest::newRow("a web address")
-            << QStringList{"https://example.com/my-api"} << false << "icon" << false;
+            << QStringList{"https://example.com/my-api"} << false << "icon" << false << false;
         QTest::newRow("a text drag") << QStringList{"--text", DropFolders::path(QStringLiteral("folder"))}
-                                     << false << "icon" << false;
+                                     << false << "icon" << false << false;
         // A source that gives its data to the drop target only: its list of types decides the bubble, and
         // the drop is tested when the data is handed over.
         QTest::newRow("a folder from a source that keeps its data")
-            << QStringList{"--silent", "--text", "x", "FOLDER"} << true << "bubble" << true;
+            << QStringList{"--silent", "--text", "x", "FOLDER"} << true << "bubble" << true << false;
         QTest::newRow("a file from a source that keeps its data")
-            << QStringList{"--silent", "--text", "x", "FILE"} << true << "bubble" << false;
+            << QStringList{"--silent", "--text", "x", "FILE"} << true << "bubble" << false << false;
     }
 
     void drags() {
@@ -193,6 +209,13 @@ private Q_SLOTS:
         QFETCH(bool, showsBubble);
         QFETCH(QString, target);
         QFETCH(bool, opensForm);
+        QFETCH(bool, trayRestarts);
+        if (trayRestarts) {
+            RealSession::stopTrayHost();
+            QVERIFY(RealSession::waitFor([] { return !trayIconWindowShows(); }));
+            RealSession::startTrayHost();
+            QVERIFY(RealSession::waitFor(trayIconWindowShows));
+        }
         DragSource drag(source);
         QVERIFY(drag.started());
         const QRect icon = iconGeometry();

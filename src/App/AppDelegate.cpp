@@ -31,6 +31,11 @@
 namespace {
 AppDelegate *sharedDelegate = nullptr;
 constexpr std::chrono::nanoseconds toggleGuard = std::chrono::milliseconds(10);
+
+// Where the tray embeds a window of ours for the icon, Qt names that window "QSystemTrayIconSys".
+bool isTrayIconWindow(const QWidget *widget) {
+    return widget->isWindow() && widget->objectName() == QLatin1String("QSystemTrayIconSys");
+}
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
@@ -141,8 +146,17 @@ void AppDelegate::showStatusItem() {
             });
     if (m_menu)
         m_statusBarItem->setContextMenu(m_menu);
+    // An embedding tray gets a new window of the icon each time a tray host starts (the one of a host
+    // that went away is gone, and our drop view with it): every one gets the drop view when it shows.
+    qApp->installEventFilter(this);
     m_statusBarItem->show();
-    installMenuBarDropView();
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        isTrayIconWindow(static_cast<QWidget *>(watched)))
+        QMetaObject::invokeMethod(this, &AppDelegate::installMenuBarDropView, Qt::QueuedConnection);
+    return false;
 }
 
 void AppDelegate::updateStatusItemImage() {
@@ -342,9 +356,8 @@ QRect AppDelegate::dropIndicatorAnchor() const {
 }
 
 void AppDelegate::installMenuBarDropView() {
-    // Where the tray embeds a window of ours for the icon, Qt names that window "QSystemTrayIconSys".
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("QSystemTrayIconSys") &&
+        if (isTrayIconWindow(widget) &&
             !widget->findChild<MenuBarDropView *>(QString(), Qt::FindDirectChildrenOnly)) {
             auto *view = new MenuBarDropView(widget);
             view->onFolderDropped = [this](const QUrl &url) { folderDropped(url); };

@@ -97,6 +97,9 @@ public:
     using DragMonitorFactory = std::function<std::unique_ptr<SystemDragMonitor>()>;
     static void setDragMonitorFactory(DragMonitorFactory factory);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void configurePopover();
     void configureMenuBarButton();
