@@ -18,6 +18,7 @@
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/DetailRow.h"
 #include "Views/Helpers/FormField.h"
+#include "Views/Helpers/HoverRow.h"
 #include "Views/Helpers/RowAction.h"
 #include "Views/Helpers/SearchBar.h"
 #include "Views/Helpers/TabPickerView.h"
@@ -427,6 +428,71 @@ private Q_SLOTS:
                 inkOf(image, row->findChild<QLabel *>(QStringLiteral("commandText")), popover);
             QVERIFY2(isSecondaryInk(command), qPrintable(described(command)));
         }
+    }
+
+    void hoveredRowsStayInsideTheBorder_data() {
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("top-level row, popup") << false << false;
+        QTest::newRow("folder member, popup") << true << false;
+        QTest::newRow("top-level row, window") << false << true;
+        QTest::newRow("folder member, window") << true << true;
+    }
+
+    // A hovered row's fill stays off the popover's edge columns, where the popup draws its 1-pixel
+    // border, and shows next to them.
+    void hoveredRowsStayInsideTheBorder() {
+        QFETCH(bool, member);
+        QFETCH(bool, window);
+        QWidget *popover = m_delegate->popover();
+        m_delegate->popover()->setMode(window ? Popover::Mode::Window : Popover::Mode::Popup);
+        // A change of window kind hides the window; the list builds its rows only while it shows.
+        popover->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        EnvironmentStore *store = m_delegate->environmentStore();
+        const EnvironmentFolder folder{QUuid::createUuid(), QStringLiteral("Tools")};
+        store->addFolder(folder);
+        DevEnvironment api;
+        api.name = QStringLiteral("api");
+        api.command = QStringLiteral("npm run dev");
+        store->add(api);
+        DevEnvironment lab;
+        lab.name = QStringLiteral("lab");
+        lab.command = QStringLiteral("jupyter lab");
+        lab.folderId = folder.id;
+        store->add(lab);
+        m_content->toggleExpand(folder.id);
+        auto *list = m_content->findChild<EnvironmentsListView *>();
+        QVERIFY(list);
+        QTRY_COMPARE(list->findChildren<EnvironmentRowView *>().size(), 2);
+        QVERIFY(rowsSettled(list->rows()));
+        const QList<EnvironmentRowView *> rows = list->findChildren<EnvironmentRowView *>();
+        const auto found = std::find_if(rows.cbegin(), rows.cend(), [&](const EnvironmentRowView *row) {
+            return row->environment().id == (member ? lab.id : api.id);
+        });
+        QVERIFY(found != rows.cend());
+        EnvironmentRowView *row = *found;
+
+        QCOMPARE(popover->width(), 340);
+        const QImage before = popover->grab().toImage();
+        AnimationClock clock;
+        row->setHovering(true);
+        clock.step(200);
+        const QImage after = popover->grab().toImage();
+        save(after, QStringLiteral("hovered-row-") + (member ? "member" : "top-level") +
+                        (window ? "-window" : "-popup"));
+
+        const qreal ratio = after.devicePixelRatio();
+        const QPoint rowLeft = row->mapTo(popover, QPoint(0, HoverRow::height / 2));
+        const int y = qRound(rowLeft.y() * ratio);
+        for (const int x : {0, after.width() - 1})
+            QVERIFY2(after.pixel(x, y) == before.pixel(x, y),
+                     qPrintable(QStringLiteral("column %1: %2 became %3")
+                                    .arg(x)
+                                    .arg(before.pixelColor(x, y).name(QColor::HexArgb),
+                                         after.pixelColor(x, y).name(QColor::HexArgb))));
+        for (const int x : {qRound((rowLeft.x() + 2) * ratio), after.width() - 1 - qRound(2 * ratio)})
+            QVERIFY2(after.pixel(x, y) != before.pixel(x, y), qPrintable(QStringLiteral("column %1").arg(x)));
     }
 
     // The detail of a port with a long command, a long IPv6 address and a long user name.

@@ -29,8 +29,10 @@ void paint(QPainter &painter, const QRectF &bounds, qreal cornerRadius) {
     if (cornerRadius > 0) {
         painter.setClipping(false);
         QPainterPath inner;
-        inner.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
-        painter.setPen(QPen(Colors::primaryAt(0.14), 1));
+        const qreal half = edgeWidth / 2.0;
+        inner.addRoundedRect(bounds.adjusted(half, half, -half, -half), cornerRadius - half,
+                             cornerRadius - half);
+        painter.setPen(QPen(Colors::primaryAt(0.14), edgeWidth));
         painter.drawPath(inner);
     }
     painter.restore();

@@ -12,6 +12,9 @@ namespace BackgroundModifier {
 
 constexpr qreal overhang = 80;
 constexpr qreal opacity = 0.8;
+// The width of the faint edge drawn along a rounded outline; content that fills its bounds stays this far
+// inside them.
+constexpr int edgeWidth = 1;
 
 // The backdrop's colour: black at that opacity.
 QColor color();

@@ -1,5 +1,6 @@
 #include "LazyRowStack.h"
 
+#include "BackgroundModifier.h"
 #include "Helpers/Colors.h"
 #include "Helpers/ThinScrollBar.h"
 
@@ -17,6 +18,8 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The list spans the popover, whose edge is drawn along its sides: the rows' hover fill keeps off it.
+    setViewportMargins(BackgroundModifier::edgeWidth, 0, BackgroundModifier::edgeWidth, 0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
