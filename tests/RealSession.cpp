@@ -570,9 +570,20 @@ QRect trayIconGeometry(const QSystemTrayIcon *icon) {
         }
         return {};
     };
+    // The tray host can still move the icon by a pixel or two after it first shows it there: a place
+    // counts once it holds across a round trip through the server.
     QRect geometry;
-    waitFor([&] { return !(geometry = embedded()).isEmpty(); });
-    return geometry;
+    const bool held = waitFor([&] {
+        const QRect placed = embedded();
+        if (placed.isEmpty())
+            return false;
+        if (placed == geometry)
+            return true;
+        geometry = placed;
+        settle();
+        return false;
+    });
+    return held ? geometry : QRect();
 }
 
 QString screenshot(const QString &name) {
