@@ -201,8 +201,9 @@ private Q_SLOTS:
     }
 
     // Steps: "new:CONTENT" (a new drag, see newDrag), "again" (the same drag moves on), "up" (the left
-    // button goes up), "drop" (the folder is dropped on the bubble); each followed by ">shown" or
-    // ">hidden" for the bubble afterwards.
+    // button goes up), "over" (the folder drag reaches the bubble), "leave" (it leaves the bubble), "drop"
+    // (the folder is dropped on the bubble); each followed by ">shown" or ">hidden" for the bubble
+    // afterwards.
     void dragMonitoringStateTable_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<int>("reads");
@@ -221,9 +222,18 @@ private Q_SLOTS:
         QTest::newRow("while a drag is active a new one is not tested")
             << QStringList{"new:folder>shown", "new:file>shown", "up>hidden", "again>hidden"} << 2;
         QTest::newRow("after a drop the next drag shows only after a release")
-            << QStringList{"new:folder>shown", "drop>hidden",      "new:folder>hidden",
+            << QStringList{"new:folder>shown", "over>shown",       "drop>hidden", "new:folder>hidden",
                            "up>hidden",        "new:folder>shown", "up>hidden"}
             << 2;
+        // The source decides where its drag ends, maybe after the button went up: the bubble waits for it.
+        QTest::newRow("a release over the bubble hides it once the folder is dropped there")
+            << QStringList{"new:folder>shown", "over>shown", "up>shown", "drop>hidden"} << 1;
+        QTest::newRow("a release over the bubble hides it once the drag leaves, and the next drag shows it")
+            << QStringList{"new:folder>shown", "over>shown",       "up>shown",
+                           "leave>hidden",     "new:folder>shown", "up>hidden"}
+            << 2;
+        QTest::newRow("a drag that left the bubble before the release")
+            << QStringList{"new:folder>shown", "over>shown", "leave>shown", "up>hidden"} << 1;
     }
 
     void dragMonitoringStateTable() {
@@ -239,13 +249,27 @@ private Q_SLOTS:
                 Q_EMIT m_monitor->mouseDragged();
             } else if (action == QLatin1String("up")) {
                 Q_EMIT m_monitor->mouseUp();
-            } else if (action == QLatin1String("drop")) {
+            } else {
                 auto *panel = static_cast<DropIndicatorPanel *>(
                     AppFixture::window(QStringLiteral("dropIndicatorPanel")));
                 QVERIFY(panel);
-                panel->onFolderDropped(urlsFor({QStringLiteral("folder")}).first());
-                QCoreApplication::processEvents();
-                m_app->popover()->performClose();
+                QMimeData data;
+                data.setUrls(urlsFor({QStringLiteral("folder")}));
+                const QPoint at = panel->dropView()->rect().center();
+                if (action == QLatin1String("over")) {
+                    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(panel->dropView(), &enter);
+                } else if (action == QLatin1String("leave")) {
+                    QDragLeaveEvent leave;
+                    QCoreApplication::sendEvent(panel->dropView(), &leave);
+                } else {
+                    QCOMPARE(action, QStringLiteral("drop"));
+                    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(panel->dropView(), &drop);
+                    QVERIFY(drop.isAccepted());
+                    QCoreApplication::processEvents();
+                    m_app->popover()->performClose();
+                }
             }
             QVERIFY2(bubbleShown() == shown, qPrintable(step));
         }

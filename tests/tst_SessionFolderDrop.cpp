@@ -241,7 +241,16 @@ private Q_SLOTS:
             if (target == QLatin1String("bubble"))
                 drop = bubble()->geometry().center() + QPoint(0, 4);
         }
-        glide(middle, drop);
+        if (target == QLatin1String("icon")) {
+            // Along the top edge, not across the bubble. The tray host forwards the drag to the icon as a
+            // drag source of its own; when the bubble's last position and the icon's first one wait together,
+            // Qt 6.4 answers the icon's before its enter, as from a stranger, and that drag stalls there.
+            const QPoint edge(middle.x(), drop.y());
+            glide(middle, edge);
+            glide(edge, drop);
+        } else {
+            glide(middle, drop);
+        }
         // A folder is taken as soon as the drag reaches the view; anything else never is.
         QCOMPARE(reach(
                      drop, [&target] { return hovering(target); }, opensForm ? 15000 : 0),
@@ -255,8 +264,8 @@ private Q_SLOTS:
         }
         RealSession::release();
         QCOMPARE(drag.finished(), opensForm ? QStringLiteral("copy") : QStringLiteral("none"));
-        RealSession::settle();
-        QVERIFY(!bubbleShown());
+        // The source is done once it has sent the drop; the bubble goes once the drop has arrived.
+        QVERIFY(RealSession::waitFor([] { return !bubbleShown(); }));
         if (!showsBubble)
             QVERIFY(bubble() == nullptr);
         if (opensForm) {

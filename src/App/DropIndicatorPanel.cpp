@@ -26,6 +26,20 @@ DropIndicatorPanel::DropIndicatorPanel()
         if (panel && panel->onFolderDropped)
             panel->onFolderDropped(url);
     };
+    connect(m_dropView, &FolderDropView::hoveringChanged, this, [this](bool hovering) {
+        if (!hovering && m_hidesWhenTheDragEnds) {
+            m_hidesWhenTheDragEnds = false;
+            hide();
+        }
+    });
+}
+
+void DropIndicatorPanel::orderOut() {
+    if (m_dropView->isHovering()) {
+        m_hidesWhenTheDragEnds = true;
+        return;
+    }
+    hide();
 }
 
 QPainterPath DropIndicatorPanel::shape(const QSizeF &size, bool pointsUp, qreal arrowX) {
@@ -66,6 +80,7 @@ void DropIndicatorPanel::showBelow(const QRect &anchor) {
     const bool below = y + height <= area.bottom() + 1 || anchor.y() - 1 - height < area.top();
     if (!below)
         y = anchor.y() - 1 - height;
+    m_hidesWhenTheDragEnds = false;
     setArrow(below, anchor.x() + anchor.width() / 2.0 - x);
     move(x, y);
     show();

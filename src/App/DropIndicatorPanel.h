@@ -37,8 +37,10 @@ public:
     // edge. It stays on the anchor's screen: at a screen edge it moves in and its arrow still points at
     // the anchor; where there is no room below, it goes above the anchor and points down.
     void showBelow(const QRect &anchor);
-    // Hides the bubble.
-    void orderOut() { hide(); }
+    // Hides the bubble. On X11 a drag's source, not the pointer, decides where the drag ends, and it may
+    // not have seen the last moves yet when the button goes up: while a drag hovers the bubble, the bubble
+    // stays until that drag is dropped or leaves.
+    void orderOut();
 
     // The bubble's outline for a size: a rounded body with an arrow at the top (or the bottom) whose tip
     // is arrowX from the left edge (the centre unless the bubble was moved in at a screen edge).
@@ -53,4 +55,5 @@ private:
     DropIndicatorView *m_dropView;
     bool m_pointsUp = true;
     qreal m_arrowX = width / 2.0;
+    bool m_hidesWhenTheDragEnds = false;
 };

@@ -64,4 +64,5 @@ void FolderDropView::setHovering(bool hovering) {
         return;
     m_isHovering = hovering;
     update();
+    Q_EMIT hoveringChanged(hovering);
 }

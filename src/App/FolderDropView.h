@@ -21,6 +21,9 @@ public:
 
     bool isHovering() const { return m_isHovering; }
 
+Q_SIGNALS:
+    void hoveringChanged(bool hovering);
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
