@@ -362,9 +362,14 @@ void moveTo(const QPoint &global) {
     flush();
 }
 
+namespace {
+// When the last key went to the server.
+QElapsedTimer lastKey;
+} // namespace
+
 void press(Qt::MouseButton button) {
-    // Presses come at a person's pace: never closer than a tenth of a second, and two at one spot not
-    // within the double-click interval (that would make a double click).
+    // Presses come at a person's pace: never closer than a tenth of a second to a press or a key, and two
+    // at one spot not within the double-click interval (that would make a double click).
     static QElapsedTimer lastPress;
     static QPoint lastPosition;
     static Qt::MouseButton lastButton = Qt::NoButton;
@@ -377,6 +382,8 @@ void press(Qt::MouseButton button) {
         interval = hints->mouseDoubleClickInterval() + 50;
     if (lastPress.isValid())
         waitFor([&] { return lastPress.elapsed() > interval; }, int(interval) + 1000);
+    if (lastKey.isValid())
+        waitFor([] { return lastKey.elapsed() > 100; }, 1100);
     lastPosition = position;
     lastButton = button;
     XTestFakeButtonEvent(inputDisplay, buttonNumber(button), True, CurrentTime);
@@ -457,6 +464,7 @@ void key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
             sendKey(symbol, false);
     }
     flush();
+    lastKey.start();
     settle();
 }
 
@@ -517,6 +525,12 @@ void settle() {
     // What the input posted (queued calls, deferred layouts) runs too.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    // And the server has handled what the application sent in answer, to itself or to other programs
+    // (a drag's status to its source, say), before any input that follows.
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t *connection = x11->connection();
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
 }
 
 bool anyWindowShows() {

@@ -4,6 +4,7 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 #include <chrono>
@@ -71,6 +72,10 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([this] { return m_app->delegate()->statusBarItem() != nullptr; }));
         QVERIFY(RealSession::waitFor([this] { return !popover()->isVisible(); }));
         QVERIFY(!popover()->isShown());
+        // The window had the focus. Qt lets the application go inactive only a moment after the window
+        // went (a focus may still come back), and then closes any popup that is open: the click comes
+        // after that.
+        QVERIFY(RealSession::waitFor([] { return QGuiApplication::focusWindow() == nullptr; }));
         QVERIFY(clickOnTheIconOpensThePopoverUnderIt());
         RealSession::screenshot(QStringLiteral("tray-embedded-after-tray"));
     }
