@@ -151,6 +151,11 @@ template <typename Change> void EnvironmentStore::changeOrder(Change change) {
     Q_EMIT topLevelOrderChanged();
 }
 
+const DevEnvironment *EnvironmentStore::environment(const QUuid &id) const {
+    const int index = indexOfEnvironment(id);
+    return index < 0 ? nullptr : &m_environments.at(index);
+}
+
 int EnvironmentStore::indexOfEnvironment(const QUuid &id) const {
     for (int index = 0; index < m_environments.size(); ++index) {
         if (m_environments.at(index).id == id) {

@@ -27,6 +27,8 @@ public:
     // being changed.
 
     const QList<DevEnvironment> &environments() const { return m_environments; }
+    // The environment with that id, or null; valid until the list changes.
+    const DevEnvironment *environment(const QUuid &id) const;
     const QList<EnvironmentFolder> &folders() const { return m_folders; }
     const QList<TopLevelItem> &topLevelOrder() const { return m_topLevelOrder; }
 

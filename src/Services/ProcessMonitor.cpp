@@ -6,19 +6,6 @@
 
 #include <QtConcurrent>
 
-namespace {
-
-const DevEnvironment *findEnvironment(const QList<DevEnvironment> &environments, const QUuid &id) {
-    for (const DevEnvironment &environment : environments) {
-        if (environment.id == id) {
-            return &environment;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 ProcessMonitor::ProcessMonitor(EnvironmentStore *store, TunnelManager *tunnelManager, QObject *parent)
     : ProcessMonitor(store, tunnelManager, Intervals{}, parent) {}
 
@@ -36,7 +23,7 @@ ProcessMonitor::ProcessMonitor(EnvironmentStore *store, TunnelManager *tunnelMan
     });
     // The next check is armed only when one has finished, so checks never overlap.
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &ProcessMonitor::tick);
+    connect(&m_timer, &QTimer::timeout, this, &ProcessMonitor::checkEnvironments);
     connect(this, &ProcessMonitor::checkFinished, this,
             [this](bool active) { m_timer.start(active ? m_intervals.active : m_intervals.idle); });
     m_timer.start(0);
@@ -44,10 +31,6 @@ ProcessMonitor::ProcessMonitor(EnvironmentStore *store, TunnelManager *tunnelMan
 
 void ProcessMonitor::setLookup(Lookup lookup) {
     m_lookup = std::move(lookup);
-}
-
-void ProcessMonitor::tick() {
-    checkEnvironments();
 }
 
 void ProcessMonitor::checkEnvironments() {
@@ -107,7 +90,7 @@ bool ProcessMonitor::finishCheck(const Check &check, const ListenerLookup::Liste
         }
         // Only an environment still as it was when the check began: one the user started or stopped
         // meanwhile, or gave another port, waits for the next check.
-        const DevEnvironment *environment = findEnvironment(m_store->environments(), candidate.id);
+        const DevEnvironment *environment = m_store->environment(candidate.id);
         if (!environment || environment->port != candidate.port) {
             continue;
         }

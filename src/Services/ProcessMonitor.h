@@ -70,7 +70,6 @@ Q_SIGNALS:
     void checkFinished(bool active);
 
 private:
-    void tick();
     void finish(const Check &check, const ListenerLookup::Listeners &listeners);
 
     QPointer<EnvironmentStore> m_store;

@@ -68,7 +68,7 @@ ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, Tunn
     connect(m_store, &EnvironmentStore::environmentsChanged, this, [this] {
         // The detail screen shows the list while its environment is not in the store.
         if (m_screen.kind() == PopoverScreen::Kind::Detail &&
-            (currentEnvironment(m_screen.environment().id) == nullptr) != m_showsDetailFallback)
+            (m_store->environment(m_screen.environment().id) == nullptr) != m_showsDetailFallback)
             rebuildScreen();
         countsMayHaveChanged();
     });
@@ -162,7 +162,7 @@ QWidget *ContentView::screenContent() {
     case PopoverScreen::Kind::List:
         return listScreen();
     case PopoverScreen::Kind::Detail: {
-        const DevEnvironment *environment = currentEnvironment(m_screen.environment().id);
+        const DevEnvironment *environment = m_store->environment(m_screen.environment().id);
         if (!environment) {
             m_showsDetailFallback = true;
             return listScreen();
@@ -280,14 +280,6 @@ void ContentView::handleNotification(const QString &name, const QVariant &object
         navigate(PopoverScreen::form(FormMode::createPrefilled(payload.lastPathComponent(), payload.path())),
                  false);
     }
-}
-
-const DevEnvironment *ContentView::currentEnvironment(const QUuid &id) const {
-    for (const DevEnvironment &environment : m_store->environments()) {
-        if (environment.id == id)
-            return &environment;
-    }
-    return nullptr;
 }
 
 void ContentView::paintEvent(QPaintEvent *) {

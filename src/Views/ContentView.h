@@ -95,7 +95,6 @@ private:
     Counts counts() const;
     void countsMayHaveChanged();
     void handleNotification(const QString &name, const QVariant &object);
-    const DevEnvironment *currentEnvironment(const QUuid &id) const;
 
     QPointer<EnvironmentStore> m_store;
     QPointer<PortScanner> m_portScanner;

@@ -163,12 +163,9 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
 
     if (m_store) {
         connect(m_store, &EnvironmentStore::environmentsChanged, this, [this] {
-            for (const DevEnvironment &record : m_store->environments()) {
-                if (record.id == m_environment.id) {
-                    m_environment = record;
-                    refresh();
-                    return;
-                }
+            if (const DevEnvironment *record = m_store->environment(m_environment.id)) {
+                m_environment = *record;
+                refresh();
             }
         });
     }
