@@ -3,6 +3,7 @@
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
+#include "App/DropIndicatorPanel.h"
 #include "App/Popover.h"
 #include "Models/UuidString.h"
 #include "Services/EnvironmentStore.h"
@@ -63,6 +64,15 @@ QWidget *AppFixture::window(const QString &objectName) {
             return widget;
     }
     return nullptr;
+}
+
+DropIndicatorPanel *AppFixture::dropIndicatorPanel() {
+    return static_cast<DropIndicatorPanel *>(window(QStringLiteral("dropIndicatorPanel")));
+}
+
+bool AppFixture::dropIndicatorShown() {
+    const DropIndicatorPanel *panel = dropIndicatorPanel();
+    return panel && panel->isVisible();
 }
 
 DevEnvironment AppFixture::addEnvironment(const QString &name, std::optional<QUuid> folderId,

@@ -11,6 +11,7 @@
 
 class AppDelegate;
 class ContentView;
+class DropIndicatorPanel;
 class EnvironmentStore;
 class Popover;
 class QWidget;
@@ -39,6 +40,9 @@ public:
     // The application's window with that object name (a window of its own, such as the drop bubble);
     // null when there is none.
     static QWidget *window(const QString &objectName);
+    // The folder drop bubble, null until the application made it; whether it shows.
+    static DropIndicatorPanel *dropIndicatorPanel();
+    static bool dropIndicatorShown();
 
     // Adds an environment (working directory /srv/<name>) to the store and gives it back.
     DevEnvironment addEnvironment(const QString &name, std::optional<QUuid> folderId = std::nullopt,

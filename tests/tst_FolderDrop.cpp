@@ -46,11 +46,6 @@ QList<QUrl> urlsFor(const QStringList &names) {
     return urls;
 }
 
-bool bubbleShown() {
-    QWidget *panel = AppFixture::window(QStringLiteral("dropIndicatorPanel"));
-    return panel && panel->isVisible();
-}
-
 } // namespace
 
 class TestFolderDrop : public QObject {
@@ -250,8 +245,7 @@ private Q_SLOTS:
             } else if (action == QLatin1String("up")) {
                 Q_EMIT m_monitor->mouseUp();
             } else {
-                auto *panel = static_cast<DropIndicatorPanel *>(
-                    AppFixture::window(QStringLiteral("dropIndicatorPanel")));
+                auto *panel = AppFixture::dropIndicatorPanel();
                 QVERIFY(panel);
                 QMimeData data;
                 data.setUrls(urlsFor({QStringLiteral("folder")}));
@@ -271,7 +265,7 @@ private Q_SLOTS:
                     m_app->popover()->performClose();
                 }
             }
-            QVERIFY2(bubbleShown() == shown, qPrintable(step));
+            QVERIFY2(AppFixture::dropIndicatorShown() == shown, qPrintable(step));
         }
         QCOMPARE(m_monitor->reads, reads);
     }
@@ -280,8 +274,7 @@ private Q_SLOTS:
         launch();
         QVERIFY(!m_app->popover()->isShown());
         newDrag(QStringLiteral("folder"));
-        auto *panel =
-            static_cast<DropIndicatorPanel *>(AppFixture::window(QStringLiteral("dropIndicatorPanel")));
+        auto *panel = AppFixture::dropIndicatorPanel();
         QVERIFY(panel && panel->isVisible());
         QSignalSpy posted(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
         const QUrl folder = urlsFor({QStringLiteral("folder")}).first();

@@ -90,19 +90,11 @@ bool reach(const QPoint &point, const std::function<bool()> &taken, int timeoutM
         timeoutMs);
 }
 
-DropIndicatorPanel *bubble() {
-    return static_cast<DropIndicatorPanel *>(AppFixture::window(QStringLiteral("dropIndicatorPanel")));
-}
-
 QImage iconPicture(const QRect &icon) {
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, icon.x(), icon.y(), icon.width(), icon.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
-}
-
-bool bubbleShown() {
-    return bubble() && bubble()->isVisible();
 }
 
 // Whether a window of the tray icon shows (the tray host has embedded one).
@@ -116,7 +108,7 @@ bool trayIconWindowShows() {
 // The drop view that a folder drag hovers, once the drag has reached it.
 bool hovering(const QString &target) {
     if (target == QLatin1String("bubble"))
-        return bubble() && bubble()->dropView()->isHovering();
+        return AppFixture::dropIndicatorPanel() && AppFixture::dropIndicatorPanel()->dropView()->isHovering();
     const QWidget *icon = AppFixture::window(QStringLiteral("QSystemTrayIconSys"));
     const auto *view = icon ? icon->findChild<MenuBarDropView *>() : nullptr;
     return view && view->isHovering();
@@ -228,18 +220,19 @@ private Q_SLOTS:
         glide(drag.centre(), middle);
         QPoint drop = icon.center();
         if (showsBubble) {
-            QVERIFY(RealSession::waitFor(bubbleShown));
+            QVERIFY(RealSession::waitFor(AppFixture::dropIndicatorShown));
             // Under the icon, pointing at it; it took neither focus nor activation.
-            QCOMPARE(bubble()->geometry().top(), icon.bottom() + 2);
-            const qreal tip = bubble()->x() + bubble()->arrowX();
+            QCOMPARE(AppFixture::dropIndicatorPanel()->geometry().top(), icon.bottom() + 2);
+            const qreal tip =
+                AppFixture::dropIndicatorPanel()->x() + AppFixture::dropIndicatorPanel()->arrowX();
             QVERIFY2(tip >= icon.left() && tip <= icon.right() + 1, qPrintable(QString::number(tip)));
-            QVERIFY(!bubble()->windowHandle()->isActive());
+            QVERIFY(!AppFixture::dropIndicatorPanel()->windowHandle()->isActive());
             QVERIFY(QGuiApplication::focusWindow() == nullptr);
             QVERIFY(QApplication::activeWindow() == nullptr);
             if (QTest::currentDataTag() == QLatin1String("one folder, dropped on the bubble"))
                 RealSession::screenshot(QStringLiteral("folder-drop-bubble"));
             if (target == QLatin1String("bubble"))
-                drop = bubble()->geometry().center() + QPoint(0, 4);
+                drop = AppFixture::dropIndicatorPanel()->geometry().center() + QPoint(0, 4);
         }
         if (target == QLatin1String("icon")) {
             // Along the top edge, not across the bubble. The tray host forwards the drag to the icon as a
@@ -265,9 +258,9 @@ private Q_SLOTS:
         RealSession::release();
         QCOMPARE(drag.finished(), opensForm ? QStringLiteral("copy") : QStringLiteral("none"));
         // The source is done once it has sent the drop; the bubble goes once the drop has arrived.
-        QVERIFY(RealSession::waitFor([] { return !bubbleShown(); }));
+        QVERIFY(RealSession::waitFor([] { return !AppFixture::dropIndicatorShown(); }));
         if (!showsBubble)
-            QVERIFY(bubble() == nullptr);
+            QVERIFY(AppFixture::dropIndicatorPanel() == nullptr);
         if (opensForm) {
             QVERIFY(RealSession::waitFor(
                 [this] { return formOpenedFor(DropFolders::path(QStringLiteral("folder"))); }));
@@ -287,10 +280,10 @@ private Q_SLOTS:
         RealSession::settle();
         RealSession::press();
         glide(drag.centre(), QPoint(640, 400));
-        QVERIFY(RealSession::waitFor(bubbleShown));
+        QVERIFY(RealSession::waitFor(AppFixture::dropIndicatorShown));
         RealSession::release();
         QCOMPARE(drag.finished(), QStringLiteral("none"));
-        QVERIFY(RealSession::waitFor([] { return !bubbleShown(); }));
+        QVERIFY(RealSession::waitFor([] { return !AppFixture::dropIndicatorShown(); }));
         QVERIFY(!m_app->popover()->isShown());
     }
 
@@ -302,9 +295,11 @@ private Q_SLOTS:
             RealSession::settle();
             RealSession::press();
             glide(drag.centre(), QPoint(640, 400));
-            QVERIFY2(RealSession::waitFor(bubbleShown), round ? "second drag" : "first drag");
-            glide(QPoint(640, 400), bubble()->geometry().center());
-            QVERIFY(reach(bubble()->geometry().center(), [] { return hovering(QStringLiteral("bubble")); }));
+            QVERIFY2(RealSession::waitFor(AppFixture::dropIndicatorShown),
+                     round ? "second drag" : "first drag");
+            glide(QPoint(640, 400), AppFixture::dropIndicatorPanel()->geometry().center());
+            QVERIFY(reach(AppFixture::dropIndicatorPanel()->geometry().center(),
+                          [] { return hovering(QStringLiteral("bubble")); }));
             RealSession::settle();
             RealSession::release();
             QVERIFY2(RealSession::waitFor(
