@@ -14,6 +14,7 @@
 namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString gnomeShellService = QStringLiteral("org.gnome.Shell");
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 
@@ -99,11 +100,13 @@ StatusNotifierHost::~StatusNotifierHost() {
     QDBusConnection::disconnectFromBus(QStringLiteral("tolvin-test-panel"));
 }
 
-void StatusNotifierHost::appear() {
+void StatusNotifierHost::appear(Shell shell) {
     m_watcher->clear();
     QMetaObject::invokeMethod(
         m_watcher,
-        [this] {
+        [this, shell] {
+            if (shell == Shell::Gnome)
+                m_bus.registerService(gnomeShellService);
             m_bus.registerObject(watcherPath, m_watcher,
                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
             m_bus.registerService(watcherService);
@@ -117,6 +120,7 @@ void StatusNotifierHost::disappear() {
         [this] {
             m_bus.unregisterService(watcherService);
             m_bus.unregisterObject(watcherPath);
+            m_bus.unregisterService(gnomeShellService);
         },
         Qt::BlockingQueuedConnection);
     m_watcher->clear();

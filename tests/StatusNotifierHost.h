@@ -40,11 +40,15 @@ public:
         QList<MenuEntry> entries; // the root's children, in order
     };
 
+    // Whose host the panel is: a panel of its own, or one inside GNOME Shell (which owns the shell's bus
+    // name on the same connection as the watcher's, as the shell's extension does).
+    enum class Shell { None, Gnome };
+
     StatusNotifierHost();
     ~StatusNotifierHost() override;
 
     // The panel starts: the watcher takes its bus name with a host registered. And the panel ends.
-    void appear();
+    void appear(Shell shell = Shell::None);
     void disappear();
 
     // The items registered since the panel appeared, oldest first.

@@ -316,6 +316,20 @@ private Q_SLOTS:
         QCOMPARE(popoverHeight(), 400.0);
     }
 
+    // The popover opens on the list at rest, also when it closed in the middle of a slide.
+    void openListRequestShowsTheListAtRest() {
+        AnimationClock clock;
+        m_content->navigate(PopoverScreen::foldersList(), false);
+        clock.step(ContentView::slideDuration / 4);
+        QVERIFY(m_content->slideOffset() > 0);
+        NotificationCenter::defaultCenter()->post(NotificationName::openListRequest);
+        QCOMPARE(m_content->screen(), PopoverScreen::list());
+        QCOMPARE(m_content->slideOffset(), 0.0);
+        QCOMPARE(m_content->screenWidget()->geometry(), m_content->rect());
+        clock.step(ContentView::slideDuration);
+        QCOMPARE(m_content->slideOffset(), 0.0);
+    }
+
     void folderDropOpensThePrefilledForm_data() {
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<QString>("name");

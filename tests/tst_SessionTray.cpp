@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "AppFixture.h"
 #include "DesktopPortal.h"
 #include "FakePanel.h"
@@ -9,6 +10,9 @@
 #include "App/Popover.h"
 #include "Views/ContentView.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <chrono>
@@ -64,6 +68,19 @@ private:
 
     Popover *popover() const { return m_app->popover(); }
 
+    // Where the panel shows the icon: the pointer is there when the panel tells of a click on it.
+    static constexpr QPoint iconPoint{1200, 10};
+
+    // The panel's click on the icon; gives where the popover opened, a null point when it did not.
+    QPoint openByClickOnIcon(const StatusNotifierHost::Item &item) {
+        RealSession::moveTo(iconPoint);
+        RealSession::settle();
+        if (!m_panel->activate(item, iconPoint) ||
+            !RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }))
+            return {};
+        return popover()->pos();
+    }
+
     // Starts the application with the panel already there and waits for its item.
     std::optional<StatusNotifierHost::Item> startUnderPanel() {
         m_panel->appear();
@@ -81,6 +98,8 @@ private Q_SLOTS:
 
     void cleanup() {
         RealSession::screenshotIfFailed();
+        if (QWidget *menu = QApplication::activePopupWidget(); menu && menu != popover())
+            menu->close();
         m_app.reset();
         m_panel.reset();
     }
@@ -152,20 +171,45 @@ private Q_SLOTS:
     }
 
     // The panel asks for the menu (AboutToShow) just before it shows it; a menu that changes its layout
-    // then is not shown by some panels.
-    void menuHoldsItsItemsAndKeepsItsLayoutWhenAboutToShow() {
-        const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
+    // then is not shown by some panels. GNOME Shell's host shows the menu on a click, so there the menu
+    // leads to the popover too; it is built once for the host, also for a host that comes later.
+    void menuFitsTheHostAndKeepsItsLayoutWhenAboutToShow_data() {
+        QTest::addColumn<bool>("gnomeShell");
+        QTest::addColumn<bool>("panelFirst");
+        QTest::addColumn<QStringList>("labels");
+        const QStringList usual{QStringLiteral("Settings"), QStringLiteral("-"),
+                                QStringLiteral("Quit Tolvin")};
+        QTest::newRow("panel") << false << true << usual;
+        QTest::newRow("GNOME Shell") << true << true << QStringList{QStringLiteral("Open Tolvin")} + usual;
+        QTest::newRow("GNOME Shell after the application")
+            << true << false << QStringList{QStringLiteral("Open Tolvin")} + usual;
+    }
+
+    void menuFitsTheHostAndKeepsItsLayoutWhenAboutToShow() {
+        QFETCH(bool, gnomeShell);
+        QFETCH(bool, panelFirst);
+        QFETCH(QStringList, labels);
+        const StatusNotifierHost::Shell shell =
+            gnomeShell ? StatusNotifierHost::Shell::Gnome : StatusNotifierHost::Shell::None;
+        if (panelFirst)
+            m_panel->appear(shell);
+        m_app->start();
+        if (!panelFirst) {
+            RealSession::settle();
+            m_panel->appear(shell);
+        }
+        const std::optional<StatusNotifierHost::Item> started = m_panel->waitForItem();
         QVERIFY(started);
         const StatusNotifierHost::Item item = *started;
         const std::optional<StatusNotifierHost::Menu> before = m_panel->menu(item);
         QVERIFY(before);
         const QList<StatusNotifierHost::MenuEntry> entries = before->entries;
-        QCOMPARE(entries.size(), 3);
-        QCOMPARE(entries.at(0).label, QStringLiteral("Settings"));
-        QVERIFY(entries.at(0).enabled && entries.at(0).visible);
-        QCOMPARE(entries.at(1).type, QStringLiteral("separator"));
-        QCOMPARE(entries.at(2).label, QStringLiteral("Quit Tolvin"));
-        QVERIFY(entries.at(2).enabled && entries.at(2).visible);
+        QStringList shown;
+        for (const StatusNotifierHost::MenuEntry &entry : entries) {
+            shown << (entry.type == QLatin1String("separator") ? QStringLiteral("-") : entry.label);
+            QVERIFY(entry.enabled && entry.visible);
+        }
+        QCOMPARE(shown, labels);
 
         for (int time = 0; time < 3; ++time) {
             QCOMPARE(m_panel->aboutToShow(item, 0), std::optional<bool>(false));
@@ -176,11 +220,6 @@ private Q_SLOTS:
         }
         RealSession::settle();
         QCOMPARE(m_panel->layoutUpdates(), 0);
-
-        // Its entries work: Settings shows the popover on the settings screen.
-        QVERIFY(m_panel->clickMenuEntry(item, entries.at(0).id));
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
-        QCOMPARE(m_app->content()->screen(), PopoverScreen::settings());
     }
 
     void activateOpensThePopover() {

@@ -121,6 +121,8 @@ void AppDelegate::trayHostAppeared() {
     if (m_statusBarItem)
         return;
     m_trayHostTimeout.stop();
+    m_trayHostTurnsClickIntoMenu = m_trayHostWatcher->hostTurnsClickIntoMenu();
+    addOpenItemToMenu();
     m_trayHostWatcher->deleteLater();
     m_trayHostWatcher = nullptr;
     if (m_popover->mode() == Popover::Mode::Window) {
@@ -197,8 +199,17 @@ void AppDelegate::configureRightClickMenu() {
     m_menu->addAction(QStringLiteral("Settings"), this, &AppDelegate::openSettings);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit Tolvin"), this, &AppDelegate::quitApp);
+    addOpenItemToMenu();
     if (m_statusBarItem)
         m_statusBarItem->setContextMenu(m_menu);
+}
+
+void AppDelegate::addOpenItemToMenu() {
+    if (!m_menu || !m_trayHostTurnsClickIntoMenu)
+        return;
+    auto *open = new QAction(QStringLiteral("Open Tolvin"), m_menu);
+    connect(open, &QAction::triggered, this, &AppDelegate::openList);
+    m_menu->insertAction(m_menu->actions().constFirst(), open);
 }
 
 void AppDelegate::showPopover() {
@@ -226,6 +237,12 @@ void AppDelegate::togglePopover() {
 
 void AppDelegate::openSettings() {
     NotificationCenter::defaultCenter()->post(NotificationName::openSettingsRequest);
+    if (hasStatusButton())
+        showPopover();
+}
+
+void AppDelegate::openList() {
+    NotificationCenter::defaultCenter()->post(NotificationName::openListRequest);
     if (hasStatusButton())
         showPopover();
 }

@@ -84,11 +84,15 @@ public:
     void setMonotonicClock(MonotonicClock clock);
     // The right-click menu's "Settings": the settings screen, in the popover shown.
     void openSettings();
+    // The menu's "Open Tolvin", where the tray host shows the menu on a click: the list screen, in the
+    // popover shown.
+    void openList();
     // The right-click menu's "Quit Tolvin": stops every tunnel, then quits. Environment processes keep
     // running.
     void quitApp();
 
-    // The tray icon's right-click menu ("Settings", separator, "Quit Tolvin").
+    // The tray icon's menu: "Settings", separator, "Quit Tolvin"; led by "Open Tolvin" where the tray
+    // host shows the menu on a click (and activates the icon only on a double click).
     QMenu *rightClickMenu() const { return m_menu; }
 
     // The watcher of drags on the desktop made at start-up. Tests put in a fake; an empty factory
@@ -105,6 +109,10 @@ private:
     void configureDidCloseNotification();
     void configureRightClickMenu();
     void showPopover();
+
+    // The menu is built once, before a tray host reads it: "Open Tolvin" goes in as soon as the host is
+    // known to need it.
+    void addOpenItemToMenu();
 
     // Finding a tray that comes after the application, and the window meanwhile.
     void waitForTrayHost();
@@ -138,6 +146,7 @@ private:
     ContentView *m_contentView = nullptr;
     QSystemTrayIcon *m_statusBarItem = nullptr;
     QMenu *m_menu = nullptr;
+    bool m_trayHostTurnsClickIntoMenu = false;
     TrayHostWatcher *m_trayHostWatcher = nullptr;
     DesktopColorScheme *m_colorScheme = nullptr;
     QTimer m_trayHostTimeout;

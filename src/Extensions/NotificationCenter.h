@@ -8,6 +8,8 @@
 namespace NotificationName {
 // Asks the popover to show the settings screen; no object.
 inline const QString openSettingsRequest = QStringLiteral("openSettingsRequest");
+// Asks the popover to show the list screen; no object.
+inline const QString openListRequest = QStringLiteral("openListRequest");
 // A folder was dropped on the tray icon; the object is a CreateFromFolderPayload.
 inline const QString createEnvironmentFromFolder = QStringLiteral("createEnvironmentFromFolder");
 // The system's launcher handed the user to another program (a terminal, an editor, the file manager, the

@@ -1,6 +1,7 @@
 #include "TrayHostWatcher.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -11,6 +12,17 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString watcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString gnomeShellService = QStringLiteral("org.gnome.Shell");
+
+// GNOME Shell's host runs inside the shell: one connection of the shell owns the watcher's name and the
+// shell's own. The bus itself answers who owns a name, so asking never waits on the host.
+bool watcherIsGnomeShells() {
+    const QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        return false;
+    const QString watcherOwner = bus->serviceOwner(watcherService);
+    return !watcherOwner.isEmpty() && watcherOwner == bus->serviceOwner(gnomeShellService).value();
+}
 } // namespace
 
 TrayHostWatcher::TrayHostWatcher(QObject *parent)
@@ -62,6 +74,7 @@ void TrayHostWatcher::askWatcherForHost() {
 void TrayHostWatcher::setStatusNotifierHost(bool present) {
     const bool before = isHostPresent();
     m_statusNotifierHost = present;
+    m_hostTurnsClickIntoMenu = present && watcherIsGnomeShells();
     if (!before && isHostPresent())
         Q_EMIT hostAppeared();
 }

@@ -26,6 +26,10 @@ public:
 
     bool isHostPresent() const { return m_statusNotifierHost || m_systemTray.hasOwner(); }
 
+    // Whether the host shows the icon's menu on a single click and activates the icon only on a double
+    // click, as GNOME Shell's host does. Known once hostAppeared() has come.
+    bool hostTurnsClickIntoMenu() const { return m_hostTurnsClickIntoMenu; }
+
 Q_SIGNALS:
     // A host is there where there was none.
     void hostAppeared();
@@ -40,5 +44,6 @@ private:
     QDBusServiceWatcher m_busNameWatcher;
     SystemTraySelection m_systemTray;
     bool m_statusNotifierHost = false;
+    bool m_hostTurnsClickIntoMenu = false;
     bool m_started = false;
 };

@@ -273,6 +273,12 @@ void ContentView::countsMayHaveChanged() {
 void ContentView::handleNotification(const QString &name, const QVariant &object) {
     if (name == NotificationName::openSettingsRequest) {
         navigate(PopoverScreen::settings(), true);
+    } else if (name == NotificationName::openListRequest) {
+        // The popover opens on it, at rest.
+        m_slide.stop();
+        m_slideOffset = 0;
+        setScreen(PopoverScreen::list());
+        layoutScreen();
     } else if (name == NotificationName::createEnvironmentFromFolder) {
         if (object.metaType() != QMetaType::fromType<CreateFromFolderPayload>())
             return;
