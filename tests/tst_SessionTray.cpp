@@ -222,6 +222,97 @@ private Q_SLOTS:
         QCOMPARE(m_panel->layoutUpdates(), 0);
     }
 
+    // An item chosen from the panel's menu opens the popover where a click on the icon does, not where
+    // the pointer is by then (on the item, below the icon), on the item's screen.
+    void menuItemOpensThePopoverUnderTheIcon_data() {
+        QTest::addColumn<bool>("gnomeShell");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<PopoverScreen::Kind>("screen");
+        QTest::newRow("Settings") << false << QStringLiteral("Settings") << PopoverScreen::Kind::Settings;
+        QTest::newRow("GNOME Shell: Open Tolvin")
+            << true << QStringLiteral("Open Tolvin") << PopoverScreen::Kind::List;
+    }
+
+    void menuItemOpensThePopoverUnderTheIcon() {
+        QFETCH(bool, gnomeShell);
+        QFETCH(QString, label);
+        QFETCH(PopoverScreen::Kind, screen);
+        AnimationClock clock;
+        m_panel->appear(gnomeShell ? StatusNotifierHost::Shell::Gnome : StatusNotifierHost::Shell::None);
+        m_app->start();
+        const std::optional<StatusNotifierHost::Item> started = m_panel->waitForItem();
+        QVERIFY(started);
+        const StatusNotifierHost::Item item = *started;
+        const QPoint popoverUnderIcon = openByClickOnIcon(item);
+        QVERIFY(!popoverUnderIcon.isNull());
+        // Left on another screen than the item's.
+        m_app->content()->navigate(
+            screen == PopoverScreen::Kind::List ? PopoverScreen::settings() : PopoverScreen::list(), false);
+        clock.step(1000);
+        RealSession::click(QPoint(100, 600));
+        QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
+
+        // The click on the icon that opens the menu, then the pointer goes down to the item.
+        RealSession::moveTo(iconPoint);
+        RealSession::settle();
+        QCOMPARE(m_panel->aboutToShow(item, 0), std::optional<bool>(false));
+        const std::optional<StatusNotifierHost::Menu> menu = m_panel->menu(item);
+        QVERIFY(menu);
+        const auto entry =
+            std::find_if(menu->entries.begin(), menu->entries.end(),
+                         [&](const StatusNotifierHost::MenuEntry &e) { return e.label == label; });
+        QVERIFY(entry != menu->entries.end());
+        RealSession::moveTo(iconPoint + QPoint(0, 20 + 22 * int(entry - menu->entries.begin())));
+        RealSession::settle();
+        QVERIFY(m_panel->clickMenuEntry(item, entry->id));
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QCOMPARE(popover()->pos(), popoverUnderIcon);
+        QCOMPARE(m_app->content()->screen().kind(), screen);
+        clock.step(1000);
+        RealSession::settle();
+        QCOMPARE(m_app->content()->slideOffset(), 0.0);
+        RealSession::screenshot(QStringLiteral("tray-menu-") + label.toLower().replace(' ', '-'));
+    }
+
+    // The open popover takes the right click on the icon that closes it; the panel never sees it, so the
+    // application shows the menu there at once. A right click elsewhere only closes the popover.
+    void rightClickOnTheIconWhileOpenShowsTheMenuAtOnce_data() {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<bool>("menuShows");
+        QTest::newRow("on the icon") << QPoint(6, -6) << true;
+        QTest::newRow("beside the icon") << QPoint(-60, -6) << false;
+    }
+
+    void rightClickOnTheIconWhileOpenShowsTheMenuAtOnce() {
+        QFETCH(QPoint, offset);
+        QFETCH(bool, menuShows);
+        const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
+        QVERIFY(started);
+        QVERIFY(!openByClickOnIcon(*started).isNull());
+        const QPoint press = iconPoint + offset;
+        RealSession::click(press, Qt::RightButton);
+        QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
+        QMenu *menu = m_app->delegate()->rightClickMenu();
+        if (!menuShows) {
+            RealSession::settle();
+            QVERIFY(!menu->isVisible());
+            QVERIFY(!RealSession::anyWindowShows());
+            return;
+        }
+        QVERIFY(RealSession::waitFor([&] { return menu->isVisible(); }));
+        QCOMPARE(QApplication::activePopupWidget(), menu);
+        QVERIFY2(menu->geometry().adjusted(-2, -2, 2, 2).contains(press),
+                 qPrintable(QStringLiteral("menu at %1,%2").arg(menu->x()).arg(menu->y())));
+        RealSession::screenshot(QStringLiteral("tray-right-click-while-open"));
+        // Its Settings opens the popover under the icon again, on the settings screen.
+        QVERIFY(RealSession::chooseFromMenu(QStringLiteral("Settings")));
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QCOMPARE(m_app->content()->screen().kind(), PopoverScreen::Kind::Settings);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QCOMPARE(popover()->pos(), Popover::placement(QRect(press, QSize(1, 1)), popover()->size(),
+                                                      screen->availableGeometry()));
+    }
+
     void activateOpensThePopover() {
         const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
         QVERIFY(started);

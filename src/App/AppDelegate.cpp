@@ -31,6 +31,9 @@
 namespace {
 AppDelegate *sharedDelegate = nullptr;
 constexpr std::chrono::nanoseconds toggleGuard = std::chrono::milliseconds(10);
+// Where the tray does not tell where the icon is, a press this close to where it was clicked counts as
+// one on the icon: half a panel icon's width either way.
+constexpr int iconReach = 16;
 
 // Where the tray embeds a window of ours for the icon, Qt names that window "QSystemTrayIconSys".
 bool isTrayIconWindow(const QWidget *widget) {
@@ -141,6 +144,8 @@ void AppDelegate::showStatusItem() {
     m_statusBarItem = new QSystemTrayIcon(this);
     updateStatusItemImage();
     m_statusBarItem->setToolTip(QStringLiteral("Tolvin"));
+    // Before the click is acted on.
+    connect(m_statusBarItem, &QSystemTrayIcon::activated, this, &AppDelegate::rememberIconPlace);
     connect(m_statusBarItem, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
@@ -185,8 +190,7 @@ void AppDelegate::configureDidCloseNotification() {
             });
     // The open popup takes the right click on the icon that closes it: the menu shows at once.
     connect(m_popover, &Popover::closedByPress, this, [this](Qt::MouseButton button, const QPoint &position) {
-        if (button == Qt::RightButton && m_statusBarItem && m_menu &&
-            m_statusBarItem->geometry().contains(position))
+        if (button == Qt::RightButton && m_statusBarItem && m_menu && iconArea().contains(position))
             m_menu->popup(position);
     });
 }
@@ -196,6 +200,7 @@ void AppDelegate::configureRightClickMenu() {
     // The popover closes before the menu shows. The menu is built once: a tray that shows it over D-Bus
     // asks for it just before showing it, and some show nothing when its items change at that moment.
     connect(m_menu, &QMenu::aboutToShow, m_popover, &Popover::performClose);
+    connect(m_menu, &QMenu::aboutToShow, this, &AppDelegate::rememberIconPlace);
     m_menu->addAction(QStringLiteral("Settings"), this, &AppDelegate::openSettings);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit Tolvin"), this, &AppDelegate::quitApp);
@@ -213,10 +218,28 @@ void AppDelegate::addOpenItemToMenu() {
 }
 
 void AppDelegate::showPopover() {
-    QRect anchor = m_statusBarItem ? m_statusBarItem->geometry() : QRect();
-    if (!anchor.isValid() || anchor.isEmpty())
-        anchor = QRect(QCursor::pos(), QSize(1, 1));
-    m_popover->showRelativeTo(anchor);
+    const QRect geometry = trayIconGeometry();
+    m_popover->showRelativeTo(geometry.isValid() ? geometry
+                                                 : QRect(m_iconPoint.value_or(QCursor::pos()), QSize(1, 1)));
+}
+
+QRect AppDelegate::trayIconGeometry() const {
+    const QRect geometry = m_statusBarItem ? m_statusBarItem->geometry() : QRect();
+    return geometry.isEmpty() ? QRect() : geometry;
+}
+
+void AppDelegate::rememberIconPlace() {
+    // A tray that shows the menu itself asks for it while the pointer is still on the icon; by the time an
+    // item is chosen, the pointer is on the menu.
+    if (m_statusBarItem && !trayIconGeometry().isValid())
+        m_iconPoint = QCursor::pos();
+}
+
+QRect AppDelegate::iconArea() const {
+    const QRect geometry = trayIconGeometry();
+    if (geometry.isValid() || !m_iconPoint)
+        return geometry;
+    return QRect(*m_iconPoint - QPoint(iconReach, iconReach), QSize(2 * iconReach, 2 * iconReach));
 }
 
 void AppDelegate::setMonotonicClock(MonotonicClock clock) {
@@ -359,8 +382,8 @@ DropIndicatorPanel *AppDelegate::dropIndicatorPanel() {
 }
 
 QRect AppDelegate::dropIndicatorAnchor() const {
-    const QRect icon = m_statusBarItem ? m_statusBarItem->geometry() : QRect();
-    if (icon.isValid() && !icon.isEmpty())
+    const QRect icon = trayIconGeometry();
+    if (icon.isValid())
         return icon;
     // Trays that draw the icon themselves do not tell where it is.
     if (m_popover->anchor().isValid())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QTimer>
 
@@ -110,6 +111,11 @@ private:
     void configureRightClickMenu();
     void showPopover();
 
+    // Where the tray icon is: the tray tells (invalid where it does not), or it is where the pointer was
+    // when the icon was last clicked or its menu asked for; iconArea() is the icon's reach around that.
+    QRect trayIconGeometry() const;
+    void rememberIconPlace();
+    QRect iconArea() const;
     // The menu is built once, before a tray host reads it: "Open Tolvin" goes in as soon as the host is
     // known to need it.
     void addOpenItemToMenu();
@@ -147,6 +153,7 @@ private:
     QSystemTrayIcon *m_statusBarItem = nullptr;
     QMenu *m_menu = nullptr;
     bool m_trayHostTurnsClickIntoMenu = false;
+    std::optional<QPoint> m_iconPoint;
     TrayHostWatcher *m_trayHostWatcher = nullptr;
     DesktopColorScheme *m_colorScheme = nullptr;
     QTimer m_trayHostTimeout;
