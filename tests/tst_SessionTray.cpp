@@ -313,15 +313,28 @@ private Q_SLOTS:
                                                       screen->availableGeometry()));
     }
 
+    // GNOME Shell's host shows the menu on the first click of a double click and activates the icon on
+    // the second.
+    void activateOpensThePopover_data() {
+        QTest::addColumn<bool>("gnomeShell");
+        QTest::newRow("panel's click") << false;
+        QTest::newRow("GNOME Shell's double click") << true;
+    }
+
     void activateOpensThePopover() {
-        const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
+        QFETCH(bool, gnomeShell);
+        m_panel->appear(gnomeShell ? StatusNotifierHost::Shell::Gnome : StatusNotifierHost::Shell::None);
+        m_app->start();
+        const std::optional<StatusNotifierHost::Item> started = m_panel->waitForItem();
         QVERIFY(started);
         const StatusNotifierHost::Item item = *started;
         QVERIFY(!popover()->isShown());
+        if (gnomeShell)
+            QCOMPARE(m_panel->aboutToShow(item, 0), std::optional<bool>(false));
         QVERIFY(m_panel->activate(item, QPoint(1200, 10)));
         QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
         QCOMPARE(popover()->mode(), Popover::Mode::Popup);
-        RealSession::screenshot(QStringLiteral("tray-activated"));
+        RealSession::screenshot(QStringLiteral("tray-activated-") + (gnomeShell ? "gnome" : "panel"));
     }
 
     // With no colour scheme published the glyph reads on a dark and on a light panel alike.
