@@ -1,5 +1,6 @@
 #include "AnimationClock.h"
 #include "AppFixture.h"
+#include "ScreenImage.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -12,6 +13,7 @@
 #include "Views/ContentView.h"
 #include "Views/Helpers/Fade.h"
 #include "Views/Helpers/TabPickerView.h"
+#include "Views/ListContentView.h"
 #include "Views/MainPopoverSizing.h"
 
 #include <QLabel>
@@ -456,7 +458,7 @@ private Q_SLOTS:
         QCOMPARE(popoverHeight(), 202.0);
     }
 
-    void switchingTabsFadesWithoutPainterConflicts_data() {
+    void switchingTabsCrossFadesOverTheBackdrop_data() {
         QTest::addColumn<AppTab>("from");
         QTest::addColumn<AppTab>("to");
         QTest::newRow("ports to environments") << AppTab::Ports << AppTab::Environments;
@@ -464,8 +466,9 @@ private Q_SLOTS:
     }
 
     // The old tab fades out while the new one fades in, with rows that have fades of their own: every
-    // frame draws without two painters on one device.
-    void switchingTabsFadesWithoutPainterConflicts() {
+    // frame draws without two painters on one device, and the contents cross-fade over the backdrop, no
+    // pixel of the content lighter at any step than it is at rest on one tab or the other.
+    void switchingTabsCrossFadesOverTheBackdrop() {
         QFETCH(AppTab, from);
         QFETCH(AppTab, to);
         QTcpServer server;
@@ -482,14 +485,49 @@ private Q_SLOTS:
         AnimationClock clock;
         clock.step(1000);
         QWidget *popover = m_app->popover();
-        popover->grab();
+        const auto *list = qobject_cast<ListContentView *>(m_content->screenWidget());
+        QVERIFY(list);
+        const QRect content(list->tabContent()->mapTo(popover, QPoint()), list->tabContent()->size());
+        const QImage before = popover->grab().toImage();
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
         m_content->setSelectedTab(to);
+        // The new toolbar shows on the event loop's next turn, before anything is drawn.
+        QCoreApplication::sendPostedEvents();
+        QList<QImage> frames;
         for (int at = 0; at <= 2 * Fade::defaultDuration; at += 16) {
-            popover->grab();
+            frames.append(popover->grab().toImage());
             clock.step(16);
         }
-        popover->grab();
+        const QImage after = popover->grab().toImage();
+        QRect compared = content & before.rect() & after.rect();
+        for (const QImage &frame : std::as_const(frames))
+            compared &= frame.rect();
+        QVERIFY(compared.height() > 100);
+        const auto lightness = [](const QImage &image, int x, int y) {
+            const QRgb pixel = image.pixel(x, y);
+            return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+        };
+        for (qsizetype index = 0; index < frames.size(); index += 3) {
+            ScreenImage::save(
+                frames.at(index),
+                QStringLiteral("tab-switch-%1-%2ms").arg(QTest::currentDataTag()).arg(index * 16));
+        }
+        for (qsizetype index = 0; index < frames.size(); ++index) {
+            const QImage &frame = frames.at(index);
+            for (int y = compared.top(); y <= compared.bottom(); ++y) {
+                for (int x = compared.left(); x <= compared.right(); ++x) {
+                    const int atRest = std::max(lightness(before, x, y), lightness(after, x, y));
+                    if (lightness(frame, x, y) > atRest + 2) {
+                        QFAIL(qPrintable(QStringLiteral("(%1, %2) at %3 ms: %4, at rest %5")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(index * 16)
+                                             .arg(lightness(frame, x, y))
+                                             .arg(atRest)));
+                    }
+                }
+            }
+        }
     }
 
     void portsTabFollowsTheFilteredPorts() {

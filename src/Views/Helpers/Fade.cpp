@@ -13,12 +13,23 @@ namespace {
 
 constexpr auto curve = QEasingCurve::OutCubic;
 
+// What the widget draws, transparent where it draws nothing: the window's own colour, which a grab
+// fills in first, would show through the fade as a grey veil over the backdrop.
+QPixmap pictureOf(QWidget *widget) {
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap picture(widget->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 // A picture of a widget, drawn at an opacity in the widget's place.
 class FadingPicture : public QWidget {
 public:
     explicit FadingPicture(QWidget *widget)
         : QWidget(widget->parentWidget())
-        , m_picture(widget->grab()) {
+        , m_picture(pictureOf(widget)) {
         setObjectName(QStringLiteral("fadingPicture"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(widget->geometry());
