@@ -286,36 +286,15 @@ quint32 sendMarker(Display *display) {
 }
 pid_t trayHost = 0;
 
-// A bus of the test's own, reachable only through the sandbox, with no services to start on demand.
 QByteArray startSessionBus() {
-    const QString folder = TestSandbox::makeFolder(QStringLiteral("session-bus"));
-    const QString config = folder + QStringLiteral("/session.conf");
-    TestSandbox::writeFile(config, "<busconfig>\n"
-                                   "  <type>session</type>\n"
-                                   "  <listen>unix:dir=" +
-                                       QFile::encodeName(folder) +
-                                       "</listen>\n"
-                                       "  <auth>EXTERNAL</auth>\n"
-                                       "  <policy context=\"default\">\n"
-                                       "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                       "    <allow eavesdrop=\"true\"/>\n"
-                                       "    <allow own=\"*\"/>\n"
-                                       "  </policy>\n"
-                                       "</busconfig>\n");
-    return startAndReadFirstLine(
-        {"dbus-daemon", "--nofork", "--config-file=" + config.toStdString(), "--print-address={fd}"});
+    return startAndReadFirstLine({"dbus-daemon", "--nofork",
+                                  "--config-file=" + TestSandbox::sessionBusConfig().toStdString(),
+                                  "--print-address={fd}"});
 }
 
 } // namespace
 
 void start(const Options &options) {
-    // Nothing of the machine's own desktop: no session bus (an unusable address also stops autolaunch),
-    // no desktop-specific theme, no Wayland.
-    const QByteArray noBus = "unix:path=" + QFile::encodeName(TestSandbox::root()) + "/no-session-bus";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", noBus.constData(), 1);
-    for (const char *variable : {"WAYLAND_DISPLAY", "XAUTHORITY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
-                                 "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME", "GTK_MODULES"})
-        ::unsetenv(variable);
     const QByteArray display = startServer();
     ::setenv("DISPLAY", display.constData(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);

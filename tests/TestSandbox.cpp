@@ -1,5 +1,6 @@
 #include "TestSandbox.h"
 
+#include "Platform/DesktopLauncher.h"
 #include "Platform/SystemPrograms.h"
 
 #include <QDir>
@@ -14,6 +15,45 @@
 
 namespace TestSandbox {
 
+namespace {
+
+// Room left in a socket's path for the names a program gives its sockets below the folder.
+constexpr qsizetype longestSocketFolder = 60;
+
+// The runtime folder the sandbox was made with: tests may point XDG_RUNTIME_DIR elsewhere for a while.
+QString socketRoot;
+
+// In place of the system's launcher: a test that would start a program of the user's desktop fails, and
+// the refusal is written where run-isolated.sh fails the run even when no test function is running.
+class RefusingLauncher final : public DesktopLauncher {
+public:
+    void startDetached(const QString &program, const QStringList &arguments, const QString &) override {
+        refuse(QStringLiteral("start ") + (QStringList{program} + arguments).join(' '));
+    }
+    void openUrl(const QUrl &url) override { refuse(QStringLiteral("open ") + url.toString()); }
+    void revealFile(const QString &filePath) override { refuse(QStringLiteral("reveal ") + filePath); }
+    void openFolder(const QString &folderPath) override {
+        refuse(QStringLiteral("open folder ") + folderPath);
+    }
+
+private:
+    static void refuse(const QString &request) {
+        const QByteArray line = request.toUtf8() + '\n';
+        QFile log(root() + QStringLiteral("/refused"));
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+            log.write(line);
+        const QByteArray message =
+            "refused to " + line.trimmed() +
+            ": tests never start programs of the user's desktop (use a RecordingLauncher)";
+        if (QTest::currentTestFunction())
+            QTest::qFail(message.constData(), __FILE__, __LINE__);
+        else
+            qCritical("%s", message.constData());
+    }
+};
+
+} // namespace
+
 QString root() {
     return qEnvironmentVariable("TOLVIN_TEST_SANDBOX");
 }
@@ -25,6 +65,8 @@ void require() {
     for (const char *variable : variables) {
         ok = ok && qEnvironmentVariable(variable).startsWith(sandbox + '/');
     }
+    socketRoot = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    ok = ok && socketRoot.startsWith(QStringLiteral("/tmp/")) && socketRoot.size() <= longestSocketFolder;
     if (!ok) {
         std::fputs("Refusing to run: tests must start through tests/run-isolated.sh (ctest does this).\n",
                    stderr);
@@ -32,6 +74,12 @@ void require() {
     }
     // The user's own login shell reads start-up files of its own: the tests write zsh's.
     SystemPrograms::setLoginShell(QStringLiteral("/bin/zsh"));
+    refuseDesktopPrograms();
+}
+
+void refuseDesktopPrograms() {
+    static RefusingLauncher refusing;
+    DesktopLauncher::setCurrent(&refusing);
 }
 
 QString makeFolder(const QString &name) {
@@ -40,6 +88,32 @@ QString makeFolder(const QString &name) {
         qFatal("cannot create %s", qPrintable(path));
     }
     return path;
+}
+
+QString makeSocketFolder(const QString &name) {
+    QByteArray path = QFile::encodeName(socketRoot + '/' + name + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(path.data())) {
+        qFatal("cannot create a socket folder under %s", qPrintable(socketRoot));
+    }
+    return QFile::decodeName(path);
+}
+
+QString sessionBusConfig() {
+    const QString folder = makeSocketFolder(QStringLiteral("bus"));
+    const QString config = folder + QStringLiteral("/session.conf");
+    writeFile(config, "<busconfig>\n"
+                      "  <type>session</type>\n"
+                      "  <listen>unix:dir=" +
+                          QFile::encodeName(folder) +
+                          "</listen>\n"
+                          "  <auth>EXTERNAL</auth>\n"
+                          "  <policy context=\"default\">\n"
+                          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          "    <allow eavesdrop=\"true\"/>\n"
+                          "    <allow own=\"*\"/>\n"
+                          "  </policy>\n"
+                          "</busconfig>\n");
+    return config;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {

@@ -5,18 +5,32 @@
 
 #include <functional>
 
-// Guards the tests against ever touching the user's real files: every test executable starts through
-// run-isolated.sh, which points HOME, the XDG folders and TMPDIR into a throw-away folder.
+// Guards the tests against ever touching the user's real files or desktop: every test executable starts
+// through run-isolated.sh, which points HOME, the XDG folders and TMPDIR into a throw-away folder, sockets
+// into a short one, and the user's programs (terminals, xdg-open, editors) at stand-ins that refuse.
 namespace TestSandbox {
 
-// Aborts the process unless HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR lie inside the sandbox.
+// Aborts the process unless HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR lie inside the sandbox and the
+// runtime folder is short enough for sockets. Puts refuseDesktopPrograms() in place.
 void require();
+
+// Makes the desktop launcher refuse: anything it is asked to start fails the test (a RecordingLauncher
+// stands in where a test expects a start).
+void refuseDesktopPrograms();
 
 // The sandbox root (TOLVIN_TEST_SANDBOX).
 QString root();
 
 // A fresh, empty folder inside the sandbox, for one test case.
 QString makeFolder(const QString &name);
+
+// A fresh, empty folder for sockets (a UNIX socket's path holds 108 bytes): under the short runtime folder,
+// whatever TMPDIR is.
+QString makeSocketFolder(const QString &name);
+
+// The configuration of a private session bus (dbus-daemon --config-file) that listens in a fresh socket
+// folder, lets any client own any name and call anything, and starts no services on demand.
+QString sessionBusConfig();
 
 // Writes bytes to a file, creating missing folders; fails the process on error.
 void writeFile(const QString &path, const QByteArray &bytes);

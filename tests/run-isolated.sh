@@ -1,18 +1,68 @@
 #!/usr/bin/env bash
-# Runs one test executable in a throw-away HOME, XDG folders and TMPDIR, removed afterwards.
+# Runs one test executable in a throw-away HOME, XDG folders and TMPDIR, removed afterwards, with nothing
+# of the user's desktop in its environment, so that the suite gives one answer on any machine.
 set -u
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/tolvin-test.XXXXXX") || exit 1
-trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$sandbox"/{home,config,data,cache,state,runtime,tmp}
-chmod 700 "$sandbox/runtime"
+# A socket's path holds 108 bytes: sockets go under a short runtime folder of the test's own, whatever
+# TMPDIR is.
+runtime=$(mktemp -d /tmp/tolvin-run.XXXXXX) || exit 1
+trap 'rm -rf "$sandbox" "$runtime"' EXIT
+mkdir -p "$sandbox"/{home,config,data,cache,state,tmp,data-dirs,config-dirs,refusing}
+
+# The desktop, its themes, its scaling, its locale, its shells' start-up files and the user's choice of
+# programs are all left behind.
+for variable in $(compgen -e); do
+    case $variable in
+    QT_* | QML_* | XDG_* | GTK_* | GDK_* | GIO_* | KDE_* | GNOME_* | DBUS_* | WAYLAND_* | LC_* | TOLVIN_*)
+        unset "$variable"
+        ;;
+    esac
+done
+unset DISPLAY XAUTHORITY XMODIFIERS DESKTOP_SESSION SESSION_MANAGER LANGUAGE TZ ZDOTDIR BASH_ENV ENV CDPATH \
+    TERMINAL BROWSER EDITOR VISUAL
+
 export HOME="$sandbox/home"
 export XDG_CONFIG_HOME="$sandbox/config"
 export XDG_DATA_HOME="$sandbox/data"
 export XDG_CACHE_HOME="$sandbox/cache"
 export XDG_STATE_HOME="$sandbox/state"
-export XDG_RUNTIME_DIR="$sandbox/runtime"
+export XDG_RUNTIME_DIR="$runtime"
+# No application the machine has installed is found (editors, file managers): tests write the entries
+# they need.
+export XDG_DATA_DIRS="$sandbox/data-dirs"
+export XDG_CONFIG_DIRS="$sandbox/config-dirs"
 export TMPDIR="$sandbox/tmp"
+export LANG=C.UTF-8
+export TZ=UTC
+export SHELL=/bin/zsh
+# An address no bus listens on: nothing reaches the user's session bus, and nothing starts one.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus"
 export QT_QPA_PLATFORM=offscreen
 export TOLVIN_TEST_SANDBOX="$sandbox"
-unset ZDOTDIR
+
+# Programs of the user's desktop are refused: a test that starts one fails, whatever else it checks.
+# Tests that need a terminal, xdg-open or an editor put a stand-in of their own first on PATH.
+refused="$sandbox/refused"
+cat >"$sandbox/refusing/refuse" <<EOF
+#!/bin/sh
+printf '%s %s\n' "\$(basename "\$0")" "\$*" >>'$refused'
+echo "Refused to start \$(basename "\$0"): tests never start programs of the user's desktop" >&2
+exit 97
+EOF
+chmod 755 "$sandbox/refusing/refuse"
+for program in x-terminal-emulator gnome-terminal konsole xfce4-terminal kitty alacritty foot wezterm xterm \
+    xdg-open gio kde-open gnome-open exo-open x-www-browser sensible-browser firefox chromium \
+    nautilus dolphin thunar nemo pcmanfm code codium cursor zed windsurf; do
+    ln -s refuse "$sandbox/refusing/$program"
+done
+export TERMINAL="$sandbox/refusing/x-terminal-emulator"
+export PATH="$sandbox/refusing:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+
 "$@"
+status=$?
+if [ -s "$refused" ]; then
+    echo "FAIL: the test started programs of the user's desktop:" >&2
+    cat "$refused" >&2
+    status=1
+fi
+exit $status

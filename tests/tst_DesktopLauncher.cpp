@@ -72,18 +72,12 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        DesktopLauncher::setCurrent(nullptr);
         const QString root = TestSandbox::makeFolder(QStringLiteral("launcher"));
         // A bus of our own that activates nothing, so no real file manager can answer.
-        const QString config = root + QStringLiteral("/bus.conf");
-        TestSandbox::writeFile(config,
-                               ("<busconfig><type>session</type><listen>unix:dir=" + root +
-                                "</listen><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                                "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                "<allow eavesdrop=\"true\"/></policy></busconfig>")
-                                   .toUtf8());
         m_bus.start(QStringLiteral("dbus-daemon"),
                     {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                     QStringLiteral("--config-file=") + config});
+                     QStringLiteral("--config-file=") + TestSandbox::sessionBusConfig()});
         QVERIFY(m_bus.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 20000);
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.readLine().trimmed());

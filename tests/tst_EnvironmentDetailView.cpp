@@ -199,7 +199,9 @@ private Q_SLOTS:
         if (hasPort && running) {
             RecordingLauncher launcher;
             find<QAbstractButton>(QStringLiteral("browserCell"))->click();
-            QCOMPARE(launcher.urls, QList<QUrl>{QUrl(QStringLiteral("http://localhost:4301"))});
+            QCOMPARE(launcher.requests,
+                     QList<RecordingLauncher::Request>({RecordingLauncher::Request::openUrl(
+                         QUrl(QStringLiteral("http://localhost:4301")))}));
         }
         m_store->setStopped(record.id);
     }
@@ -293,7 +295,8 @@ private Q_SLOTS:
 
         RecordingLauncher launcher;
         find<QAbstractButton>(QStringLiteral("openURLCell"))->click();
-        QCOMPARE(launcher.urls, QList<QUrl>{QUrl(tunnelUrl)});
+        QCOMPARE(launcher.requests,
+                 QList<RecordingLauncher::Request>({RecordingLauncher::Request::openUrl(QUrl(tunnelUrl))}));
         find<QAbstractButton>(QStringLiteral("tunnelURLButton"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), tunnelUrl);
         QVERIFY(m_view->showsURLCopied());
@@ -364,7 +367,8 @@ private Q_SLOTS:
         m_store->setRunning(record.id, 999998);
         show(stored(record.id));
         find<QAbstractButton>(QStringLiteral("finderCell"))->click();
-        QCOMPARE(launcher.folders, QStringList{record.workingDirectory});
+        QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>(
+                                        {RecordingLauncher::Request::openFolder(record.workingDirectory)}));
         find<QAbstractButton>(QStringLiteral("editButton"))->click();
         QCOMPARE(m_edits.size(), 1);
         QCOMPARE(m_edits.first().pid, std::optional<qint32>(999998));

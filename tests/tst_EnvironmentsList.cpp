@@ -7,7 +7,6 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Models/UuidString.h"
-#include "Platform/DesktopLauncher.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/ProcessManager.h"
 #include "Services/TunnelManager.h"
@@ -642,8 +641,8 @@ private Q_SLOTS:
         QVERIFY(files);
         QCOMPARE(files->toolTip(), QStringLiteral("Open in File Manager"));
         QTest::mouseClick(files, Qt::LeftButton);
-        QCOMPARE(launcher.folders, QStringList{"/srv/api"});
-        QVERIFY(launcher.revealed.isEmpty() && launcher.programs.isEmpty() && launcher.urls.isEmpty());
+        QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>({RecordingLauncher::Request::openFolder(
+                                        QStringLiteral("/srv/api"))}));
         QCOMPARE(m_content->screen(), PopoverScreen::list());
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, 20));
         QCOMPARE(m_content->screen(), PopoverScreen::detail(store()->environments().first()));

@@ -1,11 +1,11 @@
 #include "AnimationClock.h"
 #include "FakePanel.h"
+#include "RecordingLauncher.h"
 #include "TestSandbox.h"
 #include "TimerSteps.h"
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
-#include "Platform/DesktopLauncher.h"
 #include "Platform/LoginItem.h"
 #include "Services/AppConstants.h"
 #include "Services/EnvironmentStore.h"
@@ -25,25 +25,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-class RecordingLauncher final : public DesktopLauncher {
-public:
-    RecordingLauncher() { DesktopLauncher::setCurrent(this); }
-    ~RecordingLauncher() override { DesktopLauncher::setCurrent(nullptr); }
-
-    void startDetached(const QString &program, const QStringList &, const QString &) override {
-        requests.append(QStringLiteral("start ") + program);
-    }
-    void openUrl(const QUrl &url) override { requests.append(QStringLiteral("url ") + url.toString()); }
-    void revealFile(const QString &filePath) override {
-        requests.append(QStringLiteral("reveal ") + filePath);
-    }
-    void openFolder(const QString &folderPath) override {
-        requests.append(QStringLiteral("folder ") + folderPath);
-    }
-
-    QStringList requests;
-};
 
 DevEnvironment environment(const QString &name, std::optional<QUuid> folderId = std::nullopt) {
     DevEnvironment record;
@@ -348,9 +329,10 @@ private Q_SLOTS:
         auto *row = settings->findChild<SettingRow *>(QStringLiteral("storageRow"));
         // Anywhere on the row counts, also the empty space between label and file name.
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 2));
-        const QString expected = fileExists ? QStringLiteral("reveal ") + path
-                                            : QStringLiteral("folder ") + QFileInfo(path).absolutePath();
-        QCOMPARE(launcher.requests, QStringList{expected});
+        const RecordingLauncher::Request expected =
+            fileExists ? RecordingLauncher::Request::revealFile(path)
+                       : RecordingLauncher::Request::openFolder(QFileInfo(path).absolutePath());
+        QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>({expected}));
     }
 
     void launchSwitchFollowsTheLoginItem_data() {

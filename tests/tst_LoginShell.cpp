@@ -1,3 +1,4 @@
+#include "RecordingLauncher.h"
 #include "TestSandbox.h"
 
 #include "Platform/SystemPrograms.h"
@@ -79,10 +80,13 @@ private Q_SLOTS:
         QVERIFY(published.wait(20000));
         QCOMPARE(manager.installedProviders(), QList<TunnelProvider>{TunnelProvider::Tunnelmole});
 
+        RecordingLauncher launcher;
         ProcessManager::showLastOutput(id, "/");
         const QString script = qEnvironmentVariable("TMPDIR") + "/tolvin_output_" +
                                id.toString(QUuid::WithoutBraces).toUpper() + ".sh";
         QVERIFY(TestSandbox::readFile(script).endsWith("\nexec /bin/bash"));
+        QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>({RecordingLauncher::Request::start(
+                                        qEnvironmentVariable("TERMINAL"), {QStringLiteral("-e"), script})}));
     }
 };
 

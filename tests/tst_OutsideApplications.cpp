@@ -1,8 +1,8 @@
+#include "RecordingLauncher.h"
 #include "TestSandbox.h"
 
 #include "Models/UuidString.h"
 #include "Platform/DesktopEntry.h"
-#include "Platform/DesktopLauncher.h"
 #include "Services/ProcessManager.h"
 
 #include <QDir>
@@ -15,35 +15,7 @@
 
 namespace {
 
-struct Request {
-    QString program;
-    QStringList arguments;
-    QString workingDirectory;
-    QUrl url;
-    bool operator==(const Request &) const = default;
-};
-
-// Records every request in place of starting anything.
-class RecordingLauncher final : public DesktopLauncher {
-public:
-    RecordingLauncher() { DesktopLauncher::setCurrent(this); }
-    ~RecordingLauncher() override { DesktopLauncher::setCurrent(nullptr); }
-
-    void startDetached(const QString &program, const QStringList &arguments,
-                       const QString &workingDirectory) override {
-        requests.append({program, arguments, workingDirectory, {}});
-    }
-    void openUrl(const QUrl &url) override { requests.append({{}, {}, {}, url}); }
-    // File manager requests show up under the operation's name, so a stray one fails a comparison.
-    void revealFile(const QString &filePath) override {
-        requests.append({QStringLiteral("revealFile"), {filePath}, {}, {}});
-    }
-    void openFolder(const QString &folderPath) override {
-        requests.append({QStringLiteral("openFolder"), {folderPath}, {}, {}});
-    }
-
-    QList<Request> requests;
-};
+using Request = RecordingLauncher::Request;
 
 // Sets an environment variable for the life of the object.
 class ScopedVariable {
@@ -208,6 +180,8 @@ private Q_SLOTS:
     void initTestCase() {
         m_fakes = TestSandbox::makeFolder("terminals");
         makeExecutable(m_fakes + "/x-terminal-emulator");
+        // The terminal is looked up on the test's own PATH alone, not the sandbox's stand-in.
+        qunsetenv("TERMINAL");
         // No editors but the test's own: the system's data folders are left out.
         qputenv("XDG_DATA_DIRS", TestSandbox::makeFolder("system-data").toUtf8());
     }
@@ -223,7 +197,7 @@ private Q_SLOTS:
                  expectedLiveScript(directory.toUtf8(), 4242, ProcessManager::logFileURL(id).toUtf8()));
         QCOMPARE(modeOf(tailScript(id)), 0755);
         QCOMPARE(launcher.requests,
-                 QList<Request>({{m_fakes + "/x-terminal-emulator", {"-e", tailScript(id)}, {}, {}}}));
+                 QList<Request>({Request::start(m_fakes + "/x-terminal-emulator", {"-e", tailScript(id)})}));
     }
 
     void lastOutputOnlyWhenTheLogExists() {
@@ -240,8 +214,8 @@ private Q_SLOTS:
         QCOMPARE(TestSandbox::readFile(outputScript(id)),
                  expectedLastScript(directory.toUtf8(), ProcessManager::logFileURL(id).toUtf8()));
         QCOMPARE(modeOf(outputScript(id)), 0755);
-        QCOMPARE(launcher.requests,
-                 QList<Request>({{m_fakes + "/x-terminal-emulator", {"-e", outputScript(id)}, {}, {}}}));
+        QCOMPARE(launcher.requests, QList<Request>({Request::start(m_fakes + "/x-terminal-emulator",
+                                                                   {"-e", outputScript(id)})}));
 
         // Run for real: an empty log shows "(no output)"; the closing shell reads its input.
         path.reset();
@@ -370,8 +344,9 @@ private Q_SLOTS:
         }
         scriptArguments.replaceInStrings("<script>", tailScript(id));
         folderArguments.replaceInStrings("<dir>", directory);
-        QCOMPARE(launcher.requests, QList<Request>({{bin + '/' + chosen, scriptArguments, {}, {}},
-                                                    {bin + '/' + chosen, folderArguments, directory, {}}}));
+        QCOMPARE(launcher.requests,
+                 QList<Request>({Request::start(bin + '/' + chosen, scriptArguments),
+                                 Request::start(bin + '/' + chosen, folderArguments, directory)}));
     }
 
     void splitsExec_data() {
@@ -443,7 +418,7 @@ private Q_SLOTS:
             return;
         }
         command.replaceInStrings("<path>", project);
-        QCOMPARE(launcher.requests, QList<Request>({{command.first(), command.mid(1), {}, {}}}));
+        QCOMPARE(launcher.requests, QList<Request>({Request::start(command.first(), command.mid(1))}));
     }
 
     void installedEditors_data() {
@@ -494,7 +469,7 @@ private Q_SLOTS:
     void openInBrowser() {
         RecordingLauncher launcher;
         ProcessManager::openInBrowser(3000);
-        QCOMPARE(launcher.requests, QList<Request>({{{}, {}, {}, QUrl("http://localhost:3000")}}));
+        QCOMPARE(launcher.requests, QList<Request>({Request::openUrl(QUrl("http://localhost:3000"))}));
     }
 };
 

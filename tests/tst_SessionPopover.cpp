@@ -3,6 +3,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Platform/DesktopLauncher.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/ProcessManager.h"
 #include "Views/ContentView.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -431,7 +433,14 @@ private Q_SLOTS:
     void theTerminalGetsTheKeys() {
         const QString log = TestSandbox::makeFolder(QStringLiteral("terminal")) + QStringLiteral("/keys");
         qputenv("TOLVIN_KEY_LOG", QFile::encodeName(log));
+        // The system's launcher starts the test's own terminal.
+        const QByteArray refusingTerminal = qgetenv("TERMINAL");
         qputenv("TERMINAL", TOLVIN_KEY_WINDOW);
+        DesktopLauncher::setCurrent(nullptr);
+        const auto refuseAgain = qScopeGuard([&] {
+            TestSandbox::refuseDesktopPrograms();
+            qputenv("TERMINAL", refusingTerminal);
+        });
         // In a folder that exists, so that the terminal opens there.
         DevEnvironment api = m_app->addEnvironment(QStringLiteral("api"));
         api.workingDirectory = QDir::tempPath();
