@@ -435,6 +435,21 @@ private Q_SLOTS:
         QCOMPARE(m_panel.directory, inTyped ? project : QDir::homePath());
     }
 
+    // Text fields, the directory row, the editor picker and the folder menu stand in boxes of one height.
+    void everyFieldOfTheFormIsOneHeight() {
+        store()->addFolder({QUuid::createUuid(), QStringLiteral("Tools")});
+        QWidget *form = open(FormMode::create());
+        QVERIFY(form);
+        QList<int> heights;
+        for (const FormField *field : form->findChildren<FormField *>()) {
+            const QWidget *box = field->findChild<QWidget *>(QStringLiteral("formFieldBox"));
+            heights.append(box->sizeHint().height());
+            QCOMPARE(field->content()->height(), FormField::inputHeight());
+        }
+        QCOMPARE(heights.size(), 6);
+        QCOMPARE(heights, QList<int>(6, FormField::inputHeight() + 14));
+    }
+
     void cancelLeavesTheStoreAndItsFilesAlone() {
         DevEnvironment api;
         api.name = QStringLiteral("api");

@@ -14,6 +14,7 @@
 #include "Views/EnvironmentRowView.h"
 #include "Views/EnvironmentsListView.h"
 #include "Views/FolderRowView.h"
+#include "Views/Helpers/Capsule.h"
 #include "Views/Helpers/Fade.h"
 #include "Views/LazyRowStack.h"
 #include "Views/ListContentView.h"
@@ -678,7 +679,7 @@ private Q_SLOTS:
         sleeper.port = 3999;
         store()->add(sleeper);
         auto *toolbar = m_content->screenWidget()->findChild<ToolbarView *>(QStringLiteral("toolbar"));
-        auto *badge = toolbar->findChild<QLabel *>(QStringLiteral("runningBadge"));
+        auto *badge = toolbar->findChild<Capsule *>(QStringLiteral("runningBadge"));
         QVERIFY(!badge->isVisible());
 
         EnvironmentRowView *row = environmentRow(QStringLiteral("sleeper"));

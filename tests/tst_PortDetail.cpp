@@ -1,8 +1,11 @@
+#include "AnimationClock.h"
 #include "ListenerProcess.h"
 #include "SignalRecorder.h"
 #include "TestSandbox.h"
 
 #include "Services/PortScanner.h"
+#include "Views/Helpers/Capsule.h"
+#include "Views/Helpers/ScreenScrollArea.h"
 #include "Views/IconEditorView.h"
 #include "Views/PortCommandSection.h"
 #include "Views/PortDetailView.h"
@@ -11,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <csignal>
 #include <memory>
@@ -47,7 +51,7 @@ private Q_SLOTS:
         view.resize(340, 440);
         view.show();
         QCOMPARE(view.findChild<QLabel *>(QStringLiteral("portText"))->text(), QStringLiteral("Port 12345"));
-        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("typeBadge"))->text(), QStringLiteral("Database"));
+        QCOMPARE(view.findChild<Capsule *>(QStringLiteral("typeBadge"))->text(), QStringLiteral("Database"));
         QCOMPARE(cellValue(view, "Port"), QStringLiteral("12345"));
         QCOMPARE(cellValue(view, "PID"), QStringLiteral("1234567"));
         QCOMPARE(cellValue(view, "Address"), QStringLiteral("[::1]"));
@@ -103,6 +107,37 @@ private Q_SLOTS:
         QTest::mouseClick(section.findChild<QPushButton *>(QStringLiteral("copyCommandButton")),
                           Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), command);
+    }
+
+    // An expanded long command makes the screen scroll: the thin bar shows over the content's right edge,
+    // and the grid keeps its place and width.
+    void aLongCommandScrollsUnderTheThinBar() {
+        AnimationClock clock;
+        PortScanner scanner;
+        PortDetailView view(
+            entry(5432, 812, QStringLiteral("node ") + QStringLiteral("--flag value ").repeated(150)),
+            &scanner, [] {});
+        view.resize(340, 440);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto *grid = view.findChild<QWidget *>(QStringLiteral("portDetailGrid"));
+        const QRect gridBefore(grid->mapTo(&view, QPoint(0, 0)), grid->size());
+        auto *area = view.findChild<ScreenScrollArea *>();
+        QVERIFY(area);
+        QVERIFY(!area->overlayBar()->isVisible());
+        QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("showMoreButton")), Qt::LeftButton);
+        clock.step(300);
+        QTRY_VERIFY(area->overlayBar()->isVisible());
+        QCOMPARE(area->overlayBar()->width(), 6);
+        QCOMPARE(area->overlayBar()->geometry().right(), area->viewport()->geometry().right());
+        QCOMPARE(QRect(grid->mapTo(&view, QPoint(0, 0)), grid->size()), gridBefore);
+        for (const QScrollBar *bar : view.findChildren<QScrollBar *>())
+            QVERIFY(bar == area->overlayBar() || !bar->isVisible());
+        // The bar scrolls the content.
+        area->overlayBar()->setValue(area->overlayBar()->maximum());
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+        QVERIFY(grid->mapTo(&view, QPoint(0, 0)).y() < gridBefore.y());
     }
 
     void killsAndGoesBack_data() {

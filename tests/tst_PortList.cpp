@@ -7,6 +7,7 @@
 #include "App/Popover.h"
 #include "Services/FaviconService.h"
 #include "Services/PortScanner.h"
+#include "Views/Helpers/Capsule.h"
 #include "Views/Helpers/SearchBar.h"
 #include "Views/LazyRowStack.h"
 #include "Views/MainPopoverSizing.h"
@@ -66,7 +67,7 @@ bool scanToEnd(PortScanner &scanner) {
 }
 
 QString badge(const PortListView &view) {
-    return view.findChild<QLabel *>(QStringLiteral("portCount"))->text();
+    return view.findChild<Capsule *>(QStringLiteral("portCount"))->text();
 }
 
 bool shows(const QWidget *parent, const char *name) {

@@ -15,12 +15,15 @@
 #include "Views/FolderRowView.h"
 #include "Views/Helpers/ActionGridButton.h"
 #include "Views/Helpers/ActionRow.h"
+#include "Views/Helpers/Capsule.h"
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/DetailRow.h"
 #include "Views/Helpers/FormField.h"
 #include "Views/Helpers/HoverRow.h"
 #include "Views/Helpers/RowAction.h"
+#include "Views/Helpers/ScreenScrollArea.h"
 #include "Views/Helpers/SearchBar.h"
+#include "Views/Helpers/Symbol.h"
 #include "Views/Helpers/TabPickerView.h"
 #include "Views/LazyRowStack.h"
 #include "Views/MainPopoverSizing.h"
@@ -40,6 +43,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -506,7 +510,8 @@ private Q_SLOTS:
         port.user = QStringLiteral("service-account-for-the-build-farm");
         port.command = QStringLiteral("/usr/local/bin/node /home/dev/projects/api/node_modules/.bin/vite "
                                       "--port 54321 --host :: --config /home/dev/projects/api/vite.config.ts "
-                                      "--mode development --strictPort");
+                                      "--mode development --strictPort ") +
+                       QStringLiteral("--watch /home/dev/projects/api/src ").repeated(12);
         port.processType = ProcessType::Development;
         m_content->navigate(PopoverScreen::portDetail(port), false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
@@ -527,6 +532,10 @@ private Q_SLOTS:
             const QColor ink = inkOf(image, value, popover);
             QVERIFY2(isPrimaryInk(ink), qPrintable(described(ink)));
         }
+        // Expanded, the command makes the screen scroll under the thin bar.
+        screen->findChild<QPushButton *>(QStringLiteral("showMoreButton"))->click();
+        QTRY_VERIFY(screen->findChild<ScreenScrollArea *>()->overlayBar()->isVisible());
+        save(popover->grab().toImage(), QStringLiteral("port-detail-long-expanded"));
     }
 
     void rendersTheOpenMenus_data() {
@@ -740,6 +749,30 @@ private Q_SLOTS:
         layout->addWidget(new DetailRow(QStringLiteral("Port"), QStringLiteral("3000"), false));
         layout->addWidget(new FormField(QStringLiteral("Name"), QStringLiteral("tag"),
                                         new QLineEdit(QStringLiteral("api"))));
+        // Filled symbols at the sizes the screens use them, and the capsules.
+        auto *marks = new QHBoxLayout;
+        const QList<std::tuple<const char *, qreal, QColor>> symbols = {
+            {"xmark.circle.fill", 10, Colors::secondary()},
+            {"xmark.circle.fill", 11, Colors::red()},
+            {"exclamationmark.triangle.fill", 12, Colors::orange()},
+            {"checkmark.circle.fill", 14, Colors::green()},
+            {"pencil.circle.fill", 14, Colors::accent()}};
+        for (const auto &[name, size, color] : symbols) {
+            auto *mark = new QLabel;
+            mark->setPixmap(Symbol::pixmap(QLatin1String(name), size, color, sheet.devicePixelRatioF()));
+            marks->addWidget(mark);
+        }
+        const QList<std::tuple<QString, QColor, QColor>> capsules = {
+            {QStringLiteral("1"), Qt::white, Colors::green()},
+            {QStringLiteral("12"), Colors::secondary(), Colors::primaryAt(0.06)},
+            {QStringLiteral("Development"), Colors::green(), Colors::withOpacity(Colors::green(), 0.15)}};
+        for (const auto &[text, ink, fill] : capsules) {
+            auto *capsule = new Capsule(ink, fill);
+            capsule->setText(text);
+            marks->addWidget(capsule);
+        }
+        marks->addStretch(1);
+        layout->addLayout(marks);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));

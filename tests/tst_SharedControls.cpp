@@ -3,6 +3,7 @@
 
 #include "Views/Helpers/ActionGridButton.h"
 #include "Views/Helpers/ActionRow.h"
+#include "Views/Helpers/Capsule.h"
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/DetailRow.h"
 #include "Views/Helpers/Fade.h"
@@ -166,6 +167,8 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("cut");
         QTest::newRow("xmark") << "xmark.circle.fill" << QPointF(12, 4.5) << QPointF(12, 12);
         QTest::newRow("checkmark") << "checkmark.circle.fill" << QPointF(12, 4.5) << QPointF(10.5, 14.5);
+        QTest::newRow("warning") << "exclamationmark.triangle.fill" << QPointF(7, 19) << QPointF(12, 11);
+        QTest::newRow("pencil") << "pencil.circle.fill" << QPointF(12, 3.5) << QPointF(12, 12);
     }
 
     void filledCircleSymbolsHaveTheirMarkCutOut() {
@@ -178,6 +181,78 @@ private Q_SLOTS:
         };
         QVERIFY2(alphaAt(solid) > 200, qPrintable(QString::number(alphaAt(solid))));
         QVERIFY2(alphaAt(cut) < 60, qPrintable(QString::number(alphaAt(cut))));
+    }
+
+    // At the size of a small text the mark still reads: a clear cross through a solid disc, not a
+    // smudge of half-covered pixels.
+    void smallFilledCircleShowsItsMarkClearly_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qreal>("size");
+        QTest::newRow("search clear, 10") << "xmark.circle.fill" << 10.0;
+        QTest::newRow("kill, 11") << "xmark.circle.fill" << 11.0;
+        QTest::newRow("fetch, 14") << "checkmark.circle.fill" << 14.0;
+    }
+
+    void smallFilledCircleShowsItsMarkClearly() {
+        QFETCH(QString, name);
+        QFETCH(qreal, size);
+        const QImage image = Symbol::pixmap(name, size, Qt::white).toImage();
+        const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+        // Within the inner part of the disc, the mark's pixels are clear and the rest solid.
+        const qreal inner = image.width() * 0.3;
+        int clear = 0;
+        int solid = 0;
+        int inside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() > inner)
+                    continue;
+                ++inside;
+                const int alpha = image.pixelColor(x, y).alpha();
+                clear += alpha < 90;
+                solid += alpha > 200;
+            }
+        }
+        const QString counts = QStringLiteral("%1 clear, %2 solid of %3").arg(clear).arg(solid).arg(inside);
+        QVERIFY2(clear >= 8, qPrintable(counts));
+        QVERIFY2(solid * 4 >= inside, qPrintable(counts));
+        // No more pixels half way than clear ones: the mark's lines are wide enough to read.
+        QVERIFY2(inside - clear - solid <= clear, qPrintable(counts));
+    }
+
+    void capsuleIsRoundedByHalfItsHeight_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one digit") << "1";
+        QTest::newRow("two digits") << "12";
+        QTest::newRow("process type") << "Development";
+    }
+
+    // 9-pixel bold text padded 5 and 1, on a shape whose ends are half circles: every pixel well inside
+    // the ideal capsule is covered, every pixel well outside it (the corners) is clear.
+    void capsuleIsRoundedByHalfItsHeight() {
+        QFETCH(QString, text);
+        Capsule capsule(Qt::white, QColor(0, 160, 0));
+        capsule.setText(text);
+        const QFontMetrics metrics(Fonts::system(9, QFont::Bold));
+        QCOMPARE(capsule.sizeHint(), QSize(metrics.horizontalAdvance(text) + 10, metrics.height() + 2));
+        capsule.resize(capsule.sizeHint());
+        QImage image(capsule.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        capsule.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const qreal radius = image.height() / 2.0;
+        const QLineF spine(radius, radius, image.width() - radius, radius);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPointF point(x + 0.5, y + 0.5);
+                const qreal along = qBound(spine.x1(), point.x(), spine.x2());
+                const qreal distance = QLineF(point, QPointF(along, radius)).length();
+                const int alpha = image.pixelColor(x, y).alpha();
+                if (distance < radius - 1)
+                    QVERIFY2(alpha > 200, qPrintable(QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(alpha)));
+                else if (distance > radius + 0.75)
+                    QVERIFY2(alpha < 40, qPrintable(QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(alpha)));
+            }
+        }
     }
 
     void labelTakesItsColourWhereverItSits_data() {

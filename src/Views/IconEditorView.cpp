@@ -297,8 +297,8 @@ void IconEditorView::paintIconButton(QPainter &painter, const QSize &size, qreal
     const qreal scale = m_badgeScale.currentValue().toReal();
     if (scale <= 0.01)
         return;
-    // The badge: a white pencil on an accent circle, its top-right corner 3 right of and 3 above the
-    // box's, growing about its centre and fading in.
+    // The badge: a white disc with the pencil cut out of it, on an accent circle that shows through the
+    // pencil; its top-right corner 3 right of and 3 above the box's, growing about its centre and fading in.
     const qreal circle = m_style.badgeCircle;
     const QPointF centre(box.right() + badgeOffset - circle / 2, box.top() - badgeOffset + circle / 2);
     painter.save();
@@ -308,7 +308,7 @@ void IconEditorView::paintIconButton(QPainter &painter, const QSize &size, qreal
     painter.setPen(Qt::NoPen);
     painter.setBrush(Colors::accent());
     painter.drawEllipse(QRectF(-circle / 2, -circle / 2, circle, circle));
-    const QPixmap pencil = Symbol::pixmap(QStringLiteral("pencil.circle.fill"), m_style.badgeSymbolSize * 0.6,
+    const QPixmap pencil = Symbol::pixmap(QStringLiteral("pencil.circle.fill"), m_style.badgeSymbolSize,
                                           Qt::white, devicePixelRatio);
     const QSizeF pencilSize = pencil.deviceIndependentSize();
     painter.drawPixmap(QPointF(-pencilSize.width() / 2, -pencilSize.height() / 2), pencil);

@@ -1,11 +1,11 @@
 #include "PortActionBar.h"
 
+#include "Helpers/Capsule.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/Symbol.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -29,7 +29,7 @@ PortActionBar::PortActionBar(bool hideSystem, int portCount, bool isScanning,
     , m_portCount(portCount)
     , m_isScanning(isScanning)
     , m_systemToggle(new QPushButton(QStringLiteral("System"), this))
-    , m_countBadge(new QLabel(this))
+    , m_countBadge(new Capsule(Colors::secondary(), Colors::primaryAt(0.06), this))
     , m_refresh(new QToolButton(this)) {
     setObjectName(QStringLiteral("portActionBar"));
     m_systemToggle->setObjectName(QStringLiteral("systemToggle"));
@@ -41,10 +41,6 @@ PortActionBar::PortActionBar(bool hideSystem, int portCount, bool isScanning,
             [this, setHideSystem = std::move(setHideSystem)] { setHideSystem(!m_hideSystem); });
 
     m_countBadge->setObjectName(QStringLiteral("portCount"));
-    m_countBadge->setFont(Fonts::system(9, QFont::Bold));
-    m_countBadge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; padding: 1px 5px; "
-                                               "border-radius: 6px; }")
-                                    .arg(rgba(Colors::secondary()), rgba(Colors::primaryAt(0.06))));
 
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     m_refresh->setText(QStringLiteral("Refresh"));

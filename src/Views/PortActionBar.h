@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class QLabel;
+class Capsule;
 class QPushButton;
 class QToolButton;
 
@@ -28,6 +28,6 @@ private:
     int m_portCount;
     bool m_isScanning;
     QPushButton *m_systemToggle;
-    QLabel *m_countBadge;
+    Capsule *m_countBadge;
     QToolButton *m_refresh;
 };

@@ -2,9 +2,11 @@
 
 #include "Helpers/ActionRow.h"
 #include "Helpers/BackButton.h"
+#include "Helpers/Capsule.h"
 #include "Helpers/Colors.h"
 #include "Helpers/ElidedLabel.h"
 #include "Helpers/Fonts.h"
+#include "Helpers/ScreenScrollArea.h"
 #include "Helpers/SelectableLine.h"
 #include "Helpers/TextLabel.h"
 #include "IconEditorView.h"
@@ -19,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,13 +85,7 @@ PortDetailView::PortDetailView(const PortInfo &portInfo, PortScanner *portScanne
     stack->addLayout(actions);
     stack->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    auto *scroll = new ScreenScrollArea(content, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,12 +119,9 @@ QWidget *PortDetailView::buildHeader() {
                                    Fonts::monospaced(11), Colors::secondary(), header);
     port->setObjectName(QStringLiteral("portText"));
     const QColor tint = ProcessIconView::color(m_portInfo.processType);
-    auto *badge =
-        TextLabel::create(toRaw(m_portInfo.processType), Fonts::system(9, QFont::Bold), tint, header);
+    auto *badge = new Capsule(tint, Colors::withOpacity(tint, 0.15), header);
     badge->setObjectName(QStringLiteral("typeBadge"));
-    badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; padding: 1px 5px; border-radius: 6px; }")
-            .arg(tint.name(QColor::HexArgb), Colors::withOpacity(tint, 0.15).name(QColor::HexArgb)));
+    badge->setText(toRaw(m_portInfo.processType));
     auto *portRow = new QHBoxLayout;
     portRow->setSpacing(6);
     portRow->addWidget(port);

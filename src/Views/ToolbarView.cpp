@@ -1,5 +1,6 @@
 #include "ToolbarView.h"
 
+#include "Helpers/Capsule.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/NoHighlightButtonStyle.h"
@@ -32,7 +33,7 @@ QPushButton *iconButton(const char *name, const QString &title, const QString &s
 ToolbarView::ToolbarView(std::function<void()> onAdd, std::function<void()> onAddFolder,
                          std::function<void()> onSettings, int runningCount, QWidget *parent)
     : QWidget(parent)
-    , m_badge(new QLabel(this)) {
+    , m_badge(new Capsule(Qt::white, Colors::green(), this)) {
     setObjectName(QStringLiteral("toolbar"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
@@ -47,12 +48,6 @@ ToolbarView::ToolbarView(std::function<void()> onAdd, std::function<void()> onAd
     title->setFont(titleFont);
     Colors::setTextColor(title, Colors::secondary());
     m_badge->setObjectName(QStringLiteral("runningBadge"));
-    m_badge->setFont(Fonts::system(9, QFont::Bold));
-    const int badgeHeight = m_badge->fontMetrics().height() + 2;
-    m_badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: %2px; "
-                                          "padding: 1px 5px; }")
-                               .arg(Colors::green().name())
-                               .arg(badgeHeight / 2));
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(4);
     titleLine->addWidget(title);

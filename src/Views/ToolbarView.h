@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class QLabel;
+class Capsule;
 
 // The list screen's top bar: the settings button at the left, the title with the number of running
 // environments in the middle, and the folders and add buttons at the right when their callbacks are set
@@ -21,6 +21,6 @@ public:
     void setRunningCount(int runningCount);
 
 private:
-    QLabel *m_badge;
+    Capsule *m_badge;
     int m_runningCount = 0;
 };

@@ -28,7 +28,21 @@ protected:
     }
 };
 
+// The height of a frameless text field in the given font.
+int textFieldHeight(const QFont &font) {
+    QLineEdit probe;
+    probe.setFrame(false);
+    probe.setFont(font);
+    return probe.sizeHint().height();
+}
+
 } // namespace
+
+int FormField::inputHeight() {
+    static const int height =
+        qMax(textFieldHeight(Fonts::system(13)), textFieldHeight(Fonts::monospaced(13)));
+    return height;
+}
 
 FormField::FormField(const QString &label, const QString &icon, QWidget *content, QWidget *parent)
     : QWidget(parent)
@@ -56,6 +70,8 @@ FormField::FormField(const QString &label, const QString &icon, QWidget *content
         fieldPalette.setColor(QPalette::Base, Qt::transparent);
         field->setPalette(fieldPalette);
     }
+    // One height for every input, so that the fields of a form line up whatever their control.
+    content->setFixedHeight(inputHeight());
     auto *box = new FieldBox(this);
     box->setObjectName(QStringLiteral("formFieldBox"));
     auto *boxLayout = new QHBoxLayout(box);

@@ -11,6 +11,9 @@ class FormField : public QWidget {
 public:
     FormField(const QString &label, const QString &icon, QWidget *content, QWidget *parent = nullptr);
 
+    // The height of every input inside a field's box: that of a text field.
+    static int inputHeight();
+
     QString label() const { return m_label; }
     QWidget *content() const { return m_content; }
 
