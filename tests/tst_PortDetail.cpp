@@ -6,6 +6,7 @@
 #include "Services/PortScanner.h"
 #include "Views/Helpers/Capsule.h"
 #include "Views/Helpers/ScreenScrollArea.h"
+#include "Views/Helpers/UserTextLabel.h"
 #include "Views/IconEditorView.h"
 #include "Views/PortCommandSection.h"
 #include "Views/PortDetailView.h"
@@ -103,7 +104,10 @@ private Q_SLOTS:
         section.resize(300, 200);
         section.show();
         QVERIFY(!section.isExpanded());
-        QVERIFY(section.findChild<QLabel *>(QStringLiteral("commandText"))->text().size() < command.size());
+        const QStringList shown =
+            section.findChild<UserTextLabel *>(QStringLiteral("commandText"))->shownLines();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.join(QString()).size() < command.size());
         QTest::mouseClick(section.findChild<QPushButton *>(QStringLiteral("copyCommandButton")),
                           Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), command);

@@ -25,6 +25,7 @@
 #include "Views/Helpers/SearchBar.h"
 #include "Views/Helpers/Symbol.h"
 #include "Views/Helpers/TabPickerView.h"
+#include "Views/Helpers/UserTextLabel.h"
 #include "Views/LazyRowStack.h"
 #include "Views/MainPopoverSizing.h"
 #include "Views/PortListView.h"
@@ -32,10 +33,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -526,9 +529,11 @@ private Q_SLOTS:
             inkOf(image, screen->findChild<QLabel *>(QStringLiteral("commandText")), popover);
         QVERIFY2(isPrimaryInk(command), qPrintable(described(command)));
         for (const char *cell : {"gridCellAddress", "gridCellUser"}) {
-            auto *value = screen->findChild<QWidget *>(QLatin1String(cell))->findChild<QLabel *>("value");
-            QVERIFY(value->text().endsWith(QChar(0x2026)));
-            QVERIFY(value->fontMetrics().horizontalAdvance(value->text()) <= value->width());
+            auto *value =
+                screen->findChild<QWidget *>(QLatin1String(cell))->findChild<UserTextLabel *>("value");
+            QCOMPARE(value->shownLines().size(), 1);
+            QVERIFY(value->shownLines().first().endsWith(QChar(0x2026)));
+            QVERIFY(value->fontMetrics().horizontalAdvance(value->shownLines().first()) <= value->width());
             const QColor ink = inkOf(image, value, popover);
             QVERIFY2(isPrimaryInk(ink), qPrintable(described(ink)));
         }
@@ -536,6 +541,115 @@ private Q_SLOTS:
         screen->findChild<QPushButton *>(QStringLiteral("showMoreButton"))->click();
         QTRY_VERIFY(screen->findChild<ScreenScrollArea *>()->overlayBar()->isVisible());
         save(popover->grab().toImage(), QStringLiteral("port-detail-long-expanded"));
+    }
+
+    void keepsLongUserTextInsideThePopover_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("long-list") << "list";
+        QTest::newRow("long-detail") << "detail";
+        QTest::newRow("long-detail-alert") << "detail-alert";
+        QTest::newRow("long-form") << "form";
+        QTest::newRow("long-folder-form") << "folder-form";
+        QTest::newRow("long-folders-list") << "folders-list";
+        QTest::newRow("long-port-detail") << "port-detail";
+    }
+
+    // Names, commands, directories and folder names of 300 characters without a space: every screen
+    // stays 340 wide with everything on it inside that width, and the texts are wrapped or cut.
+    void keepsLongUserTextInsideThePopover() {
+        QFETCH(QString, screen);
+        const QString unbroken =
+            QStringLiteral("acmestorefrontfrontenddevserverstaging").repeated(8).left(300);
+        QWidget *popover = m_delegate->popover();
+        popover->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        EnvironmentStore *store = m_delegate->environmentStore();
+        const EnvironmentFolder folder{QUuid::createUuid(), QStringLiteral("folder") + unbroken};
+        store->addFolder(folder);
+        DevEnvironment top;
+        top.name = unbroken;
+        top.command = QStringLiteral("/usr/bin/") + unbroken;
+        top.workingDirectory = QStringLiteral("/home/dev/") + unbroken;
+        top.ide = IDEType::VSCode;
+        top.port = 3000;
+        store->add(top);
+        store->setRunning(top.id, qint32(QCoreApplication::applicationPid()));
+        DevEnvironment member = top;
+        member.id = QUuid::createUuid();
+        member.name = QStringLiteral("member") + unbroken;
+        member.folderId = folder.id;
+        store->add(member);
+        PortInfo port;
+        port.port = 3000;
+        port.pid = 812;
+        port.fd = QStringLiteral("7u");
+        port.processName = unbroken;
+        port.user = unbroken;
+        port.command = QStringLiteral("/usr/bin/") + unbroken;
+
+        if (screen == "list") {
+            m_content->toggleExpand(folder.id);
+        } else if (screen.startsWith("detail")) {
+            m_content->navigate(PopoverScreen::detail(top), false);
+        } else if (screen == "form") {
+            m_content->navigate(PopoverScreen::form(FormMode::edit(member)), false);
+        } else if (screen == "folder-form") {
+            m_content->navigate(PopoverScreen::folderForm(FolderFormMode::edit(folder)), false);
+        } else if (screen == "folders-list") {
+            m_content->navigate(PopoverScreen::foldersList(), false);
+        } else {
+            m_content->navigate(PopoverScreen::portDetail(port), false);
+        }
+        QTRY_COMPARE(m_content->slideOffset(), 0.0);
+        QWidget *shown = m_content->screenWidget();
+        if (screen == "list") {
+            auto *list = m_content->findChild<EnvironmentsListView *>();
+            QVERIFY(list);
+            QTRY_COMPARE(list->findChildren<EnvironmentRowView *>().size(), 2);
+            QVERIFY(rowsSettled(list->rows()));
+        }
+        if (screen == "detail-alert") {
+            shown->findChild<QAbstractButton *>(QStringLiteral("deleteButton"))->click();
+            QTRY_VERIFY(shown->findChild<QWidget *>(QStringLiteral("alertTitle"))->isVisible());
+        }
+        QCoreApplication::processEvents();
+        save(popover->grab().toImage(), QString::fromLatin1(QTest::currentDataTag()));
+
+        QCOMPARE(popover->width(), 340);
+        QCOMPARE(shown->width(), 340);
+        for (const QWidget *child : shown->findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(shown) || child->isWindow())
+                continue;
+            const QRect place(child->mapTo(shown, QPoint(0, 0)), child->size());
+            QVERIFY2(place.left() >= 0 && place.right() < 340,
+                     qPrintable(
+                         QStringLiteral("%1 %2 at %3..%4")
+                             .arg(QString::fromLatin1(child->metaObject()->className()), child->objectName())
+                             .arg(place.left())
+                             .arg(place.right())));
+        }
+        int longTexts = 0;
+        for (const UserTextLabel *label : shown->findChildren<UserTextLabel *>()) {
+            if (!label->isVisibleTo(shown) || !label->text().contains(unbroken.left(40)))
+                continue;
+            ++longTexts;
+            const QStringList lines = label->shownLines();
+            QVERIFY2(lines.size() > 1 || lines.first().endsWith(QChar(0x2026)),
+                     qPrintable(label->objectName()));
+            for (const QString &line : lines)
+                QVERIFY(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width());
+        }
+        QVERIFY(longTexts >= (screen == "folder-form" ? 0 : 1));
+
+        // Copying still takes the whole text.
+        if (screen == "detail") {
+            shown->findChild<QAbstractButton *>(QStringLiteral("copyPathCell"))->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), top.workingDirectory);
+        } else if (screen == "port-detail") {
+            shown->findChild<QAbstractButton *>(QStringLiteral("copyCommandButton"))->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), port.command);
+        }
+        store->setStopped(top.id);
     }
 
     void rendersTheOpenMenus_data() {

@@ -14,18 +14,20 @@
 #include "Views/Helpers/NoHighlightButtonStyle.h"
 #include "Views/Helpers/RowAction.h"
 #include "Views/Helpers/SearchBar.h"
-#include "Views/Helpers/SelectableLine.h"
 #include "Views/Helpers/Symbol.h"
 #include "Views/Helpers/TabPickerView.h"
+#include "Views/Helpers/UserTextLabel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,13 +305,24 @@ private Q_SLOTS:
         QTest::newRow("at the end") << "Tools&";
         QTest::newRow("doubled") << "R&&D";
         QTest::newRow("none") << "Tools";
+        QTest::newRow("long, with one") << QStringLiteral("R&D_") + QString(300, u'x');
     }
 
+    // A menu item shows the name as written, cut with an ellipsis when it would widen the menu past the
+    // popover.
     void menuItemTextsShowAmpersands() {
         QFETCH(QString, name);
-        QAction item(Menus::itemText(name));
-        QCOMPARE(item.iconText(), name);
-        QVERIFY(QKeySequence::mnemonic(item.text()).isEmpty());
+        QMenu menu;
+        QAction *item = menu.addAction(Menus::itemText(name, menu.font()));
+        const QString shown = item->iconText();
+        if (QFontMetrics(menu.font()).horizontalAdvance(name) <= 260) {
+            QCOMPARE(shown, name);
+        } else {
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            QVERIFY(name.startsWith(shown.chopped(1)));
+            QVERIFY(menu.sizeHint().width() <= 340);
+        }
+        QVERIFY(QKeySequence::mnemonic(item->text()).isEmpty());
     }
 
     // Ours and the edit menu Qt makes for a text field alike.
@@ -329,29 +342,86 @@ private Q_SLOTS:
         }
     }
 
-    // A long value shows what fits and an ellipsis; the whole value stays with the label.
-    void selectableLineIsCutWithAnEllipsis_data() {
+    // User text never asks for more width than it gets: it wraps between words, or anywhere in a word
+    // longer than a line, up to its lines, and the last line shown ends with an ellipsis.
+    void userTextWrapsOrIsCutInItsWidth_data() {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maximumLines");
+        QTest::addColumn<int>("lines");
         QTest::addColumn<bool>("cut");
-        QTest::newRow("fits") << "[::1]" << false;
-        QTest::newRow("long address") << "[2001:0db8:85a3:0000:0000:8a2e:0370:7334]" << true;
+        const QString unbroken = QStringLiteral("acme_storefront_frontend_dev_server_staging_").repeated(7);
+        QTest::newRow("fits") << "[::1]" << 1 << 1 << false;
+        QTest::newRow("long address, one line")
+            << "[2001:0db8:85a3:0000:0000:8a2e:0370:7334]" << 1 << 1 << true;
+        QTest::newRow("unbroken, one line") << unbroken << 1 << 1 << true;
+        QTest::newRow("unbroken, two lines") << unbroken << 2 << 2 << true;
+        QTest::newRow("unbroken, all lines") << unbroken << 0 << -1 << false;
+        QTest::newRow("words, all lines")
+            << QStringLiteral("word ").repeated(40).trimmed() << 0 << -1 << false;
     }
 
-    void selectableLineIsCutWithAnEllipsis() {
+    void userTextWrapsOrIsCutInItsWidth() {
         QFETCH(QString, text);
+        QFETCH(int, maximumLines);
+        QFETCH(int, lines);
         QFETCH(bool, cut);
-        auto *line = new SelectableLine(text, Fonts::monospaced(12), Colors::primary());
-        const auto panel = panelWith(line, 160);
+        auto *label = new UserTextLabel(Fonts::monospaced(12), Colors::primary(), maximumLines);
+        label->setText(text);
+        QCOMPARE(label->minimumSizeHint().width(), 0);
+        const auto panel = panelWith(label, 160);
+        qobject_cast<QVBoxLayout *>(panel->layout())->addStretch(1);
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-        QCOMPARE(line->fullText(), text);
-        QVERIFY(line->textInteractionFlags() & Qt::TextSelectableByMouse);
-        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width());
+        QCOMPARE(panel->width(), 160);
+        const QStringList shown = label->shownLines();
+        if (lines > 0)
+            QCOMPARE(shown.size(), lines);
+        else
+            QVERIFY(shown.size() > 2);
+        QCOMPARE(label->height(), label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                             : label->fontMetrics().height());
+        QCOMPARE(label->height(),
+                 label->fontMetrics().height() + int(shown.size() - 1) * label->fontMetrics().lineSpacing());
+        // A space where a line breaks may hang past the edge, as it draws nothing.
+        for (const QString &line : shown)
+            QVERIFY2(label->fontMetrics().horizontalAdvance(line.endsWith(u' ') ? line.chopped(1) : line) <=
+                         label->contentsRect().width(),
+                     qPrintable(line));
+        QCOMPARE(label->text(), text);
+        const QString joined = shown.join(QString());
         if (cut) {
-            QVERIFY(line->text().endsWith(QChar(0x2026)));
-            QVERIFY(text.startsWith(line->text().chopped(1)));
+            QVERIFY(joined.endsWith(QChar(0x2026)));
+            QVERIFY(text.startsWith(joined.chopped(1)));
         } else {
-            QCOMPARE(line->text(), text);
+            QCOMPARE(joined, text);
         }
+        // Words stay whole where the text has spaces.
+        if (text.contains(u' ')) {
+            for (const QString &line : shown.mid(0, shown.size() - 1))
+                QVERIFY2(line.endsWith(u' '), qPrintable(line));
+        }
+    }
+
+    // A selection that runs past the ellipsis takes the rest of the text, and copying puts it on the
+    // clipboard whole.
+    void userTextSelectionCopiesTheWholeText() {
+        const QString text = QStringLiteral("/home/dev/projects/") + QString(200, u'x');
+        auto *label = new UserTextLabel(Fonts::monospaced(12), Colors::primary(), 2);
+        label->setText(text);
+        label->setSelectable(true);
+        const auto panel = panelWith(label, 160);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QVERIFY(label->shownLines().last().endsWith(QChar(0x2026)));
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(0, 2));
+        QTest::mouseMove(label, QPoint(label->width() - 1, label->height() - 2));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, label->height() - 2));
+        QCOMPARE(label->selectedText(), text);
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        // A selection inside the first line takes just that part.
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(0, 2));
+        QTest::mouseRelease(label, Qt::LeftButton, {},
+                            QPoint(label->fontMetrics().horizontalAdvance("/home"), 2));
+        QCOMPARE(label->selectedText(), QStringLiteral("/home"));
     }
 
     void fadeOutShowsAPictureThatFadesThenGoes() {
@@ -577,16 +647,22 @@ private Q_SLOTS:
     }
 
     void detailRowValueIsSelectableAndCutAfterTwoLines() {
-        DetailRow row(QStringLiteral("Directory"), QStringLiteral("word ").repeated(60), true);
-        auto *value = row.findChild<QLabel *>(QStringLiteral("detailValue"));
-        auto *label = row.findChild<QLabel *>(QStringLiteral("detailLabel"));
-        QVERIFY(value->textInteractionFlags() & Qt::TextSelectableByMouse);
+        auto *row = new DetailRow(QStringLiteral("Directory"), QStringLiteral("word ").repeated(60), true);
+        const auto panel = panelWith(row);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        auto *value = row->findChild<UserTextLabel *>(QStringLiteral("detailValue"));
+        auto *label = row->findChild<QLabel *>(QStringLiteral("detailLabel"));
+        QTest::mousePress(value, Qt::LeftButton, {}, QPoint(0, 2));
+        QTest::mouseRelease(value, Qt::LeftButton, {}, QPoint(value->width() - 1, value->height() - 2));
+        QCOMPARE(value->selectedText(), value->text());
         QVERIFY(!(label->textInteractionFlags() & Qt::TextSelectableByMouse));
         const QFontMetrics valueMetrics(value->font());
         QCOMPARE(valueMetrics.horizontalAdvance(QStringLiteral("iiii")),
                  valueMetrics.horizontalAdvance(QStringLiteral("MMMM")));
-        QCOMPARE(value->maximumHeight(), 2 * QFontMetrics(value->font()).lineSpacing());
-        row.setMonospaced(false);
+        QCOMPARE(value->shownLines().size(), 2);
+        QVERIFY(value->shownLines().last().endsWith(QChar(0x2026)));
+        QCOMPARE(value->height(), valueMetrics.height() + valueMetrics.lineSpacing());
+        row->setMonospaced(false);
         QCOMPARE(value->font().family(), label->font().family());
         QCOMPARE(value->font().pixelSize(), 11);
     }

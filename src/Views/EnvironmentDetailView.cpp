@@ -7,13 +7,13 @@
 #include "Helpers/BackButton.h"
 #include "Helpers/Colors.h"
 #include "Helpers/DetailRow.h"
-#include "Helpers/ElidedLabel.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
 #include "Helpers/ScreenScrollArea.h"
 #include "Helpers/Symbol.h"
 #include "Helpers/TextLabel.h"
+#include "Helpers/UserTextLabel.h"
 #include "IconEditorView.h"
 #include "Models/IDEType.h"
 #include "Platform/DesktopLauncher.h"
@@ -138,10 +138,9 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     m_iconEditor = new IconEditorView(QStringLiteral("env_") + m_environment.name, iconStyle, this);
     top->addWidget(m_iconEditor->iconButton(), 0, Qt::AlignHCenter);
     top->addWidget(m_iconEditor->editor(), 0, Qt::AlignHCenter);
-    m_name = TextLabel::create(QString(), Fonts::system(15, QFont::DemiBold), Colors::primary());
+    m_name = new UserTextLabel(Fonts::system(15, QFont::DemiBold), Colors::primary(), 0);
     m_name->setObjectName(QStringLiteral("detailName"));
     m_name->setAlignment(Qt::AlignHCenter);
-    m_name->setWordWrap(true);
     top->addWidget(m_name);
     auto *status = new QHBoxLayout;
     status->setSpacing(4);
@@ -339,7 +338,7 @@ QWidget *EnvironmentDetailView::tunnelSection(qint64 port) {
         auto *row = tunnelRowLayout(button, 8);
         if (state.provider)
             row->addWidget(symbolLabel(iconName(*state.provider), 12, Colors::blue()));
-        auto *url = new ElidedLabel(Fonts::monospaced(11), Colors::primary());
+        auto *url = new UserTextLabel(Fonts::monospaced(11), Colors::primary(), 1);
         url->setObjectName(QStringLiteral("tunnelURL"));
         url->setText(state.url);
         url->setElideMode(Qt::ElideMiddle);
@@ -360,11 +359,9 @@ QWidget *EnvironmentDetailView::tunnelSection(qint64 port) {
         error->setObjectName(QStringLiteral("tunnelError"));
         auto *row = tunnelRowLayout(error, 6);
         row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 12, Colors::orange()));
-        QLabel *message = TextLabel::create(state.message, Fonts::system(11), Colors::secondary());
+        auto *message = new UserTextLabel(Fonts::system(11), Colors::secondary(), 2);
         message->setObjectName(QStringLiteral("tunnelErrorMessage"));
-        message->setWordWrap(true);
-        // At most two lines.
-        message->setMaximumHeight(2 * QFontMetrics(message->font()).lineSpacing());
+        message->setText(state.message);
         row->addWidget(message, 1);
         return error;
     }

@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QVBoxLayout;
 class TunnelManager;
+class UserTextLabel;
 
 // The screen of one environment: its icon, name, state and details; Run or Stop with the tunnel sharing
 // section; a grid of actions (terminal, last output, editor, file manager, copy path, browser, the
@@ -58,7 +59,7 @@ private:
     bool m_showURLCopied = false;
 
     IconEditorView *m_iconEditor = nullptr;
-    QLabel *m_name = nullptr;
+    UserTextLabel *m_name = nullptr;
     QLabel *m_statusDot = nullptr;
     QLabel *m_statusText = nullptr;
     QVBoxLayout *m_content = nullptr;

@@ -9,6 +9,7 @@
 #include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/UserTextLabel.h"
 #include "Services/EnvironmentStore.h"
 
 #include <QFileDialog>
@@ -151,11 +152,8 @@ QWidget *EnvironmentFormView::folderMenuButton() {
     m_folderButton->setFocusPolicy(Qt::NoFocus);
     m_folderButton->setCursor(Qt::PointingHandCursor);
     m_folderButton->setFlat(true);
-    auto *text = new QLabel(m_folderButton);
+    auto *text = new UserTextLabel(Fonts::system(13), Colors::secondary(), 1, m_folderButton);
     text->setObjectName(QStringLiteral("folderMenuText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(Fonts::system(13));
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *chevron = new QLabel(m_folderButton);
     chevron->setPixmap(Symbol::pixmap(QStringLiteral("chevron.up.chevron.down"), 10, Colors::secondary(),
                                       devicePixelRatioF()));
@@ -256,7 +254,7 @@ void EnvironmentFormView::refreshFolders() {
         none->setIcon(check);
     m_folderMenu->addSeparator();
     for (const EnvironmentFolder &folder : folders) {
-        QAction *item = m_folderMenu->addAction(Menus::itemText(folder.name), this,
+        QAction *item = m_folderMenu->addAction(Menus::itemText(folder.name, m_folderMenu->font()), this,
                                                 [this, id = folder.id] { setFolderId(id); });
         if (m_folderId == folder.id)
             item->setIcon(check);

@@ -2,12 +2,12 @@
 
 #include "EnvironmentActions.h"
 #include "Helpers/Colors.h"
-#include "Helpers/ElidedLabel.h"
 #include "Helpers/Fade.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/RowAction.h"
 #include "Helpers/RowIcon.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/UserTextLabel.h"
 #include "Platform/DesktopLauncher.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/FaviconService.h"
@@ -38,8 +38,8 @@ EnvironmentRowView::EnvironmentRowView(const DevEnvironment &environment, bool c
     , m_store(store)
     , m_tunnelManager(tunnelManager)
     , m_icon(new QLabel(this))
-    , m_command(new ElidedLabel(compact ? Fonts::monospaced(13) : Fonts::monospaced(11),
-                                compact ? Colors::primary() : Colors::secondary(), this))
+    , m_command(new UserTextLabel(compact ? Fonts::monospaced(13) : Fonts::monospaced(11),
+                                  compact ? Colors::primary() : Colors::secondary(), 1, this))
     , m_status(new QWidget(this))
     , m_linkMark(symbolLabel(QStringLiteral("link"), 8, Colors::blue(), m_status))
     , m_chevron(symbolLabel(QStringLiteral("chevron.right"), 10,
@@ -53,7 +53,7 @@ EnvironmentRowView::EnvironmentRowView(const DevEnvironment &environment, bool c
     texts->setSpacing(2);
     texts->addStretch(1);
     if (!compact) {
-        m_name = new ElidedLabel(Fonts::system(13, QFont::Medium), Colors::primary(), this);
+        m_name = new UserTextLabel(Fonts::system(13, QFont::Medium), Colors::primary(), 1, this);
         m_name->setObjectName(QStringLiteral("nameText"));
         texts->addWidget(m_name);
     }

@@ -8,7 +8,7 @@
 class EnvironmentStore;
 class QLabel;
 class TunnelManager;
-class ElidedLabel;
+class UserTextLabel;
 
 // One environment of the environments list: its icon, name and command, and whether it runs (with a
 // mark while its tunnel is active). While the pointer is over it, a bar of small buttons takes the place
@@ -55,8 +55,8 @@ private:
     bool m_tunnelActive = false;
 
     QLabel *m_icon;
-    ElidedLabel *m_name = nullptr;
-    ElidedLabel *m_command;
+    UserTextLabel *m_name = nullptr;
+    UserTextLabel *m_command;
     QWidget *m_status;
     QLabel *m_linkMark;
     QLabel *m_chevron;

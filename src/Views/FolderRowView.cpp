@@ -1,12 +1,12 @@
 #include "FolderRowView.h"
 
 #include "Helpers/Colors.h"
-#include "Helpers/ElidedLabel.h"
 #include "Helpers/Fade.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/RowAction.h"
 #include "Helpers/RowIcon.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/UserTextLabel.h"
 #include "Models/UuidString.h"
 #include "Services/FaviconService.h"
 #include "TapToggleModifier.h"
@@ -22,7 +22,7 @@ FolderRowView::FolderRowView(const State &state, std::function<void()> onToggle,
     , m_onToggle(std::move(onToggle))
     , m_onAddEnv(std::move(onAddEnv))
     , m_icon(new QLabel(this))
-    , m_name(new ElidedLabel(Fonts::system(13, QFont::Medium), Colors::primary(), this))
+    , m_name(new UserTextLabel(Fonts::system(13, QFont::Medium), Colors::primary(), 1, this))
     , m_count(new QLabel(this))
     , m_runningMark(new QLabel(this))
     , m_addButton(new RowAction(

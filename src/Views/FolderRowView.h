@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class ElidedLabel;
+class UserTextLabel;
 class QLabel;
 class RowAction;
 class TapToggleModifier;
@@ -50,7 +50,7 @@ private:
     std::function<void()> m_onAddEnv;
 
     QLabel *m_icon;
-    ElidedLabel *m_name;
+    UserTextLabel *m_name;
     QLabel *m_count;
     QLabel *m_runningMark;
     RowAction *m_addButton;

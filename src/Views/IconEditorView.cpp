@@ -7,6 +7,7 @@
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/UserTextLabel.h"
 #include "Services/FaviconService.h"
 
 #include <QAbstractButton>
@@ -148,12 +149,10 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
     rowLayout->addWidget(m_removeButton);
     editorLayout->addWidget(row);
 
-    m_errorLine = new QLabel;
+    // The message can name the address the user typed.
+    m_errorLine = new UserTextLabel(Fonts::system(10), Colors::red(), 0);
     m_errorLine->setObjectName(QStringLiteral("iconErrorLine"));
-    m_errorLine->setFont(Fonts::system(10));
-    m_errorLine->setWordWrap(true);
-    m_errorLine->setAlignment(m_style.centredEditor ? Qt::AlignHCenter : Qt::AlignLeft);
-    Colors::setTextColor(m_errorLine, Colors::red());
+    m_errorLine->setAlignment((m_style.centredEditor ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     editorLayout->addWidget(m_errorLine);
     editor->hide();
     m_editor = editor;

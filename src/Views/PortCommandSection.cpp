@@ -3,6 +3,7 @@
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/UserTextLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,38 +30,12 @@ QPushButton *plainButton(const QString &text, const QColor &color, QWidget *pare
     return button;
 }
 
-// The text laid out in the width, cut after the given number of lines with an ellipsis.
-QString elidedLines(const QString &text, const QFont &font, int width, int lines) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QString shown;
-    for (int line = 0; line < lines; ++line) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid())
-            break;
-        textLine.setLineWidth(width);
-        const QString part = text.mid(textLine.textStart(), textLine.textLength());
-        if (line + 1 == lines && textLine.textStart() + textLine.textLength() < text.size()) {
-            shown += QFontMetrics(font).elidedText(text.mid(textLine.textStart()), Qt::ElideRight, width);
-            break;
-        }
-        shown += part;
-        if (line + 1 < lines && textLine.textStart() + textLine.textLength() < text.size())
-            shown += QChar::LineSeparator;
-    }
-    layout.endLayout();
-    return shown;
-}
-
 } // namespace
 
 PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     : QWidget(parent)
     , m_command(command)
-    , m_text(new QLabel(this)) {
+    , m_text(new UserTextLabel(Fonts::monospaced(10), Colors::primary(), collapsedLines, this)) {
     setObjectName(QStringLiteral("commandSection"));
     auto *caption = new QLabel(QStringLiteral("Command"), this);
     caption->setFont(Fonts::system(11, QFont::DemiBold));
@@ -82,10 +56,9 @@ PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     top->addWidget(copy);
 
     m_text->setObjectName(QStringLiteral("commandText"));
-    m_text->setFont(Fonts::monospaced(10));
-    m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setText(command);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_text->setSelectable(true);
     // A style sheet replaces the palette: the colour is named here, else the application's text colour
     // would draw on the dark box.
     m_text->setStyleSheet(
@@ -121,18 +94,12 @@ void PortCommandSection::toggle() {
 }
 
 void PortCommandSection::refresh() {
-    const int width = m_text->width() - 16;
-    const QString shown =
-        m_expanded || width <= 0 ? m_command : elidedLines(m_command, m_text->font(), width, collapsedLines);
-    if (shown != m_text->text())
-        m_text->setText(shown);
+    m_text->setMaximumLines(m_expanded ? 0 : collapsedLines);
     if (m_more)
         m_more->setText(m_expanded ? QStringLiteral("Show less") : QStringLiteral("Show more"));
 }
 
 bool PortCommandSection::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_text && event->type() == QEvent::Resize)
-        refresh();
     // A click that selected nothing toggles the text.
     if (watched == m_text && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !m_text->hasSelectedText())

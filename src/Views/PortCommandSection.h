@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
+class UserTextLabel;
 
 // The command line of a port's process: "Command" with a Copy button that copies all of it, the text
 // cut to two lines until a click on it (or on "Show more", shown past 80 characters) shows it whole.
@@ -26,6 +26,6 @@ private:
 
     QString m_command;
     bool m_expanded = false;
-    QLabel *m_text;
+    UserTextLabel *m_text;
     QPushButton *m_more = nullptr;
 };

@@ -4,11 +4,10 @@
 #include "Helpers/BackButton.h"
 #include "Helpers/Capsule.h"
 #include "Helpers/Colors.h"
-#include "Helpers/ElidedLabel.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/ScreenScrollArea.h"
-#include "Helpers/SelectableLine.h"
 #include "Helpers/TextLabel.h"
+#include "Helpers/UserTextLabel.h"
 #include "IconEditorView.h"
 #include "PortCommandSection.h"
 #include "ProcessIconView.h"
@@ -112,7 +111,7 @@ QWidget *PortDetailView::buildHeader() {
             return ProcessIconView::pixmap(FaviconService::shared(), name, type, 36, ratio);
         });
 
-    auto *name = new ElidedLabel(Fonts::system(14, QFont::DemiBold), Colors::primary(), header);
+    auto *name = new UserTextLabel(Fonts::system(14, QFont::DemiBold), Colors::primary(), 1, header);
     name->setObjectName(QStringLiteral("processNameText"));
     name->setText(m_portInfo.processName);
     auto *port = TextLabel::create(QStringLiteral("Port ") + QString::number(m_portInfo.port),
@@ -172,8 +171,10 @@ QWidget *PortDetailView::buildGrid() {
             TextLabel::create(QLatin1String(cell.label), Fonts::system(10), Colors::secondary(), box));
         QFont font = cell.monospaced ? Fonts::monospaced(12) : Fonts::system(12);
         font.setWeight(QFont::Medium);
-        auto *value = new SelectableLine(cell.value, font, Colors::primary(), box);
+        auto *value = new UserTextLabel(font, Colors::primary(), 1, box);
         value->setObjectName(QStringLiteral("value"));
+        value->setText(cell.value);
+        value->setSelectable(true);
         value->setMinimumWidth(10);
         boxLayout->addWidget(value);
         layout->addWidget(box, index / 2, index % 2);

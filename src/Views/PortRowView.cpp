@@ -1,10 +1,10 @@
 #include "PortRowView.h"
 
 #include "Helpers/Colors.h"
-#include "Helpers/ElidedLabel.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/RowAction.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/UserTextLabel.h"
 #include "ProcessIconView.h"
 #include "Services/FaviconService.h"
 #include "Services/PortScanner.h"
@@ -20,8 +20,8 @@ PortRowView::PortRowView(const PortInfo &portInfo, PortScanner *portScanner, QWi
     , m_portScanner(portScanner)
     , m_icon(new ProcessIconView(&FaviconService::shared(), portInfo.processName, portInfo.processType, 32,
                                  this))
-    , m_port(new ElidedLabel(Fonts::monospaced(13), Colors::primary(), this))
-    , m_processName(new ElidedLabel(Fonts::system(11), Colors::secondary(), this))
+    , m_port(new UserTextLabel(Fonts::monospaced(13), Colors::primary(), 1, this))
+    , m_processName(new UserTextLabel(Fonts::system(11), Colors::secondary(), 1, this))
     , m_pid(new QLabel(this))
     , m_killButton(new RowAction(
           QStringLiteral("xmark.circle.fill"), Colors::red(), QStringLiteral("Kill Process"),

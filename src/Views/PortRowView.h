@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
-class ElidedLabel;
+class UserTextLabel;
 class PortScanner;
 class ProcessIconView;
 class QGraphicsOpacityEffect;
@@ -37,8 +37,8 @@ private:
     PortInfo m_portInfo;
     QPointer<PortScanner> m_portScanner;
     ProcessIconView *m_icon;
-    ElidedLabel *m_port;
-    ElidedLabel *m_processName;
+    UserTextLabel *m_port;
+    UserTextLabel *m_processName;
     QLabel *m_pid;
     RowAction *m_killButton;
     QLabel *m_chevron;

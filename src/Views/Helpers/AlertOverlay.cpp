@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 #include "Fonts.h"
+#include "UserTextLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -53,7 +54,7 @@ AlertOverlay *AlertOverlay::present(QWidget *over, const QString &title, const Q
 AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &message,
                            const QString &destructiveText, std::function<void()> onDestructive)
     : QWidget(over)
-    , m_title(new QLabel(title))
+    , m_title(new UserTextLabel(Fonts::system(13, QFont::Bold), Colors::primary(), 0))
     , m_card(new AlertCard(this)) {
     setObjectName(QStringLiteral("alertOverlay"));
     setGeometry(over->rect());
@@ -61,10 +62,8 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
 
     m_title->setObjectName(QStringLiteral("alertTitle"));
     // The title names what the user named.
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Fonts::system(13, QFont::Bold));
+    m_title->setText(title);
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
     auto *text = new QLabel(message);
     text->setObjectName(QStringLiteral("alertMessage"));
     text->setTextFormat(Qt::PlainText);

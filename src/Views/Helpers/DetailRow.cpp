@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 #include "Fonts.h"
+#include "UserTextLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,7 @@ constexpr int maximumLines = 2;
 DetailRow::DetailRow(const QString &label, const QString &value, bool monospaced, QWidget *parent)
     : QWidget(parent)
     , m_label(new QLabel(label, this))
-    , m_value(new QLabel(value, this)) {
+    , m_value(new UserTextLabel(Fonts::system(textSize), Colors::primary(), maximumLines, this)) {
     m_label->setObjectName(QStringLiteral("detailLabel"));
     m_label->setFont(Fonts::system(textSize));
     m_label->setFixedWidth(labelWidth);
@@ -23,11 +24,9 @@ DetailRow::DetailRow(const QString &label, const QString &value, bool monospaced
     Colors::setTextColor(m_label, Colors::secondary());
 
     m_value->setObjectName(QStringLiteral("detailValue"));
-    m_value->setTextFormat(Qt::PlainText);
-    m_value->setWordWrap(true);
+    m_value->setText(value);
     m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_value->setSelectable(true);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +47,4 @@ void DetailRow::setMonospaced(bool monospaced) {
     m_monospaced = monospaced;
     const QFont font = monospaced ? Fonts::monospaced(textSize) : Fonts::system(textSize);
     m_value->setFont(font);
-    // Longer values are cut after the second line.
-    m_value->setMaximumHeight(QFontMetrics(font).lineSpacing() * maximumLines);
 }

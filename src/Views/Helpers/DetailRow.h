@@ -3,9 +3,10 @@
 #include <QWidget>
 
 class QLabel;
+class UserTextLabel;
 
 // One label/value line of a detail screen: the label right-aligned in a 65-wide column, the value
-// selectable, on at most two lines.
+// selectable, wrapped in the rest of the width and cut after two lines.
 class DetailRow : public QWidget {
     Q_OBJECT
 
@@ -19,6 +20,6 @@ public:
 
 private:
     QLabel *m_label;
-    QLabel *m_value;
+    UserTextLabel *m_value;
     bool m_monospaced = false;
 };

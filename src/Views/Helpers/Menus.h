@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 // The menus the popover opens and the tray icon's menu.
@@ -10,7 +11,8 @@ namespace Menus {
 // from, and its symbols are tinted for the dark popover.
 void useDarkPalette();
 
-// The text of a menu item shown as it is: a single "&" would mark the next letter as a shortcut.
-QString itemText(const QString &text);
+// The text of a menu item, in the menu's font, shown as it is (a single "&" would mark the next letter as
+// a shortcut) and cut with an ellipsis where it is too long for the popover's width.
+QString itemText(const QString &text, const QFont &font);
 
 } // namespace Menus
