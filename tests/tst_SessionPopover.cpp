@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(PopoverScreen::Kind)
@@ -484,6 +485,58 @@ private Q_SLOTS:
         QVERIFY(result);
         // A search result is the full row, with the name the user searched for.
         QVERIFY(result->findChild<QWidget *>(QStringLiteral("nameText")));
+    }
+
+    // Long names, commands and directories without a space: the popover shows 340 wide on the screen
+    // on the list, the detail screen and the form, with everything on each screen inside it.
+    void longNamesKeepThePopoverItsWidth() {
+        const QString unbroken =
+            QStringLiteral("acmestorefrontfrontenddevserverstaging").repeated(8).left(300);
+        const EnvironmentFolder folder = m_app->addFolder(QStringLiteral("folder") + unbroken);
+        m_app->addEnvironment(QStringLiteral("member") + unbroken, folder.id,
+                              QStringLiteral("/usr/bin/") + unbroken);
+        m_app->addEnvironment(unbroken, std::nullopt, QStringLiteral("/usr/bin/") + unbroken);
+        start();
+        openFromIcon();
+        const auto checkWidth = [this](const QString &name) {
+            RealSession::waitFor([this] { return content()->slideOffset() == 0; });
+            RealSession::settle();
+            RealSession::screenshot(QStringLiteral("long-") + name);
+            QCOMPARE(popover()->frameGeometry().width(), 340);
+            QWidget *screen = content()->screenWidget();
+            QCOMPARE(screen->width(), 340);
+            for (const QWidget *child : screen->findChildren<QWidget *>()) {
+                if (!child->isVisibleTo(screen) || child->isWindow())
+                    continue;
+                const int left = child->mapTo(screen, QPoint(0, 0)).x();
+                QVERIFY2(left >= 0 && left + child->width() <= 340,
+                         qPrintable(name + ' ' + child->objectName() + ' ' + QString::number(left) + '+' +
+                                    QString::number(child->width())));
+            }
+        };
+        content()->toggleExpand(folder.id);
+        QVERIFY(RealSession::waitFor([&] { return environmentRow(QStringLiteral("member") + unbroken); }));
+        const LazyRowStack *rows = content()->findChild<EnvironmentsListView *>()->rows();
+        QVERIFY(RealSession::waitFor([rows] {
+            const QList<QWidget *> built = rows->builtWidgets();
+            return std::none_of(built.cbegin(), built.cend(),
+                                [](const QWidget *row) { return row->graphicsEffect() != nullptr; });
+        }));
+        checkWidth(QStringLiteral("list"));
+        if (QTest::currentTestFailed())
+            return;
+        RealSession::click(environmentRow(unbroken));
+        QVERIFY(RealSession::waitFor(
+            [this] { return content()->screen().kind() == PopoverScreen::Kind::Detail; }));
+        checkWidth(QStringLiteral("detail"));
+        if (QTest::currentTestFailed())
+            return;
+        clickShown(QStringLiteral("editButton"));
+        QVERIFY(
+            RealSession::waitFor([this] { return content()->screen().kind() == PopoverScreen::Kind::Form; }));
+        checkWidth(QStringLiteral("form"));
+        QVERIFY(isOpen());
+        QCOMPARE(m_watch->shown, QStringList());
     }
 };
 
