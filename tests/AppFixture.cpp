@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "TestRecords.h"
 
 #include "TestSandbox.h"
 
@@ -21,7 +22,7 @@
 
 AppFixture::AppFixture()
     : m_delegate(std::make_unique<AppDelegate>()) {
-    clearStore();
+    TestRecords::clear(*store());
 }
 
 AppFixture::~AppFixture() {
@@ -33,7 +34,7 @@ AppFixture::~AppFixture() {
         if (record.status == RunStatus::Running && record.pid)
             ProcessManager::terminateProcessTree(*record.pid);
     }
-    clearStore();
+    TestRecords::clear(*store());
 }
 
 void AppFixture::start() {
@@ -77,18 +78,13 @@ bool AppFixture::dropIndicatorShown() {
 
 DevEnvironment AppFixture::addEnvironment(const QString &name, std::optional<QUuid> folderId,
                                           const QString &command) {
-    DevEnvironment record;
-    record.name = name;
-    record.command = command;
-    record.workingDirectory = QStringLiteral("/srv/") + name;
-    record.folderId = folderId;
+    const DevEnvironment record = TestRecords::environment(name, folderId, command);
     store()->add(record);
     return record;
 }
 
 EnvironmentFolder AppFixture::addFolder(const QString &name) {
-    EnvironmentFolder record;
-    record.name = name;
+    const EnvironmentFolder record = TestRecords::folder(name);
     store()->addFolder(record);
     return record;
 }
@@ -120,13 +116,4 @@ QString AppFixture::nameOf(const QUuid &id) const {
             return record.name;
     }
     return {};
-}
-
-void AppFixture::clearStore() {
-    const QList<DevEnvironment> environments = store()->environments();
-    for (const DevEnvironment &record : environments)
-        store()->deleteEnvironment(record);
-    const QList<EnvironmentFolder> folders = store()->folders();
-    for (const EnvironmentFolder &record : folders)
-        store()->deleteFolder(record);
 }

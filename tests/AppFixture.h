@@ -55,7 +55,6 @@ public:
     QStringList savedTopLevelNames() const;
 
 private:
-    void clearStore();
     QString nameOf(const QUuid &id) const;
 
     std::unique_ptr<AppDelegate> m_delegate;

@@ -1,6 +1,9 @@
 #include "ListenerProcess.h"
 
+#include "TestSandbox.h"
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 
 #include <cerrno>
@@ -17,6 +20,29 @@ extern char **environ;
 
 QByteArray portListenerPath() {
     return QByteArrayLiteral(TOLVIN_PORT_LISTENER);
+}
+
+QByteArray portListenerNamed(const QByteArray &name) {
+    const QByteArray path = QFile::encodeName(TestSandbox::makeFolder(QStringLiteral("bin"))) + '/' + name;
+    if (!QFile::link(QFile::decodeName(portListenerPath()), QFile::decodeName(path)))
+        qFatal("cannot link %s", path.constData());
+    return path;
+}
+
+QList<PortInfo> portsOfProcess(const QList<PortInfo> &ports, pid_t pid) {
+    QList<PortInfo> found;
+    for (const PortInfo &port : ports) {
+        if (port.pid == pid)
+            found.append(port);
+    }
+    return found;
+}
+
+QList<qint64> portNumbers(const QList<PortInfo> &ports) {
+    QList<qint64> numbers;
+    for (const PortInfo &port : ports)
+        numbers.append(port.port);
+    return numbers;
 }
 
 std::unique_ptr<ListenerProcess> ListenerProcess::start(const QByteArray &program,

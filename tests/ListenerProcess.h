@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/PortInfo.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -38,3 +40,9 @@ private:
 
 // The path of the built helper.
 QByteArray portListenerPath();
+// A link to the helper named so in a fresh folder: a process started through it goes by that name.
+QByteArray portListenerNamed(const QByteArray &name);
+
+// The entries of one process among the ports, and the port numbers of entries, in their order.
+QList<PortInfo> portsOfProcess(const QList<PortInfo> &ports, pid_t pid);
+QList<qint64> portNumbers(const QList<PortInfo> &ports);

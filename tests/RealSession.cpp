@@ -319,6 +319,8 @@ void start(const Options &options) {
 }
 
 void startTrayHost() {
+    if (trayHost)
+        return;
     trayHost = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                       "24", "--SetDockType", "true", "--transparent", "false", "--tint", "0x303030"});
     if (!pollServer([] { return hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); }))

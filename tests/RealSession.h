@@ -27,7 +27,8 @@ struct Options {
 // none); call before QApplication exists. Exits the process when the session cannot start.
 void start(const Options &options = {});
 
-// Starts the XEmbed tray host (trayer) and waits until it holds the tray selection; ends it again.
+// Starts the XEmbed tray host (trayer) unless it runs and waits until it holds the tray selection; ends it
+// again.
 void startTrayHost();
 void stopTrayHost();
 

@@ -54,14 +54,6 @@ private:
     int m_answer;
 };
 
-DevEnvironment environment(const QString &name) {
-    DevEnvironment record;
-    record.name = name;
-    record.command = QStringLiteral("true");
-    record.workingDirectory = QStringLiteral("/tmp");
-    return record;
-}
-
 } // namespace
 
 class TestAppDelegate : public QObject {
@@ -116,8 +108,7 @@ private Q_SLOTS:
         const qint32 pid = qint32(ended.processId());
         QVERIFY(ended.waitForFinished());
         QVERIFY(pid > 1);
-        const DevEnvironment record = environment(QStringLiteral("api"));
-        m_app->store()->add(record);
+        const DevEnvironment record = m_app->addEnvironment(QStringLiteral("api"));
         m_app->store()->setRunning(record.id, pid);
         QCOMPARE(m_app->store()->environments().first().status, RunStatus::Running);
         launch();
@@ -145,7 +136,7 @@ private Q_SLOTS:
         QFETCH(int, environments);
         QFETCH(qreal, height);
         for (int index = 0; index < environments; ++index)
-            m_app->store()->add(environment(QStringLiteral("env %1").arg(index)));
+            m_app->addEnvironment(QStringLiteral("env %1").arg(index));
         m_app->delegate()->applicationDidFinishLaunching();
         QCOMPARE(popover()->contentSize(), QSizeF(340, height));
     }

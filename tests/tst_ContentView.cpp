@@ -1,6 +1,7 @@
 #include "AnimationClock.h"
 #include "AppFixture.h"
 #include "ScreenImage.h"
+#include "TestRecords.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -30,14 +31,7 @@ Q_DECLARE_METATYPE(AppTab)
 
 namespace {
 
-DevEnvironment environment(const QString &name, std::optional<QUuid> folderId = std::nullopt) {
-    DevEnvironment record;
-    record.name = name;
-    record.command = QStringLiteral("npm run dev");
-    record.workingDirectory = QStringLiteral("/srv/") + name;
-    record.folderId = folderId;
-    return record;
-}
+using TestRecords::environment;
 
 PortInfo port(qint64 number, qint32 pid, const QString &fd, const QString &command = QStringLiteral("node")) {
     PortInfo info;

@@ -1,4 +1,5 @@
 #include "RecordingLauncher.h"
+#include "TestRecords.h"
 #include "TestSandbox.h"
 #include "TimerSteps.h"
 
@@ -33,11 +34,10 @@ namespace {
 
 const QString tunnelUrl = QStringLiteral("https://quick-brown-fox.trycloudflare.com");
 
+// One that runs for real, in a folder that exists.
 DevEnvironment environment(const QString &name, IDEType ide = IDEType::None,
                            std::optional<qint64> port = std::nullopt) {
-    DevEnvironment record;
-    record.name = name;
-    record.command = QStringLiteral("sleep 60");
+    DevEnvironment record = TestRecords::environment(name, std::nullopt, QStringLiteral("sleep 60"));
     record.workingDirectory = QDir::tempPath();
     record.ide = ide;
     record.port = port;

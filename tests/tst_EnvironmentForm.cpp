@@ -1,4 +1,5 @@
 #include "FakePanel.h"
+#include "TestRecords.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -23,14 +24,7 @@
 
 Q_DECLARE_METATYPE(FormMode)
 
-namespace {
-
-QByteArray fileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+namespace {} // namespace
 
 // The environment form, driven through the popover's root view.
 class TestEnvironmentForm : public QObject {
@@ -124,12 +118,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        const QList<DevEnvironment> environments = store()->environments();
-        for (const DevEnvironment &record : environments)
-            store()->deleteEnvironment(record);
-        const QList<EnvironmentFolder> folders = store()->folders();
-        for (const EnvironmentFolder &folder : folders)
-            store()->deleteFolder(folder);
+        TestRecords::clear(*store());
         m_content = nullptr;
         m_delegate.reset();
     }
@@ -456,14 +445,14 @@ private Q_SLOTS:
         api.command = QStringLiteral("x");
         api.workingDirectory = QStringLiteral("/srv/api");
         store()->add(api);
-        const QByteArray bytes = fileBytes(store()->storageURL());
+        const QByteArray bytes = TestSandbox::readFile(store()->storageURL());
         QVERIFY(!bytes.isEmpty());
         EnvironmentFormView *form = open(FormMode::edit(api));
         fill(form, "renamed", "y", "/elsewhere", "1");
         QTest::mouseClick(button(form, "cancelButton"), Qt::LeftButton);
         QCOMPARE(m_content->screen(), PopoverScreen::detail(api));
         QCOMPARE(store()->environments(), QList<DevEnvironment>{api});
-        QCOMPARE(fileBytes(store()->storageURL()), bytes);
+        QCOMPARE(TestSandbox::readFile(store()->storageURL()), bytes);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "TestRecords.h"
 #include "TestSandbox.h"
 
 #include "Models/UuidString.h"
@@ -30,13 +31,12 @@ QString foldersPath() {
     return dataFolder() + "/folders.json";
 }
 
+// With a known id, as read back from a file.
 DevEnvironment environment(const QUuid &id, const QString &name, std::optional<QUuid> folder = std::nullopt) {
-    return DevEnvironment{.id = id,
-                          .name = name,
-                          .command = "run " + name,
-                          .workingDirectory = "/srv/" + name,
-                          .ide = IDEType::Zed,
-                          .folderId = folder};
+    DevEnvironment record = TestRecords::environment(name, folder, "run " + name);
+    record.id = id;
+    record.ide = IDEType::Zed;
+    return record;
 }
 
 QByteArray environmentsFile(const QList<DevEnvironment> &environments) {

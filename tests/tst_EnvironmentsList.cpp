@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
+#include "TestRecords.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -46,21 +47,8 @@ namespace {
 
 const QString tunnelUrl = QStringLiteral("https://quick-brown-fox.trycloudflare.com");
 
-DevEnvironment environment(const QString &name, std::optional<QUuid> folderId = std::nullopt,
-                           const QString &command = QStringLiteral("npm run dev")) {
-    DevEnvironment record;
-    record.name = name;
-    record.command = command;
-    record.workingDirectory = QStringLiteral("/srv/") + name;
-    record.folderId = folderId;
-    return record;
-}
-
-EnvironmentFolder folder(const QString &name) {
-    EnvironmentFolder record;
-    record.name = name;
-    return record;
-}
+using TestRecords::environment;
+using TestRecords::folder;
 
 } // namespace
 

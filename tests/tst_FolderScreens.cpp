@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "IconFixtures.h"
 #include "LocalHttpServer.h"
+#include "TestRecords.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -28,25 +29,8 @@
 
 namespace {
 
-DevEnvironment environment(const QString &name, std::optional<QUuid> folderId = std::nullopt) {
-    DevEnvironment record;
-    record.name = name;
-    record.command = QStringLiteral("npm run dev");
-    record.workingDirectory = QStringLiteral("/srv/") + name;
-    record.folderId = folderId;
-    return record;
-}
-
-EnvironmentFolder folder(const QString &name) {
-    EnvironmentFolder record;
-    record.name = name;
-    return record;
-}
-
-QByteArray fileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestRecords::environment;
+using TestRecords::folder;
 
 } // namespace
 
@@ -192,14 +176,14 @@ private Q_SLOTS:
         const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
         store()->addFolder(tools);
         const QList<EnvironmentFolder> before = store()->folders();
-        const QByteArray bytes = fileBytes(foldersFile());
+        const QByteArray bytes = TestSandbox::readFile(foldersFile());
         QVERIFY(!bytes.isEmpty());
         FolderFormView *form = openForm(editing ? FolderFormMode::edit(tools) : FolderFormMode::create());
         setName(form, QStringLiteral("Changed"));
         QTest::mouseClick(button(form, QStringLiteral("cancelButton")), Qt::LeftButton);
         QCOMPARE(m_content->screen(), PopoverScreen::foldersList());
         QCOMPARE(store()->folders(), before);
-        QCOMPARE(fileBytes(foldersFile()), bytes);
+        QCOMPARE(TestSandbox::readFile(foldersFile()), bytes);
     }
 
     void anIconSetBeforeAddBelongsToTheNewFolder_data() {

@@ -1,6 +1,7 @@
 #include "AnimationClock.h"
 #include "FakePanel.h"
 #include "RecordingLauncher.h"
+#include "TestRecords.h"
 #include "TestSandbox.h"
 #include "TimerSteps.h"
 
@@ -26,15 +27,7 @@
 
 namespace {
 
-DevEnvironment environment(const QString &name, std::optional<QUuid> folderId = std::nullopt) {
-    DevEnvironment record;
-    record.name = name;
-    record.command = QStringLiteral("npm run dev");
-    record.workingDirectory = QStringLiteral("/srv/") + name;
-    record.port = 3000;
-    record.folderId = folderId;
-    return record;
-}
+using TestRecords::environment;
 
 } // namespace
 
@@ -101,13 +94,7 @@ private Q_SLOTS:
 
     void init() {
         m_delegate = std::make_unique<AppDelegate>();
-        // The sandbox's data folder lives as long as this executable: start every case empty.
-        const QList<DevEnvironment> environments = store()->environments();
-        for (const DevEnvironment &record : environments)
-            store()->deleteEnvironment(record);
-        const QList<EnvironmentFolder> folders = store()->folders();
-        for (const EnvironmentFolder &folder : folders)
-            store()->deleteFolder(folder);
+        TestRecords::clear(*store());
         m_delegate->applicationDidFinishLaunching();
         m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
         QVERIFY(m_content);

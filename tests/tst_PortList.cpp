@@ -45,22 +45,6 @@ PortInfo record(qint64 port, qint32 pid, const QString &name, const QString &use
     return info;
 }
 
-QList<qint64> portNumbers(const QList<PortInfo> &ports) {
-    QList<qint64> numbers;
-    for (const PortInfo &port : ports)
-        numbers.append(port.port);
-    return numbers;
-}
-
-QList<PortInfo> ofProcess(const QList<PortInfo> &ports, pid_t pid) {
-    QList<PortInfo> found;
-    for (const PortInfo &port : ports) {
-        if (port.pid == pid)
-            found.append(port);
-    }
-    return found;
-}
-
 bool scanToEnd(PortScanner &scanner) {
     scanner.scan();
     return QTest::qWaitFor([&] { return !scanner.isScanning(); }, 20'000);
@@ -95,12 +79,6 @@ private:
     std::unique_ptr<ListenerProcess> m_system; // classifies as a system process
     std::unique_ptr<ListenerProcess> m_plain;
 
-    QByteArray link(const QByteArray &name) {
-        const QByteArray path = QFile::encodeName(TestSandbox::makeFolder("bin")) + '/' + name;
-        QFile::link(QFile::decodeName(portListenerPath()), QFile::decodeName(path));
-        return path;
-    }
-
 private Q_SLOTS:
     void initTestCase() {
         // An icon on disk before the icon cache first loads: "My Server" and "my_server" share it.
@@ -110,8 +88,8 @@ private Q_SLOTS:
         image.fill(Qt::green);
         QVERIFY(image.save(icons + QStringLiteral("/my_server.png")));
 
-        m_node = ListenerProcess::start(link("node"), {"4:127.0.0.1", "4:127.0.0.1"});
-        m_system = ListenerProcess::start(link("kernel-agent"), {"4:127.0.0.1"});
+        m_node = ListenerProcess::start(portListenerNamed("node"), {"4:127.0.0.1", "4:127.0.0.1"});
+        m_system = ListenerProcess::start(portListenerNamed("kernel-agent"), {"4:127.0.0.1"});
         m_plain = ListenerProcess::start(portListenerPath(), {"4:127.0.0.1"});
         QVERIFY(m_node && m_system && m_plain);
     }
@@ -226,13 +204,13 @@ private Q_SLOTS:
         view.show();
         auto *toggle = view.findChild<QPushButton *>(QStringLiteral("systemToggle"));
         QCOMPARE(toggle->toolTip(), QStringLiteral("Hide system processes"));
-        QCOMPARE(ofProcess(view.displayed(), m_system->pid()).size(), 1);
+        QCOMPARE(portsOfProcess(view.displayed(), m_system->pid()).size(), 1);
 
         QTest::mouseClick(toggle, Qt::LeftButton);
         QVERIFY(scanner.hideSystemProcesses());
         QCOMPARE(toggle->toolTip(), QStringLiteral("Show system processes"));
-        QVERIFY(ofProcess(view.displayed(), m_system->pid()).isEmpty());
-        QCOMPARE(ofProcess(view.displayed(), m_node->pid()).size(), 2);
+        QVERIFY(portsOfProcess(view.displayed(), m_system->pid()).isEmpty());
+        QCOMPARE(portsOfProcess(view.displayed(), m_node->pid()).size(), 2);
         QCOMPARE(badge(view), QString::number(view.displayed().size()));
         // The choice outlives the screen and the scanner.
         QVERIFY(PortScanner().hideSystemProcesses());
@@ -250,7 +228,7 @@ private Q_SLOTS:
         PortListView view(&scanner, [](const PortInfo &) {});
         view.show();
         // The entry goes at once; the same process on another port stays.
-        const QList<PortInfo> all = ofProcess(scanner.ports(), m_node->pid());
+        const QList<PortInfo> all = portsOfProcess(scanner.ports(), m_node->pid());
         QCOMPARE(all.size(), 2);
         const QList<PortInfo> other{all[1]};
         const int remaining = int(scanner.filteredPorts().size()) - 1;
@@ -258,7 +236,7 @@ private Q_SLOTS:
         QSignalSpy portsChanged(&scanner, &PortScanner::portsChanged);
         view.killProcess(all[0]);
         QCOMPARE(portsChanged.count(), 1);
-        QCOMPARE(ofProcess(view.displayed(), m_node->pid()), other);
+        QCOMPARE(portsOfProcess(view.displayed(), m_node->pid()), other);
         QTRY_COMPARE(popoverHeight(delegate),
                      std::clamp(MainPopoverSizing::portsTabHeight(remaining), 200, 1000));
         QTRY_COMPARE_WITH_TIMEOUT(recorder.sent().size(), 2, 20000);
@@ -345,7 +323,7 @@ private Q_SLOTS:
         row->setHovering(true);
         QTest::mouseClick(kill, Qt::LeftButton);
         QCOMPARE(selected.size(), 1);
-        QVERIFY(ofProcess(scanner.ports(), m_plain->pid()).isEmpty());
+        QVERIFY(portsOfProcess(scanner.ports(), m_plain->pid()).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(recorder.sent().size(), 2, 20000);
     }
 

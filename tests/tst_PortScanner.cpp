@@ -16,24 +16,6 @@
 
 namespace {
 
-QList<PortInfo> ofProcess(const QList<PortInfo> &ports, pid_t pid) {
-    QList<PortInfo> found;
-    for (const PortInfo &port : ports) {
-        if (port.pid == pid) {
-            found.append(port);
-        }
-    }
-    return found;
-}
-
-QList<qint64> portNumbers(const QList<PortInfo> &ports) {
-    QList<qint64> numbers;
-    for (const PortInfo &port : ports) {
-        numbers.append(port.port);
-    }
-    return numbers;
-}
-
 QList<qint64> sorted(QList<qint64> numbers) {
     std::sort(numbers.begin(), numbers.end());
     return numbers;
@@ -56,15 +38,9 @@ private:
     std::unique_ptr<ListenerProcess> m_nobody; // another user, when the tests run as root
     QString m_nodeCommand;
 
-    QByteArray link(const QByteArray &name) {
-        const QByteArray path = QFile::encodeName(TestSandbox::makeFolder("bin")) + '/' + name;
-        QFile::link(QFile::decodeName(portListenerPath()), QFile::decodeName(path));
-        return path;
-    }
-
 private Q_SLOTS:
     void initTestCase() {
-        const QByteArray nodePath = link("node srv");
+        const QByteArray nodePath = portListenerNamed("node srv");
         QList<QByteArray> filler{"--", "\xff\xfe", "", QByteArray(5000, 'x')};
         m_nodeCommand = QString::fromLocal8Bit(nodePath) + " 46:127.0.0.1,::1 4:127.0.0.1 6:::1 -- " +
                         QString::fromUtf8("\uFFFD\uFFFD ") + QString(5000, 'x');
@@ -77,7 +53,7 @@ private Q_SLOTS:
         m_node = ListenerProcess::start(
             nodePath, QList<QByteArray>{"46:127.0.0.1,::1", "4:127.0.0.1", "6:::1"} + filler);
         m_plain = ListenerProcess::start(portListenerPath(), {"4:0.0.0.0", "6:::"});
-        m_system = ListenerProcess::start(link("kernel-agent"), {"4:127.0.0.1"});
+        m_system = ListenerProcess::start(portListenerNamed("kernel-agent"), {"4:127.0.0.1"});
         QVERIFY(m_node && m_plain && m_system);
         QCOMPARE(m_node->ports().size(), 3);
         if (geteuid() == 0) {
@@ -157,7 +133,7 @@ private Q_SLOTS:
 
         const QString me = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
         // The port held over IPv4 and IPv6 gives one entry, from the IPv4 socket listed first.
-        const QList<PortInfo> node = ofProcess(ports, m_node->pid());
+        const QList<PortInfo> node = portsOfProcess(ports, m_node->pid());
         QCOMPARE(portNumbers(node), sorted(m_node->ports()));
         for (const PortInfo &port : node) {
             const qsizetype socket = m_node->ports().indexOf(port.port);
@@ -168,7 +144,7 @@ private Q_SLOTS:
             QCOMPARE(port.command, m_nodeCommand);
         }
 
-        const QList<PortInfo> plain = ofProcess(ports, m_plain->pid());
+        const QList<PortInfo> plain = portsOfProcess(ports, m_plain->pid());
         QCOMPARE(portNumbers(plain), sorted(m_plain->ports()));
         for (const PortInfo &port : plain) {
             QCOMPARE(port.address, QString("*"));
@@ -177,12 +153,12 @@ private Q_SLOTS:
             QCOMPARE(port.command, QString::fromLocal8Bit(portListenerPath()) + " 4:0.0.0.0 6:::");
         }
 
-        const QList<PortInfo> system = ofProcess(ports, m_system->pid());
+        const QList<PortInfo> system = portsOfProcess(ports, m_system->pid());
         QCOMPARE(system.size(), 1);
         QCOMPARE(system[0].processType, ProcessType::System);
 
         if (m_nobody) {
-            const QList<PortInfo> nobody = ofProcess(ports, m_nobody->pid());
+            const QList<PortInfo> nobody = portsOfProcess(ports, m_nobody->pid());
             QCOMPARE(nobody.size(), 1);
             QCOMPARE(nobody[0].user, QString("nobody"));
             QCOMPARE(nobody[0].port, m_nobody->ports()[0]);
@@ -206,9 +182,9 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, name);
         const std::unique_ptr<ListenerProcess> listener =
-            ListenerProcess::start(link(QFile::encodeName(file)), {"4:127.0.0.1"});
+            ListenerProcess::start(portListenerNamed(QFile::encodeName(file)), {"4:127.0.0.1"});
         QVERIFY(listener);
-        const QList<PortInfo> entries = ofProcess(PortScanner::performScan(), listener->pid());
+        const QList<PortInfo> entries = portsOfProcess(PortScanner::performScan(), listener->pid());
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].processName, name);
         QCOMPARE(entries[0].processType, detectProcessType(name));
@@ -220,8 +196,8 @@ private Q_SLOTS:
         QVERIFY(scanner.filteredPorts() == scanner.ports());
         scanner.setHideSystemProcesses(true);
         const QList<PortInfo> shown = scanner.filteredPorts();
-        QVERIFY(ofProcess(shown, m_system->pid()).isEmpty());
-        QCOMPARE(ofProcess(scanner.ports(), m_system->pid()).size(), 1);
+        QVERIFY(portsOfProcess(shown, m_system->pid()).isEmpty());
+        QCOMPARE(portsOfProcess(scanner.ports(), m_system->pid()).size(), 1);
         QList<PortInfo> unlessSystem;
         for (const PortInfo &port : scanner.ports()) {
             if (port.processType != ProcessType::System) {
@@ -229,7 +205,7 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(shown, unlessSystem);
-        QCOMPARE(ofProcess(shown, m_node->pid()).size(), 3);
+        QCOMPARE(portsOfProcess(shown, m_node->pid()).size(), 3);
         scanner.setHideSystemProcesses(false);
     }
 
@@ -288,14 +264,14 @@ private Q_SLOTS:
         SignalRecorder recorder;
         scanner.setSignalSender(recorder.sender());
         QSignalSpy portsChanged(&scanner, &PortScanner::portsChanged);
-        const QList<PortInfo> node = ofProcess(scanner.ports(), m_node->pid());
+        const QList<PortInfo> node = portsOfProcess(scanner.ports(), m_node->pid());
         QCOMPARE(node.size(), 3);
         const qsizetype before = scanner.ports().size();
 
         scanner.killPort(node[1]);
         QCOMPARE(portsChanged.count(), 1);
         QCOMPARE(scanner.ports().size(), before - 1);
-        QCOMPARE(ofProcess(scanner.ports(), m_node->pid()), (QList<PortInfo>{node[0], node[2]}));
+        QCOMPARE(portsOfProcess(scanner.ports(), m_node->pid()), (QList<PortInfo>{node[0], node[2]}));
 
         QVERIFY(QTest::qWaitFor([&] { return recorder.sent().size() == 2; }, 20'000));
         const QList<SentSignal> sent = recorder.log();
@@ -312,14 +288,14 @@ private Q_SLOTS:
     void killedProcessIsGoneAtNextScan() {
         PortScanner scanner;
         QVERIFY(scanToEnd(scanner));
-        const QList<PortInfo> plain = ofProcess(scanner.ports(), m_plain->pid());
+        const QList<PortInfo> plain = portsOfProcess(scanner.ports(), m_plain->pid());
         QCOMPARE(plain.size(), 2);
         scanner.killPort(plain[0]);
-        QCOMPARE(ofProcess(scanner.ports(), m_plain->pid()), QList<PortInfo>{plain[1]});
+        QCOMPARE(portsOfProcess(scanner.ports(), m_plain->pid()), QList<PortInfo>{plain[1]});
         QVERIFY(m_plain->waitForExit(20'000));
         QVERIFY(scanToEnd(scanner));
-        QVERIFY(ofProcess(scanner.ports(), m_plain->pid()).isEmpty());
-        QCOMPARE(ofProcess(scanner.ports(), m_node->pid()).size(), 3);
+        QVERIFY(portsOfProcess(scanner.ports(), m_plain->pid()).isEmpty());
+        QCOMPARE(portsOfProcess(scanner.ports(), m_node->pid()).size(), 3);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "AnimationClock.h"
 #include "ListenerProcess.h"
 #include "ScreenImage.h"
+#include "TestRecords.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -191,11 +192,7 @@ private Q_SLOTS:
 
     // The store's files outlive the delegate: each case starts from an empty store.
     void cleanup() {
-        EnvironmentStore *store = m_delegate->environmentStore();
-        while (!store->environments().isEmpty())
-            store->deleteEnvironment(store->environments().first());
-        while (!store->folders().isEmpty())
-            store->deleteFolder(store->folders().first());
+        TestRecords::clear(*m_delegate->environmentStore());
         m_delegate.reset();
     }
 

@@ -28,9 +28,9 @@ namespace {
 class DragSource {
 public:
     explicit DragSource(QStringList arguments) {
-        // FOLDER, OTHER, FILE and MISSING stand for the URLs of the drop folders.
+        // FOLDER and FILE stand for the URLs of the drop folders.
         for (QString &argument : arguments) {
-            if (QStringList{"FOLDER", "OTHER", "FILE", "MISSING"}.contains(argument))
+            if (QStringList{"FOLDER", "FILE"}.contains(argument))
                 argument = DropFolders::url(argument.toLower()).toString();
         }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -150,6 +150,8 @@ private Q_SLOTS:
     }
 
     void init() {
+        // Again after a case that failed while the tray host was away.
+        RealSession::startTrayHost();
         m_app = std::make_unique<AppFixture>();
         m_app->start();
         QVERIFY(RealSession::waitFor([this] { return m_app->delegate()->statusBarItem() != nullptr; }));
@@ -178,18 +180,12 @@ private Q_SLOTS:
         // The tray host ends and starts again: the icon is a new window of ours, which takes drops too.
         QTest::newRow("one folder, dropped on the icon of a restarted tray")
             << QStringList{"FOLDER"} << true << "icon" << true << true;
-        QTest::newRow("two folders") << QStringList{"FOLDER", "OTHER"} << false << "icon" << false << false;
-        QTest::newRow("a file") << QStringList{"FILE"} << false << "icon" << false << false;
-        QTest::newRow("a folder with a file")
-            << QStringList{"FOLDER", "FILE"} << false << "icon" << false << false;
-        QTest::newRow("a path that does not exist")
-            << QStringList{"MISSING"} << false << "icon" << false << false;
-        QTest::newRow("a web address")
-            << QStringList{"https://example.com/my-api"} << false << "icon" << false << false;
+        // Which lists of addresses count is the rule the offscreen tests hold; here, only what a drag between
+        // programs alone shows: a text naming a folder is no folder,
         QTest::newRow("a text drag") << QStringList{"--text", DropFolders::path(QStringLiteral("folder"))}
                                      << false << "icon" << false << false;
-        // A source that gives its data to the drop target only: its list of types decides the bubble, and
-        // the drop is tested when the data is handed over.
+        // and a source that gives its data to the drop target only: its list of types decides the bubble,
+        // and the drop is tested when the data is handed over.
         QTest::newRow("a folder from a source that keeps its data")
             << QStringList{"--silent", "--text", "x", "FOLDER"} << true << "bubble" << true << false;
         QTest::newRow("a file from a source that keeps its data")

@@ -1,0 +1,162 @@
+#include "TestSandbox.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs the command through run-isolated.sh from an environment like a user's desktop session's, under a
+// long TMPDIR.
+Run runIsolated(const QStringList &command) {
+    const QString longTemporary =
+        TestSandbox::makeFolder(QStringLiteral("a-temporary-folder-as-long-as-a-home")) +
+        QStringLiteral("/under-a-home-folder");
+    QDir().mkpath(longTemporary);
+    QProcessEnvironment desktop = QProcessEnvironment::systemEnvironment();
+    const QList<std::pair<QString, QString>> session = {
+        {"TMPDIR", longTemporary},
+        {"TERMINAL", "/bin/false"},
+        {"SHELL", "/bin/bash"},
+        {"DISPLAY", ":0"},
+        {"WAYLAND_DISPLAY", "wayland-0"},
+        {"XDG_CURRENT_DESKTOP", "GNOME"},
+        {"XDG_SESSION_TYPE", "wayland"},
+        {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"},
+        {"QT_QPA_PLATFORMTHEME", "gtk3"},
+        {"QT_SCALE_FACTOR", "2"},
+        {"LC_ALL", "C"},
+        {"BROWSER", "firefox"},
+        {"ZDOTDIR", "/home/someone/.config/zsh"},
+    };
+    for (const auto &[name, value] : session)
+        desktop.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(desktop);
+    process.start(QStringLiteral(TOLVIN_RUN_ISOLATED), command);
+    if (!process.waitForFinished(60000))
+        qFatal("run-isolated.sh did not finish");
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+} // namespace
+
+class TestTestSandbox : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void leavesTheUsersDesktopBehind_data() {
+        QTest::addColumn<QString>("variable");
+        // "<sandbox>/…" lies in the run's sandbox, "-" is unset.
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("TERMINAL refuses") << "TERMINAL"
+                                          << "<sandbox>/refusing/x-terminal-emulator";
+        QTest::newRow("PATH starts with refusing stand-ins") << "PATH"
+                                                             << "<sandbox>/refusing:";
+        QTest::newRow("zsh") << "SHELL"
+                             << "/bin/zsh";
+        QTest::newRow("no X display") << "DISPLAY"
+                                      << "-";
+        QTest::newRow("no Wayland display") << "WAYLAND_DISPLAY"
+                                            << "-";
+        QTest::newRow("no desktop") << "XDG_CURRENT_DESKTOP"
+                                    << "-";
+        QTest::newRow("no session type") << "XDG_SESSION_TYPE"
+                                         << "-";
+        QTest::newRow("no installed applications") << "XDG_DATA_DIRS"
+                                                   << "<sandbox>/data-dirs";
+        QTest::newRow("no platform theme") << "QT_QPA_PLATFORMTHEME"
+                                           << "-";
+        QTest::newRow("no scaling") << "QT_SCALE_FACTOR"
+                                    << "-";
+        QTest::newRow("one locale") << "LC_ALL"
+                                    << "-";
+        QTest::newRow("no browser") << "BROWSER"
+                                    << "-";
+        QTest::newRow("no zsh start-up folder") << "ZDOTDIR"
+                                                << "-";
+        QTest::newRow("offscreen") << "QT_QPA_PLATFORM"
+                                   << "offscreen";
+        QTest::newRow("temporary files in the sandbox") << "TMPDIR"
+                                                        << "<sandbox>/tmp";
+    }
+
+    void leavesTheUsersDesktopBehind() {
+        QFETCH(QString, variable);
+        QFETCH(QString, expected);
+        const Run run = runIsolated(
+            {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+             QStringLiteral("echo \"$TOLVIN_TEST_SANDBOX\"; echo \"${%1-(unset)}\"").arg(variable)});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.output.split('\n');
+        QVERIFY(lines.size() >= 2);
+        const QString sandbox = QString::fromUtf8(lines.at(0));
+        QVERIFY(sandbox.contains(QStringLiteral("under-a-home-folder/")));
+        const QString value = QString::fromUtf8(lines.at(1));
+        if (expected == QStringLiteral("-")) {
+            QCOMPARE(value, QStringLiteral("(unset)"));
+        } else {
+            expected.replace(QStringLiteral("<sandbox>"), sandbox);
+            QVERIFY2(value == expected || (expected.endsWith(':') && value.startsWith(expected)),
+                     qPrintable(value));
+        }
+    }
+
+    // The bus and session sockets go in the runtime folder: short whatever TMPDIR is, private, and gone
+    // with the run.
+    void socketsGoUnderAShortPrivateFolder() {
+        const Run run =
+            runIsolated({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                         QStringLiteral("echo \"$XDG_RUNTIME_DIR\"; stat -c %a \"$XDG_RUNTIME_DIR\"; "
+                                        "echo \"$DBUS_SESSION_BUS_ADDRESS\"")});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.output.split('\n');
+        QVERIFY(lines.size() >= 3);
+        const QByteArray runtime = lines.at(0);
+        QVERIFY2(runtime.startsWith("/tmp/") && runtime.size() <= 30, runtime.constData());
+        QCOMPARE(lines.at(1), QByteArray("700"));
+        QCOMPARE(lines.at(2), "unix:path=" + runtime + "/no-session-bus");
+        QVERIFY(!QFileInfo::exists(QString::fromUtf8(runtime)));
+    }
+
+    void startingAProgramOfTheDesktopFailsTheRun_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("the user's terminal") << "\"$TERMINAL\" -e true";
+        QTest::newRow("a terminal by name") << "gnome-terminal -- true";
+        QTest::newRow("xdg-open") << "xdg-open https://example.com";
+        QTest::newRow("an editor") << "code /tmp";
+    }
+
+    void startingAProgramOfTheDesktopFailsTheRun() {
+        QFETCH(QString, command);
+        // The command's own failure is ignored, as a launcher's is.
+        const Run run = runIsolated(
+            {QStringLiteral("/bin/sh"), QStringLiteral("-c"), command + QStringLiteral("; exit 0")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains("the test started programs of the user's desktop"),
+                 run.errors.constData());
+    }
+
+    void aRunThatStartsNothingKeepsItsExitCode_data() {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("passed") << 0;
+        QTest::newRow("failed") << 3;
+    }
+
+    void aRunThatStartsNothingKeepsItsExitCode() {
+        QFETCH(int, exitCode);
+        const Run run = runIsolated(
+            {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exit %1").arg(exitCode)});
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.errors.isEmpty(), run.errors.constData());
+    }
+};
+
+TOLVIN_TEST_MAIN(TestTestSandbox)
+#include "tst_TestSandbox.moc"
