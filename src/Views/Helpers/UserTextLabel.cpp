@@ -53,7 +53,10 @@ void UserTextLabel::setSelectable(bool selectable) {
     m_selectable = selectable;
     setAttribute(Qt::WA_TransparentForMouseEvents, !selectable);
     setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
-    setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (selectable)
+        setCursor(Qt::IBeamCursor);
+    else
+        unsetCursor();
 }
 
 QString UserTextLabel::selectedText() const {
