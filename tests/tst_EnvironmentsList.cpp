@@ -16,6 +16,7 @@
 #include "Views/EnvironmentsListView.h"
 #include "Views/FolderRowView.h"
 #include "Views/Helpers/Capsule.h"
+#include "Views/Helpers/ClippedOpacityEffect.h"
 #include "Views/Helpers/Fade.h"
 #include "Views/LazyRowStack.h"
 #include "Views/ListContentView.h"
@@ -36,6 +37,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -600,6 +602,95 @@ private Q_SLOTS:
         clock.step(LazyRowStack::appearDuration / 2);
         QTRY_VERIFY(!leaving); // deleted on the event loop's next turn
         QCOMPARE(rowNames(), QStringList{"B"});
+    }
+
+    void foldersOpenAndCloseWithTheRowsAroundThem_data() {
+        QTest::addColumn<bool>("expanding");
+        QTest::newRow("expand") << true;
+        QTest::newRow("collapse") << false;
+    }
+
+    // One 0.2 s ease-in-out: the rows below move with the members, which fade and move in from (or out
+    // to) their top edge inside their own place; no row is drawn over another at any step.
+    void foldersOpenAndCloseWithTheRowsAroundThem() {
+        QFETCH(bool, expanding);
+        AnimationClock clock;
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        store()->addFolder(tools);
+        for (const char *name : {"lint", "docs"})
+            store()->add(environment(QString::fromLatin1(name), tools.id,
+                                     QStringLiteral("pnpm ") + QString::fromLatin1(name)));
+        // Enough rows below that the popover keeps its greatest height: it takes a smaller one at once.
+        addTopLevel({"Alpha", "Beta", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10"});
+        if (!expanding)
+            m_content->toggleExpand(tools.id);
+        clock.step(LazyRowStack::appearDuration);
+        QTRY_VERIFY(rowWidget(QStringLiteral("Beta"))); // once the popover has taken its height
+        QWidget *popover = m_app->popover();
+        const auto picture = [&](const QString &name) {
+            QWidget *row = rowWidget(name);
+            // Without the chevron, which turns at once.
+            return popover->grab(QRect(row->mapTo(popover, QPoint()), row->size() - QSize(40, 0))).toImage();
+        };
+        const QStringList still{"Tools", "Alpha", "Beta"};
+        QHash<QString, QImage> atRest;
+        for (const QString &name : still)
+            atRest.insert(name, picture(name));
+        const int alphaBefore = rowWidget(QStringLiteral("Alpha"))->y();
+        const int betaBefore = rowWidget(QStringLiteral("Beta"))->y();
+
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
+        m_content->toggleExpand(tools.id);
+        QCoreApplication::processEvents();
+        QList<std::pair<int, int>> below; // Alpha's and Beta's places at 50 and 100 ms
+        for (int at : {50, 100}) {
+            clock.step(50);
+            render(QStringLiteral("folder-%1-%2ms").arg(expanding ? "expand" : "collapse").arg(at));
+            below.append({rowWidget(QStringLiteral("Alpha"))->y(), rowWidget(QStringLiteral("Beta"))->y()});
+            // What each row shows, cut to its place; the members are known by their command.
+            QList<std::pair<QString, QRect>> shown;
+            const ClippedOpacityEffect *member = nullptr;
+            for (QWidget *row : list()->rows()->builtWidgets()) {
+                if (!row->isVisible())
+                    continue;
+                const auto *effect = qobject_cast<ClippedOpacityEffect *>(row->graphicsEffect());
+                const auto *name = row->findChild<QLabel *>(QStringLiteral("nameText"));
+                if (!name)
+                    name = row->findChild<QLabel *>(QStringLiteral("commandText"));
+                QVERIFY(name);
+                if (name->text() == QStringLiteral("pnpm lint"))
+                    member = effect;
+                shown.append({name->text(), (effect ? effect->clip() : row->rect()).translated(row->pos())});
+            }
+            QVERIFY(shown.size() >= 4);
+            for (qsizetype first = 0; first < shown.size(); ++first) {
+                for (qsizetype second = first + 1; second < shown.size(); ++second) {
+                    QVERIFY2(!shown.at(first).second.intersects(shown.at(second).second),
+                             qPrintable(QStringLiteral("%1 and %2 at %3 ms")
+                                            .arg(shown.at(first).first, shown.at(second).first)
+                                            .arg(at)));
+                }
+            }
+            for (const QString &name : still)
+                QVERIFY2(picture(name) == atRest.value(name), qPrintable(name + QStringLiteral(" covered")));
+            QVERIFY(member);
+            QVERIFY(member->opacity() > 0 && member->opacity() < 1);
+        }
+        clock.step(LazyRowStack::appearDuration);
+        const int alphaAfter = rowWidget(QStringLiteral("Alpha"))->y();
+        const int betaAfter = rowWidget(QStringLiteral("Beta"))->y();
+        QCOMPARE(alphaAfter - alphaBefore, (expanding ? 1 : -1) * (2 * 48 + 2));
+        QCOMPARE(betaAfter - alphaAfter, betaBefore - alphaBefore);
+        const QEasingCurve easeInOut(QEasingCurve::InOutQuad);
+        for (int step = 0; step < 2; ++step) {
+            const qreal progress =
+                easeInOut.valueForProgress((step + 1) * 50.0 / LazyRowStack::appearDuration);
+            const int alpha = below.at(step).first;
+            QVERIFY2(std::abs(alpha - (alphaBefore + (alphaAfter - alphaBefore) * progress)) <= 1,
+                     qPrintable(QStringLiteral("Alpha at %1 after %2 ms").arg(alpha).arg((step + 1) * 50)));
+            QCOMPARE(below.at(step).second - alpha, betaBefore - alphaBefore);
+        }
+        QCOMPARE(rowWidget(QStringLiteral("lint")) != nullptr, expanding);
     }
 
     void noReorderingWhileSearching() {

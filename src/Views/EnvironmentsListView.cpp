@@ -120,7 +120,6 @@ void EnvironmentsListView::rebuild() {
     m_entries = canReorder() ? topLevelEntries() : filteredEntries();
     QList<LazyRowStack::Item> items;
     items.reserve(m_entries.size());
-    int dividers = 0;
     for (const Entry &entry : std::as_const(m_entries)) {
         switch (entry.kind) {
         case Entry::Kind::Environment:
@@ -134,7 +133,8 @@ void EnvironmentsListView::rebuild() {
                           HoverRow::height, 0, 0, false});
             break;
         case Entry::Kind::Divider:
-            items.append({QStringLiteral("divider:") + QString::number(dividers++), 1,
+            // Named after the row above it, so that a divider comes and goes with the rows around it.
+            items.append({QStringLiteral("divider:") + items.last().key, 1,
                           dividerInset + (entry.compact ? memberIndent : 0), dividerInset, true});
             break;
         }

@@ -1,13 +1,15 @@
 #include "LazyRowStack.h"
 
 #include "BackgroundModifier.h"
+#include "Helpers/ClippedOpacityEffect.h"
 #include "Helpers/Colors.h"
 #include "Helpers/ThinScrollBar.h"
+#include "MainPopoverSizing.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 
 #include <algorithm>
 
@@ -24,57 +26,102 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
     ThinScrollBar::apply(verticalScrollBar());
-    m_appear.setDuration(appearDuration);
-    m_appear.setEasingCurve(QEasingCurve::InOutQuad);
-    m_appear.setStartValue(0.0);
-    m_appear.setEndValue(1.0);
-    connect(&m_appear, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { setAppearProgress(value.toReal()); });
+    m_change.setDuration(appearDuration);
+    m_change.setEasingCurve(QEasingCurve::InOutQuad);
+    m_change.setStartValue(0.0);
+    m_change.setEndValue(1.0);
+    connect(&m_change, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_progress = value.toReal();
+        layoutRows();
+        viewport()->update();
+    });
+    connect(&m_change, &QVariantAnimation::finished, this, [this] {
+        settle();
+        layoutRows();
+        viewport()->update();
+    });
 }
 
 void LazyRowStack::setItems(QList<Item> items) {
-    QSet<QString> keys;
-    keys.reserve(items.size());
-    QSet<QString> newKeys;
-    for (const Item &item : std::as_const(items)) {
-        if (item.divider)
-            continue;
-        keys.insert(item.key);
-        if (!m_items.isEmpty() && !m_keys.contains(item.key))
-            newKeys.insert(item.key);
+    const bool sameRows = std::equal(items.cbegin(), items.cend(), m_items.cbegin(), m_items.cend(),
+                                     [](const Item &a, const Item &b) { return a.key == b.key; });
+    QList<Slot> slots;
+    if (sameRows) {
+        // New data for the same rows: a change that runs goes on as it was.
+        slots = m_slots;
+        for (Slot &slot : slots) {
+            if (slot.index >= 0)
+                slot.item = items.at(slot.index);
+        }
+    } else if (m_items.isEmpty()) {
+        for (qsizetype index = 0; index < items.size(); ++index)
+            slots.append({items.at(index), int(index), 1, 1});
+    } else {
+        slots = slotsFor(items);
     }
-    m_keys = std::move(keys);
     m_items = std::move(items);
-    m_tops.resize(m_items.size());
-    int top = verticalPadding;
-    for (qsizetype index = 0; index < m_items.size(); ++index) {
-        m_tops[index] = top;
-        top += m_items.at(index).height;
+    m_slots = std::move(slots);
+    if (!sameRows) {
+        m_change.stop();
+        m_progress = 0;
+        // A change taller than the tallest list cannot be followed by the eye, and moving it would build
+        // every row it brings: it shows at once.
+        qreal moving = 0;
+        for (const Slot &slot : std::as_const(m_slots))
+            moving += std::abs(slot.to - slot.from) * slot.item.height;
+        if (moving > 0 && moving <= MainPopoverSizing::maxCountedRows * MainPopoverSizing::rowHeight)
+            m_change.start();
+        else
+            settle();
     }
     updateScrollBar();
-    layoutRows(newKeys);
+    layoutRows();
     viewport()->update();
 }
 
-void LazyRowStack::setAppearProgress(qreal progress) {
-    m_appearProgress = progress;
-    for (const QString &key : std::as_const(m_appearing)) {
-        if (QWidget *widget = m_widgets.value(key)) {
-            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect()))
-                effect->setOpacity(progress);
-            if (progress >= 1)
-                widget->setGraphicsEffect(nullptr);
+QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const {
+    QHash<QString, qreal> shown;
+    shown.reserve(m_slots.size());
+    for (const Slot &slot : m_slots)
+        shown.insert(slot.item.key, share(slot));
+    QSet<QString> keys;
+    keys.reserve(items.size());
+    for (const Item &item : items)
+        keys.insert(item.key);
+    // Each row that goes stays, closing, after the nearest slot before it that stays; those before any
+    // such slot stay at the top.
+    QHash<QString, QList<Slot>> leaving;
+    QString anchor;
+    for (const Slot &slot : m_slots) {
+        if (keys.contains(slot.item.key)) {
+            anchor = slot.item.key;
+            continue;
         }
+        const qreal now = share(slot);
+        if (now > 0)
+            leaving[anchor].append({slot.item, -1, now, 0});
     }
-    if (progress >= 1)
-        m_appearing.clear();
-    layoutRows();
+    QList<Slot> slots = leaving.value(QString());
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const Item &item = items.at(index);
+        slots.append({item, int(index), shown.value(item.key, 0), 1});
+        slots += leaving.value(item.key);
+    }
+    return slots;
+}
+
+void LazyRowStack::settle() {
+    m_progress = 1;
+    m_slots.removeIf([](const Slot &slot) { return slot.index < 0; });
+    for (Slot &slot : m_slots)
+        slot.from = slot.to = 1;
 }
 
 int LazyRowStack::contentHeight() const {
-    if (m_items.isEmpty())
-        return 2 * verticalPadding;
-    return m_tops.last() + m_items.last().height + verticalPadding;
+    int height = 2 * verticalPadding;
+    for (const Item &item : m_items)
+        height += item.height;
+    return height;
 }
 
 int LazyRowStack::indexAt(const QPoint &position) const {
@@ -82,8 +129,8 @@ int LazyRowStack::indexAt(const QPoint &position) const {
     const auto after = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
     if (after == m_tops.cbegin())
         return -1;
-    const int index = int(after - m_tops.cbegin()) - 1;
-    return y < m_tops.at(index) + m_items.at(index).height ? index : -1;
+    const int slot = int(after - m_tops.cbegin()) - 1;
+    return y < m_bottoms.at(slot) ? m_slots.at(slot).index : -1;
 }
 
 QWidget *LazyRowStack::widgetAt(int index) const {
@@ -95,13 +142,9 @@ QWidget *LazyRowStack::widgetAt(int index) const {
 std::pair<int, int> LazyRowStack::visibleRange() const {
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
-    // The first item whose bottom lies below the viewport's top.
-    const auto first = std::upper_bound(m_tops.cbegin(), m_tops.cend(), top);
-    int begin = int(first - m_tops.cbegin());
-    if (begin > 0 && m_tops.at(begin - 1) + m_items.at(begin - 1).height > top)
-        --begin;
+    const auto first = std::upper_bound(m_bottoms.cbegin(), m_bottoms.cend(), top);
     const auto last = std::lower_bound(m_tops.cbegin(), m_tops.cend(), bottom);
-    return {begin, int(last - m_tops.cbegin())};
+    return {int(first - m_bottoms.cbegin()), int(last - m_tops.cbegin())};
 }
 
 void LazyRowStack::updateScrollBar() {
@@ -114,77 +157,70 @@ void LazyRowStack::updateScrollBar() {
     setVerticalScrollBarPolicy(overflow > hiddenOverflow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-void LazyRowStack::layoutRows(const QSet<QString> &newKeys) {
+void LazyRowStack::layoutRows() {
+    m_tops.resize(m_slots.size());
+    m_bottoms.resize(m_slots.size());
+    qreal top = verticalPadding;
+    for (qsizetype index = 0; index < m_slots.size(); ++index) {
+        m_tops[index] = qRound(top);
+        top += m_slots.at(index).item.height * share(m_slots.at(index));
+        m_bottoms[index] = qRound(top);
+    }
+
     const auto [begin, end] = visibleRange();
     QHash<QString, QWidget *> kept;
     kept.reserve(end - begin);
     const int scroll = verticalScrollBar()->value();
     const int width = viewport()->width();
-    QList<QWidget *> created;
+    QList<QWidget *> shown;
     for (int index = begin; index < end; ++index) {
-        const Item &item = m_items.at(index);
+        const Slot &slot = m_slots.at(index);
+        const Item &item = slot.item;
         if (item.divider)
             continue;
         QWidget *widget = m_widgets.take(item.key);
         if (widget) {
-            m_update(widget, index);
-        } else {
-            widget = m_create(index);
+            if (slot.index >= 0)
+                m_update(widget, slot.index);
+        } else if (slot.index >= 0) {
+            widget = m_create(slot.index);
             widget->setParent(viewport());
-            created.append(widget);
+        } else {
+            continue;
         }
-        if (newKeys.contains(item.key) && !m_appearing.contains(item.key)) {
-            if (m_appearing.isEmpty())
-                m_appearProgress = 0;
-            m_appearing.insert(item.key);
-            auto *effect = new QGraphicsOpacityEffect(widget);
-            effect->setOpacity(m_appearProgress);
-            widget->setGraphicsEffect(effect);
-        }
-        // An appearing row starts one row height higher and moves down into its place.
-        const int shift = m_appearing.contains(item.key) ? qRound((1 - m_appearProgress) * item.height) : 0;
-        widget->setGeometry(item.leading, m_tops.at(index) - scroll - shift,
-                            width - item.leading - item.trailing, item.height);
         kept.insert(item.key, widget);
+        // A row that comes or goes hangs from the bottom of its place, cut to it.
+        const int rowWidth = width - item.leading - item.trailing;
+        widget->setGeometry(item.leading, m_bottoms.at(index) - item.height - scroll, rowWidth, item.height);
+        const int visible = m_bottoms.at(index) - m_tops.at(index);
+        if (slot.from == slot.to) {
+            if (widget->graphicsEffect())
+                widget->setGraphicsEffect(nullptr);
+        } else {
+            auto *effect = qobject_cast<ClippedOpacityEffect *>(widget->graphicsEffect());
+            if (!effect) {
+                effect = new ClippedOpacityEffect(widget);
+                widget->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(share(slot));
+            effect->setClip(QRect(0, item.height - visible, rowWidth, visible));
+        }
+        // Only a row in its place takes the pointer.
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, slot.from != slot.to);
+        if (visible > 0)
+            shown.append(widget);
+        else
+            widget->hide();
     }
     // The rows that left the view, or the list. A row may be running the action that led here: it goes
     // later.
-    for (auto left = m_widgets.cbegin(); left != m_widgets.cend(); ++left) {
-        if (m_keys.contains(left.key())) {
-            left.value()->hide();
-            left.value()->deleteLater();
-        } else {
-            disappear(left.value());
-        }
+    for (QWidget *left : std::as_const(m_widgets)) {
+        left->hide();
+        left->deleteLater();
     }
     m_widgets = std::move(kept);
-    for (QWidget *widget : std::as_const(created))
+    for (QWidget *widget : std::as_const(shown))
         widget->show();
-    if (!newKeys.isEmpty() && !m_appearing.isEmpty()) {
-        m_appear.stop();
-        m_appear.setStartValue(m_appearProgress);
-        m_appear.start();
-    }
-}
-
-void LazyRowStack::disappear(QWidget *widget) {
-    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *effect = new QGraphicsOpacityEffect(widget);
-    widget->setGraphicsEffect(effect);
-    auto *animation = new QVariantAnimation(widget);
-    animation->setDuration(appearDuration);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setStartValue(1.0);
-    animation->setEndValue(0.0);
-    const QPoint start = widget->pos();
-    connect(animation, &QVariantAnimation::valueChanged, widget,
-            [widget, effect, start](const QVariant &value) {
-                const qreal remaining = value.toReal();
-                effect->setOpacity(remaining);
-                widget->move(start.x(), start.y() - qRound((1 - remaining) * widget->height()));
-            });
-    connect(animation, &QVariantAnimation::finished, widget, &QObject::deleteLater);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void LazyRowStack::paintEvent(QPaintEvent *event) {
@@ -193,13 +229,15 @@ void LazyRowStack::paintEvent(QPaintEvent *event) {
     const int scroll = verticalScrollBar()->value();
     const int width = viewport()->width();
     for (int index = begin; index < end; ++index) {
-        const Item &item = m_items.at(index);
-        if (!item.divider)
+        const Slot &slot = m_slots.at(index);
+        const Item &item = slot.item;
+        const int visible = m_bottoms.at(index) - m_tops.at(index);
+        if (!item.divider || visible <= 0)
             continue;
         const QRect line(item.leading, m_tops.at(index) - scroll, width - item.leading - item.trailing,
-                         item.height);
+                         visible);
         if (line.intersects(event->rect()))
-            painter.fillRect(line, Colors::primaryAt(0.1));
+            painter.fillRect(line, Colors::primaryAt(0.1 * share(slot)));
     }
 }
 
