@@ -780,6 +780,10 @@ private Q_SLOTS:
         QCOMPARE(button(row, QStringLiteral("terminalButton"))->toolTip(), QStringLiteral("Show Terminal"));
         QVERIFY(badge->isVisible());
         QCOMPARE(badge->text(), QStringLiteral("1"));
+        // The capsule keeps its own size in the toolbar: about 16 by 13 for one digit.
+        QCOMPARE(badge->size(), badge->sizeHint());
+        QVERIFY(badge->width() >= 14 && badge->width() <= 18 && badge->height() >= 12 &&
+                badge->height() <= 14);
         unhover(row);
         QCoreApplication::processEvents();
         QVERIFY(row->findChild<QWidget *>(QStringLiteral("runningStatus"))->isVisible());

@@ -52,7 +52,9 @@ private Q_SLOTS:
         view.resize(340, 440);
         view.show();
         QCOMPARE(view.findChild<QLabel *>(QStringLiteral("portText"))->text(), QStringLiteral("Port 12345"));
-        QCOMPARE(view.findChild<Capsule *>(QStringLiteral("typeBadge"))->text(), QStringLiteral("Database"));
+        const auto *badge = view.findChild<Capsule *>(QStringLiteral("typeBadge"));
+        QCOMPARE(badge->text(), QStringLiteral("Database"));
+        QCOMPARE(badge->size(), badge->sizeHint());
         QCOMPARE(cellValue(view, "Port"), QStringLiteral("12345"));
         QCOMPARE(cellValue(view, "PID"), QStringLiteral("1234567"));
         QCOMPARE(cellValue(view, "Address"), QStringLiteral("[::1]"));
