@@ -115,6 +115,14 @@ private:
         return nullptr;
     }
 
+    // No row of the environments list is still coming or going.
+    bool rowsSettled() const {
+        const auto *list = content()->findChild<EnvironmentsListView *>();
+        const QList<QWidget *> rows = list ? list->rows()->builtWidgets() : QList<QWidget *>();
+        return std::none_of(rows.cbegin(), rows.cend(),
+                            [](const QWidget *row) { return row->graphicsEffect(); });
+    }
+
     void clickShown(const QString &name) {
         QWidget *widget = nullptr;
         QVERIFY2(RealSession::waitFor([&] { return (widget = shown(name)) != nullptr; }),
@@ -342,6 +350,37 @@ private Q_SLOTS:
         QCOMPARE(m_app->savedTopLevelNames(), (QStringList{"B", "C", "A", "D"}));
         QVERIFY(isOpen());
         QCOMPARE(m_watch->shown, QStringList());
+    }
+
+    // The folder is opened with a click and dragged up the list by its row: the release that ends the
+    // drag over the row, which the drag brought under the pointer, is no click on it.
+    void anOpenFolderMovedUpStaysOpen() {
+        m_app->addEnvironment(QStringLiteral("A"));
+        m_app->addEnvironment(QStringLiteral("B"));
+        const EnvironmentFolder tools = m_app->addFolder(QStringLiteral("Tools"));
+        m_app->addEnvironment(QStringLiteral("lint"), tools.id);
+        m_app->addEnvironment(QStringLiteral("docs"), tools.id);
+        start();
+        openFromIcon();
+        QCOMPARE(m_app->savedTopLevelNames(), (QStringList{"A", "B", "Tools"}));
+        clickShown(QStringLiteral("folderRowView"));
+        QVERIFY(RealSession::waitFor([&] { return environmentRow(QStringLiteral("docs")) != nullptr; }));
+        QVERIFY(content()->expandedFolderIds().contains(tools.id));
+        // Once the members are in their places.
+        QVERIFY(RealSession::waitFor([this] { return rowsSettled(); }));
+        QWidget *folderRow = shown(QStringLiteral("folderRowView"));
+        QWidget *a = environmentRow(QStringLiteral("A"));
+        QVERIFY(folderRow && a);
+        RealSession::drag(RealSession::centreOf(folderRow), RealSession::centreOf(a), 16);
+        QVERIFY(RealSession::waitFor([&] {
+            return m_app->savedTopLevelNames() == QStringList{"Tools", "A", "B"};
+        }));
+        RealSession::settle();
+        QVERIFY(content()->expandedFolderIds().contains(tools.id));
+        QVERIFY(environmentRow(QStringLiteral("lint")) && environmentRow(QStringLiteral("docs")));
+        QVERIFY(RealSession::waitFor([this] { return rowsSettled(); }));
+        RealSession::screenshot(QStringLiteral("open-folder-moved-up"));
+        QVERIFY(isOpen());
     }
 
     void hoverEndsWhenThePointerLeavesAfterRunAndStop() {

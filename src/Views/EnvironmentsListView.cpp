@@ -381,14 +381,16 @@ bool EnvironmentsListView::handleDragSource(QWidget *row, QEvent *event) {
         const int index = row->property(entryIndexProperty).toInt();
         if (!canReorder() || index < 0 || index >= m_entries.size() || !m_entries.at(index).topLevel)
             return false;
-        // The drag runs its own event loop: start it once this event is done with.
+        // The drag runs its own event loop: start it once this event is done with. The row sees the move
+        // too, so that it takes the press for a drag and not for the start of a click: the release that
+        // ends the drag comes to it afterwards, at the place where the drag left it.
         QMetaObject::invokeMethod(
             this,
             [this, row = QPointer<QWidget>(row), item = *m_entries.at(index).topLevel] {
                 startDrag(row, item);
             },
             Qt::QueuedConnection);
-        return true;
+        return false;
     }
     case QEvent::MouseButtonRelease:
         m_pressedRow = nullptr;
