@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +166,38 @@ Process identify(qint64 pid) {
     const QList<QByteArray> fields = statFields(pid);
     // Field 22 of the whole line, the start time, is the 20th after the name.
     return {pid, fields.size() > 19 ? fields.at(19).toLongLong() : -1};
+}
+
+void endStartedProcesses() {
+    const QByteArray mark = "TOLVIN_TEST_SANDBOX=" + QFile::encodeName(root());
+    QSet<qint64> spared;
+    for (qint64 pid = ::getpid(); pid > 1 && !spared.contains(pid);) {
+        spared.insert(pid);
+        const QList<QByteArray> fields = statFields(pid);
+        pid = fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+    }
+    QList<Process> started;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || pid < 1 || spared.contains(pid))
+            continue;
+        const Process process = identify(pid);
+        if (readFile(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(mark))
+            started.append(process);
+    }
+    for (const Process &process : started) {
+        if (!isGone(process))
+            ::kill(pid_t(process.pid), SIGKILL);
+    }
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            return std::all_of(started.cbegin(), started.cend(), [](const Process &p) { return isGone(p); });
+        },
+        20000);
+    if (!ended)
+        qFatal("processes started by the test outlived SIGKILL");
 }
 
 bool isGone(const Process &process) {

@@ -48,6 +48,12 @@ Process identify(qint64 pid);
 // The process has ended: no such process, another one under a reused id, or only a zombie left.
 bool isGone(const Process &process);
 
+// Kills every process started in this sandbox that still runs (all have the sandbox in their environment,
+// whoever their parent is now) but the test itself and its parents, and waits until they are gone. For
+// cleanup() of tests whose cases start processes and keep none across cases (a real session's programs
+// would go too).
+void endStartedProcesses();
+
 // Runs the work with standard output sent to a file and gives back what it printed.
 QByteArray captureStdout(const std::function<void()> &work);
 

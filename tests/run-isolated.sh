@@ -60,6 +60,16 @@ export PATH="$sandbox/refusing:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin
 
 "$@"
 status=$?
+# Whatever the test left running ends with it: everything started here has the sandbox in its environment.
+unset TOLVIN_TEST_SANDBOX
+for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    if [ "$pid" != $$ ] && grep -qzxF "TOLVIN_TEST_SANDBOX=$sandbox" "$environ" 2>/dev/null; then
+        echo "Ended process $pid, which the test left running: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+        kill -KILL "$pid" 2>/dev/null
+    fi
+done
 if [ -s "$refused" ]; then
     echo "FAIL: the test started programs of the user's desktop:" >&2
     cat "$refused" >&2

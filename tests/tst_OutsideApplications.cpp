@@ -186,6 +186,9 @@ private Q_SLOTS:
         qputenv("XDG_DATA_DIRS", TestSandbox::makeFolder("system-data").toUtf8());
     }
 
+    // The command of a case that failed before it stopped it.
+    void cleanup() { TestSandbox::endStartedProcesses(); }
+
     void liveOutputScriptIsWrittenAndRunInTheTerminal() {
         RecordingLauncher launcher;
         ScopedVariable path("PATH", m_fakes.toUtf8());

@@ -116,6 +116,9 @@ class TestProcessManager : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The writers, sleeps and trees of a case that failed before it stopped them.
+    void cleanup() { TestSandbox::endStartedProcesses(); }
+
     void runsCommandUnderLoginShellWithOutputInLog_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("expected");

@@ -143,6 +143,37 @@ private Q_SLOTS:
                  run.errors.constData());
     }
 
+    void whatARunLeavesRunningEndsWithIt() {
+        const Run run = runIsolated({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                     QStringLiteral("sleep 1000 >/dev/null 2>&1 & echo $!")});
+        QCOMPARE(run.exitCode, 0);
+        const qint64 pid = run.output.trimmed().toLongLong();
+        QVERIFY(pid > 1);
+        QVERIFY2(run.errors.contains("Ended process " + QByteArray::number(pid)), run.errors.constData());
+        QVERIFY(TestSandbox::isGone(TestSandbox::identify(pid)));
+    }
+
+    // Between cases: processes of any descent, also those no longer the test's children and deaf to
+    // SIGTERM; the test itself goes on.
+    void endsTheProcessesACaseStarted() {
+        const QString pidFile = TestSandbox::makeFolder(QStringLiteral("started")) + QStringLiteral("/pid");
+        qint64 shell = 0;
+        QVERIFY(QProcess::startDetached(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("trap '' TERM; sleep 1000 & echo $! > '%1'; wait").arg(pidFile)},
+            {}, &shell));
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::readFile(pidFile).endsWith('\n'), 10000);
+        const QList<TestSandbox::Process> started = {
+            TestSandbox::identify(shell),
+            TestSandbox::identify(TestSandbox::readFile(pidFile).trimmed().toLongLong())};
+        for (const TestSandbox::Process &process : started)
+            QVERIFY(!TestSandbox::isGone(process));
+        TestSandbox::endStartedProcesses();
+        for (const TestSandbox::Process &process : started)
+            QVERIFY(TestSandbox::isGone(process));
+    }
+
     void aRunThatStartsNothingKeepsItsExitCode_data() {
         QTest::addColumn<int>("exitCode");
         QTest::newRow("passed") << 0;

@@ -95,11 +95,8 @@ private Q_SLOTS:
         }
     }
 
-    void cleanup() {
-        for (const qint32 pid : fakePids()) {
-            ::kill(pid, SIGKILL);
-        }
-    }
+    // The clients of the case, also those it leaves running on purpose.
+    void cleanup() { TestSandbox::endStartedProcesses(); }
 
     void providersAndStates() {
         QCOMPARE(buildArguments(TunnelProvider::Cloudflared, 3000),
