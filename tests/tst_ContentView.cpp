@@ -1,5 +1,6 @@
 #include "AnimationClock.h"
 #include "AppFixture.h"
+#include "CrossFade.h"
 #include "ScreenImage.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
@@ -493,35 +494,14 @@ private Q_SLOTS:
             clock.step(16);
         }
         const QImage after = popover->grab().toImage();
-        QRect compared = content & before.rect() & after.rect();
-        for (const QImage &frame : std::as_const(frames))
-            compared &= frame.rect();
-        QVERIFY(compared.height() > 100);
-        const auto lightness = [](const QImage &image, int x, int y) {
-            const QRgb pixel = image.pixel(x, y);
-            return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
-        };
         for (qsizetype index = 0; index < frames.size(); index += 3) {
             ScreenImage::save(
                 frames.at(index),
                 QStringLiteral("tab-switch-%1-%2ms").arg(QTest::currentDataTag()).arg(index * 16));
         }
-        for (qsizetype index = 0; index < frames.size(); ++index) {
-            const QImage &frame = frames.at(index);
-            for (int y = compared.top(); y <= compared.bottom(); ++y) {
-                for (int x = compared.left(); x <= compared.right(); ++x) {
-                    const int atRest = std::max(lightness(before, x, y), lightness(after, x, y));
-                    if (lightness(frame, x, y) > atRest + 2) {
-                        QFAIL(qPrintable(QStringLiteral("(%1, %2) at %3 ms: %4, at rest %5")
-                                             .arg(x)
-                                             .arg(y)
-                                             .arg(index * 16)
-                                             .arg(lightness(frame, x, y))
-                                             .arg(atRest)));
-                    }
-                }
-            }
-        }
+        QVERIFY(content.height() > 100);
+        const QString lighter = CrossFade::lighterThanAtRest(before, after, frames, content);
+        QVERIFY2(lighter.isEmpty(), qPrintable(lighter + QStringLiteral(", a frame every 16 ms")));
     }
 
     void portsTabFollowsTheFilteredPorts() {

@@ -1,26 +1,32 @@
 #include "AppFixture.h"
+#include "CrossFade.h"
 #include "RealSession.h"
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Platform/DesktopLauncher.h"
 #include "Services/EnvironmentStore.h"
+#include "Services/PortScanner.h"
 #include "Services/ProcessManager.h"
 #include "Views/ContentView.h"
 #include "Views/EnvironmentRowView.h"
 #include "Views/EnvironmentsListView.h"
 #include "Views/Helpers/AlertOverlay.h"
+#include "Views/Helpers/Fade.h"
 #include "Views/Helpers/HoverButton.h"
 #include "Views/LazyRowStack.h"
+#include "Views/ListContentView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTcpServer>
 
 #include <algorithm>
 #include <memory>
@@ -350,6 +356,60 @@ private Q_SLOTS:
         QCOMPARE(m_app->savedTopLevelNames(), (QStringList{"B", "C", "A", "D"}));
         QVERIFY(isOpen());
         QCOMPARE(m_watch->shown, QStringList());
+    }
+
+    // Both ways the contents cross-fade over the backdrop as the screen shows them: no pixel of the tab's
+    // content is lighter at any moment than it is at rest on one tab or the other.
+    void switchingTabsFadesOverTheBackdrop() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        for (const QString &name : {QStringLiteral("api"), QStringLiteral("web"), QStringLiteral("docs")})
+            m_app->addEnvironment(name);
+        start();
+        PortScanner *scanner = m_app->delegate()->portScanner();
+        scanner->setHideSystemProcesses(false);
+        QSignalSpy scanned(scanner, &PortScanner::portsChanged);
+        scanner->scan();
+        QVERIFY(scanned.wait(15000));
+        openFromIcon();
+        const auto grab = [this] {
+            const QRect window = popover()->geometry();
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, window.x(), window.y(), window.width(), window.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        for (const QString &tab : {QStringLiteral("portsTab"), QStringLiteral("environmentsTab")}) {
+            QVERIFY(
+                RealSession::waitFor([this] { return !popover()->findChild<QWidget *>("fadingPicture"); }));
+            RealSession::settle();
+            const auto *list = qobject_cast<ListContentView *>(content()->screenWidget());
+            QVERIFY(list);
+            const QRect area(list->tabContent()->mapTo(popover(), QPoint()), list->tabContent()->size());
+            const QImage before = grab();
+            clickShown(tab);
+            QList<QImage> frames;
+            QElapsedTimer fading;
+            fading.start();
+            while (fading.elapsed() < 2 * Fade::defaultDuration) {
+                frames.append(grab());
+                QTest::qWait(4);
+            }
+            QVERIFY(
+                RealSession::waitFor([this] { return !popover()->findChild<QWidget *>("fadingPicture"); }));
+            RealSession::settle();
+            const QImage after = grab();
+            QVERIFY(frames.size() >= 5);
+            RealSession::screenshot(QStringLiteral("tab-switch-to-") + tab);
+            // Without the popover's bottom edge and corners, drawn where the height changes.
+            int height = std::min(before.height(), after.height());
+            for (const QImage &frame : std::as_const(frames))
+                height = std::min(height, frame.height());
+            const QRect compared = area & QRect(0, 0, before.width(), height - 10);
+            QVERIFY(compared.height() > 100);
+            const QString lighter = CrossFade::lighterThanAtRest(before, after, frames, compared);
+            QVERIFY2(lighter.isEmpty(), qPrintable(tab + QLatin1Char(' ') + lighter));
+        }
     }
 
     // The folder is opened with a click and dragged up the list by its row: the release that ends the
