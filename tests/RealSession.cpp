@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
@@ -31,6 +32,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -70,6 +72,7 @@ Children &children() {
 }
 
 Display *inputDisplay = nullptr;
+bool onWayland = false;
 
 // Starts a program of the session; it ends with this process even when the test crashes. Its output goes
 // to the sandbox's session log. keepOpen is a descriptor the child keeps (Xvfb's -displayfd).
@@ -147,6 +150,56 @@ bool pollServer(const std::function<bool()> &condition) {
         ::usleep(20'000);
     }
     return true;
+}
+
+QImage grab(const QRect &area) {
+    XImage *image = XGetImage(inputDisplay, DefaultRootWindow(inputDisplay), area.x(), area.y(),
+                              uint(area.width()), uint(area.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QImage pixels(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y));
+        for (int x = 0; x < area.width(); ++x)
+            line[x] = 0xff000000 | QRgb(XGetPixel(image, x, y));
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+QRect screenArea() {
+    return QRect(0, 0, DisplayWidth(inputDisplay, DefaultScreen(inputDisplay)),
+                 DisplayHeight(inputDisplay, DefaultScreen(inputDisplay)));
+}
+
+// weston with its X11 back end, its window over the screen but for the last row, and its desktop one flat
+// colour. Its socket goes into the test's runtime folder.
+QByteArray startCompositor() {
+    const QString config = TestSandbox::root() + QStringLiteral("/weston.ini");
+    TestSandbox::writeFile(config, "[core]\n"
+                                   "idle-time=0\n"
+                                   "[shell]\n"
+                                   "background-color=0x" +
+                                       QByteArray::number(waylandDesktop, 16) +
+                                       "\n"
+                                       "panel-position=none\n"
+                                       "locking=false\n");
+    const QRect screen = screenArea().adjusted(0, 0, 0, -1);
+    const QString socket = QStringLiteral("wayland-0");
+    spawn({"weston", "--backend=x11-backend.so", "--socket=" + socket.toStdString(), "--use-pixman",
+           "--width=" + std::to_string(screen.width()), "--height=" + std::to_string(screen.height()),
+           "--config=" + config.toStdString()});
+    if (!pollServer([&] {
+            return QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + socket) &&
+                   grab(QRect(screen.center(), QSize(1, 1))).pixel(0, 0) == waylandDesktop;
+        }))
+        fail("weston did not show its desktop");
+    // weston moves its pointer by the moves of the server's pointer since it entered the window: the
+    // pointer enters it once from the row below, where the two then agree.
+    XTestFakeMotionEvent(inputDisplay, -1, 0, screen.bottom() + 1, CurrentTime);
+    XTestFakeMotionEvent(inputDisplay, -1, screen.center().x(), screen.center().y(), CurrentTime);
+    XSync(inputDisplay, False);
+    return socket.toUtf8();
 }
 
 bool hasSelectionOwner(const char *selection) {
@@ -304,6 +357,11 @@ void start(const Options &options) {
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(inputDisplay, &event, &error, &major, &minor))
         fail("the server has no XTest");
+    if (options.wayland) {
+        ::setenv("WAYLAND_DISPLAY", startCompositor().constData(), 1);
+        ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+        onWayland = true;
+    }
     if (options.windowManager) {
         spawn({"openbox", "--sm-disable"});
         if (!pollServer(hasWindowManager))
@@ -327,12 +385,22 @@ void startTrayHost() {
         fail("trayer did not take the tray selection");
 }
 
+pid_t startProgram(const std::vector<std::string> &arguments) {
+    return spawn(arguments);
+}
+
+void stopProgram(pid_t pid) {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    std::erase(children().pids, pid);
+}
+
 void stopTrayHost() {
     if (!trayHost)
         return;
-    ::kill(trayHost, SIGTERM);
-    ::waitpid(trayHost, nullptr, 0);
-    std::erase(children().pids, trayHost);
+    stopProgram(trayHost);
     trayHost = 0;
     if (!pollServer([] { return !hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); }))
         fail("the tray selection outlived trayer");
@@ -498,6 +566,12 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
 }
 
 void settle() {
+    if (onWayland) {
+        flush();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return;
+    }
     // The server delivers a client's events in order: once a marker sent after the input has reached
     // Qt, so has everything the input caused.
     const quint32 number = sendMarker(inputDisplay);
@@ -581,12 +655,15 @@ QRect trayIconGeometry(const QSystemTrayIcon *icon) {
     return held ? geometry : QRect();
 }
 
+QImage grabScreen() {
+    return grab(screenArea());
+}
+
 QString screenshot(const QString &name) {
     const QString folder = QStringLiteral(TOLVIN_SCREENS_DIR);
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/session-") + name + QStringLiteral(".png");
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const bool saved = screen && screen->grabWindow(0).save(path, "PNG");
+    const bool saved = grabScreen().save(path, "PNG");
     std::printf("%s: %s\n", saved ? "Screenshot" : "Screenshot failed", qPrintable(path));
     std::fflush(stdout);
     return saved ? path : QString();

@@ -2,11 +2,15 @@
 
 #include "TestSandbox.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
 
 class QSystemTrayIcon;
 class QWidget;
@@ -21,11 +25,23 @@ struct Options {
     bool windowManager = false; // openbox
     // A private session bus (dbus-daemon) instead of none, for trays the test plays over D-Bus.
     bool sessionBus = false;
+    // A Wayland compositor (weston) in a window over the whole screen, and the application on Qt's
+    // Wayland plugin: input still goes through the X server, into the compositor's window. Nothing tells
+    // when the compositor has passed input on: cases wait for what the input does.
+    bool wayland = false;
 };
 
-// Starts the session and points the process at it (DISPLAY, the xcb platform, a private session bus or
-// none); call before QApplication exists. Exits the process when the session cannot start.
+// Starts the session and points the process at it (DISPLAY, the xcb platform or Wayland, a private
+// session bus or none); call before QApplication exists. Exits the process when the session cannot start.
 void start(const Options &options = {});
+
+// The colour of the compositor's desktop, where no window covers it.
+inline constexpr QRgb waylandDesktop = 0xff204060;
+
+// Starts a program of the session (a client of the compositor, say), which ends with the test, and ends
+// it again.
+pid_t startProgram(const std::vector<std::string> &arguments);
+void stopProgram(pid_t pid);
 
 // Starts the XEmbed tray host (trayer) unless it runs and waits until it holds the tray selection; ends it
 // again.
@@ -64,6 +80,9 @@ bool anyWindowShows();
 // is.
 QRect trayIconGeometry(const QSystemTrayIcon *icon);
 
+// The whole screen as the X server shows it (under Wayland, the compositor's window).
+QImage grabScreen();
+
 // Saves the whole screen as PNG under the build's tests/screens/ and prints the path.
 QString screenshot(const QString &name);
 // For cleanup(): keeps a screenshot named after the case when it failed.
@@ -71,7 +90,7 @@ void screenshotIfFailed();
 
 } // namespace RealSession
 
-// main() for a real-session test: the session starts before QApplication, on the xcb platform.
+// main() for a real-session test: the session starts before QApplication, on the xcb platform or Wayland.
 #define TOLVIN_SESSION_TEST_MAIN(TestObject, ...)                                                            \
     QTEST_MAIN_WRAPPER(TestObject, TestSandbox::require(); RealSession::start(__VA_ARGS__);                  \
                        QTEST_MAIN_SETUP())

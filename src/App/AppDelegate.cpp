@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QScreen>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 
 #include <cmath>
@@ -249,7 +250,13 @@ void AppDelegate::setMonotonicClock(MonotonicClock clock) {
 void AppDelegate::togglePopover() {
     if (!hasStatusButton())
         return;
-    const bool closedLongAgo = !m_didCloseEvent || m_clock() - *m_didCloseEvent >= toggleGuard;
+    // A window that stops being the active one closes on the press on the icon, and the tray tells of
+    // the click after that: as late as a double click's time where the tray waits to tell the two apart.
+    const std::chrono::nanoseconds guard =
+        m_popover->closedOnDeactivation()
+            ? std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+            : toggleGuard;
+    const bool closedLongAgo = !m_didCloseEvent || m_clock() - *m_didCloseEvent >= guard;
     if (!m_popover->isShown() && closedLongAgo) {
         showPopover();
         return;

@@ -78,7 +78,8 @@ public:
     static void setPanelFactory(PanelFactory factory);
 
     // The tray icon's left click: opens or closes the popover. A click less than 10 ms after a close
-    // (the click that closed it) leaves it closed.
+    // (the click that closed it) leaves it closed; after a close on the popover's losing the activation,
+    // a click within the double-click interval.
     void togglePopover();
     // The monotonic clock the toggle's guard reads; tests put in one they set.
     using MonotonicClock = std::function<std::chrono::nanoseconds()>;

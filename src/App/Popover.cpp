@@ -1,5 +1,7 @@
 #include "Popover.h"
 
+#include "Platform/WindowSystem.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -13,21 +15,28 @@ constexpr int anchorGap = 4;
 Popover::Popover(QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
     setObjectName(QStringLiteral("popover"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // With the application's id, what window rules of a compositor find the popover by.
+    setWindowTitle(QStringLiteral("Tolvin"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    setMode(Mode::Popup);
 }
 
 void Popover::setMode(Mode mode) {
     m_mode = mode;
+    m_isActiveWindowPopup = mode == Mode::Popup && !WindowSystem::canPlaceWindows();
     if (mode == Mode::Window) {
         setWindowFlags(Qt::Window);
         setAttribute(Qt::WA_TranslucentBackground, false);
-        setWindowTitle(QStringLiteral("Tolvin"));
+    } else if (m_isActiveWindowPopup) {
+        // A popup without a window of the application to hang from is refused there.
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+        setAttribute(Qt::WA_TranslucentBackground);
     } else {
         setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
         setAttribute(Qt::WA_TranslucentBackground);
     }
+    applyContentSize();
 }
 
 void Popover::setContentWidget(QWidget *content) {
@@ -37,9 +46,23 @@ void Popover::setContentWidget(QWidget *content) {
 
 void Popover::setContentSize(const QSizeF &size) {
     m_contentSize = size;
-    setFixedSize(size.toSize());
+    applyContentSize();
     if (m_shown)
         place();
+}
+
+void Popover::applyContentSize() {
+    const QSize size = m_contentSize.toSize();
+    if (size.isEmpty())
+        return;
+    if (m_mode == Mode::Window && !WindowSystem::canFixFramedWindowSize()) {
+        // Held to its size only by its own resizes, so that the compositor leaves room for the frame.
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setMinimumSize(size);
+        resize(size);
+        return;
+    }
+    setFixedSize(size);
 }
 
 void Popover::showRelativeTo(const QRect &anchor) {
@@ -47,16 +70,25 @@ void Popover::showRelativeTo(const QRect &anchor) {
     m_shown = true;
     place();
     show();
-    if (m_mode == Mode::Window) {
+    activate();
+}
+
+void Popover::activate() {
+    if (m_mode == Mode::Window || m_isActiveWindowPopup) {
         raise();
         activateWindow();
     }
 }
 
 void Popover::performClose() {
+    closeWindow(false);
+}
+
+void Popover::closeWindow(bool onDeactivation) {
     if (!m_shown)
         return;
     m_shown = false;
+    m_closedOnDeactivation = onDeactivation;
     hide();
     Q_EMIT didClose();
 }
@@ -70,6 +102,7 @@ void Popover::orderFront() {
     if (m_shown && !isVisible()) {
         place();
         show();
+        activate();
     }
 }
 
@@ -85,7 +118,8 @@ QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &a
 }
 
 void Popover::place() {
-    if (m_mode == Mode::Window)
+    // The compositor places the window where the application cannot.
+    if (m_mode == Mode::Window || m_isActiveWindowPopup)
         return;
     const QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
     if (!screen)
@@ -93,6 +127,25 @@ void Popover::place() {
     if (!screen)
         return;
     move(placement(m_anchor, size(), screen->availableGeometry()));
+}
+
+bool Popover::event(QEvent *event) {
+    // The one sign of a click elsewhere that reaches a window the compositor places; a menu of the
+    // popover's own takes no activation from it.
+    if (event->type() == QEvent::WindowDeactivate && m_isActiveWindowPopup && isVisible() &&
+        m_behavior == Behavior::Transient)
+        closeWindow(true);
+    return QWidget::event(event);
+}
+
+void Popover::keyPressEvent(QKeyEvent *event) {
+    // As a Qt::Popup does by itself.
+    if (m_isActiveWindowPopup && event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        performClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Popover::mousePressEvent(QMouseEvent *event) {
@@ -116,6 +169,7 @@ void Popover::closeEvent(QCloseEvent *event) {
     }
     if (m_shown) {
         m_shown = false;
+        m_closedOnDeactivation = false;
         Q_EMIT didClose();
     }
 }

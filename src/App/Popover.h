@@ -5,8 +5,11 @@
 #include <QWidget>
 
 // The panel under the tray icon: a frameless popup that closes on a click elsewhere, or, on a desktop
-// without a tray, an ordinary window. It is logically shown or closed; while a modal panel runs it stays
-// shown with its window hidden ("ordered out").
+// without a tray, an ordinary window. Where the application cannot place its windows (Wayland) the
+// popup is a frameless window that the compositor places; it takes the keyboard when shown and closes on
+// Escape and when it stops being the active window, which is all a client learns of a click elsewhere.
+// It is logically shown or closed; while a modal panel runs it stays shown with its window hidden
+// ("ordered out").
 class Popover : public QWidget {
     Q_OBJECT
 
@@ -39,6 +42,9 @@ public:
     void showRelativeTo(const QRect &anchor);
     // Closes the popover; didClose() follows when it was shown.
     void performClose();
+    // Whether the last close came from the window losing the activation, through a click elsewhere that
+    // can still be on its way to the application (a click on the tray icon, told by the tray).
+    bool closedOnDeactivation() const { return m_closedOnDeactivation; }
     // Hide and show the window again without closing the popover.
     void orderOut();
     void orderFront();
@@ -55,11 +61,17 @@ Q_SIGNALS:
     void closedByPress(Qt::MouseButton button, const QPoint &globalPosition);
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void place();
+    void applyContentSize();
+    // Raises and activates the window where it is one of its own (not a Qt::Popup).
+    void activate();
+    void closeWindow(bool onDeactivation);
 
     Mode m_mode = Mode::Popup;
     Behavior m_behavior = Behavior::Transient;
@@ -67,4 +79,7 @@ private:
     QWidget *m_content = nullptr;
     QRect m_anchor;
     bool m_shown = false;
+    // A popup the compositor places: an active window rather than a Qt::Popup.
+    bool m_isActiveWindowPopup = false;
+    bool m_closedOnDeactivation = false;
 };

@@ -7,6 +7,9 @@ int &configured(int &argc) {
     QApplication::setOrganizationName(QStringLiteral("Tolvin"));
     QApplication::setApplicationName(QStringLiteral("Tolvin"));
     QApplication::setApplicationVersion(QStringLiteral(TOLVIN_VERSION));
+    // The application's id under Wayland: compositors match it to the desktop entry and window rules to
+    // the windows.
+    QApplication::setDesktopFileName(QStringLiteral("com.tolvin.app"));
     return argc;
 }
 
