@@ -693,6 +693,36 @@ private Q_SLOTS:
         QCOMPARE(rowWidget(QStringLiteral("lint")) != nullptr, expanding);
     }
 
+    // A folder closed again while it opens turns back from where its rows are: nothing jumps.
+    void aFolderToggledWhileItMovesTurnsBack() {
+        AnimationClock clock;
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        store()->addFolder(tools);
+        store()->add(environment(QStringLiteral("lint"), tools.id));
+        addTopLevel({"Alpha"});
+        clock.step(LazyRowStack::appearDuration);
+        const int closed = rowWidget(QStringLiteral("Alpha"))->y();
+        m_content->toggleExpand(tools.id);
+        clock.step(LazyRowStack::appearDuration / 2);
+        const int halfway = rowWidget(QStringLiteral("Alpha"))->y();
+        QVERIFY2(halfway > closed + 10, qPrintable(QString::number(halfway)));
+        QPointer<QWidget> member = rowWidget(QStringLiteral("lint"));
+        QVERIFY(member);
+        m_content->toggleExpand(tools.id);
+        QCOMPARE(rowWidget(QStringLiteral("Alpha"))->y(), halfway);
+        clock.step(LazyRowStack::appearDuration / 2);
+        const int returning = rowWidget(QStringLiteral("Alpha"))->y();
+        QVERIFY2(returning > closed && returning < halfway, qPrintable(QString::number(returning)));
+        // Opened once more on the way: the same member row comes back from where it is.
+        m_content->toggleExpand(tools.id);
+        QCOMPARE(rowWidget(QStringLiteral("lint")), member.data());
+        QCOMPARE(rowWidget(QStringLiteral("Alpha"))->y(), returning);
+        clock.step(LazyRowStack::appearDuration);
+        QCOMPARE(rowWidget(QStringLiteral("Alpha"))->y(), closed + 48 + 1);
+        QVERIFY(!member->graphicsEffect());
+        QVERIFY(!member->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
     void noReorderingWhileSearching() {
         addTopLevel({"A", "B", "C", "D"});
         list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QStringLiteral(" "));
