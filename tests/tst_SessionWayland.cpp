@@ -6,8 +6,11 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Views/ContentView.h"
+#include "Views/EnvironmentRowView.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QWindow>
 
@@ -214,6 +217,36 @@ private Q_SLOTS:
         }
         QVERIFY(RealSession::waitFor([this] { return popoverIsActive(); }));
         RealSession::screenshot(QStringLiteral("wayland-reopened-after-") + (escape ? "escape" : "click"));
+    }
+
+    // A menu of the popover's own takes the keyboard from it without closing it, and leaves it open.
+    void aMenuOfThePopoverKeepsItOpen() {
+        m_app->addEnvironment(QStringLiteral("alpha"));
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        const QRect shown = openByActivate(*item);
+        QVERIFY(shown.isValid());
+        const auto *row = popover()->findChild<EnvironmentRowView *>();
+        QVERIFY(row);
+        const QImage before = RealSession::grabScreen();
+        RealSession::click(shown.topLeft() + row->mapTo(popover(), row->rect().center()), Qt::RightButton);
+        QMenu *menu = nullptr;
+        QVERIFY(RealSession::waitFor([&] {
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }));
+        QCOMPARE(menu->objectName(), QStringLiteral("environmentMenu"));
+        QVERIFY(RealSession::waitFor([&] {
+            const QRect changed = changedArea(before, RealSession::grabScreen());
+            return changed.width() >= menu->width() && changed.height() >= menu->height();
+        }));
+        RealSession::screenshot(QStringLiteral("wayland-popover-menu"));
+        QVERIFY(popover()->isShown() && popover()->isVisible());
+        RealSession::key(Qt::Key_Escape);
+        QVERIFY(RealSession::waitFor([] { return !QApplication::activePopupWidget(); }));
+        QVERIFY(RealSession::waitFor([this] { return popoverIsActive(); }));
+        RealSession::settle();
+        QVERIFY(popover()->isShown() && popover()->isVisible());
     }
 
     // The panel shows the menu it reads over D-Bus; GNOME Shell's leads with "Open Tolvin". Its items open
