@@ -3,12 +3,14 @@
 #include "IconFixtures.h"
 #include "LocalHttpServer.h"
 #include "Services/FaviconFinder.h"
+#include "TimerSteps.h"
 
 #include <QElapsedTimer>
 
 #include <memory>
 
 using Answer = LocalHttpServer::Answer;
+Q_DECLARE_METATYPE(Answer)
 
 // Page answers besides HTTP statuses.
 constexpr int stall = 0;
@@ -18,6 +20,8 @@ class TestFaviconFinder : public QObject {
     Q_OBJECT
 
 private:
+    static constexpr int deadlineMs = 2000;
+
     std::unique_ptr<LocalHttpServer> m_server;
 
     std::optional<QList<QUrl>> candidates(const FaviconFinder::Settings &settings) {
@@ -234,25 +238,58 @@ private Q_SLOTS:
         }
     }
 
+    // The downloads together get the deadline: one that has not answered by then is given up at the
+    // deadline, not before, and the rest with it; one that answers before it is kept. The steps run on
+    // timers ordered with the finder's, so no reading of the clock decides.
+    void downloadsOneAfterAnotherWithinDeadline_data() {
+        QTest::addColumn<Answer>("second");
+        QTest::addColumn<bool>("doneBeforeTheDeadline");
+        QTest::addColumn<QStringList>("downloaded");
+        QTest::addColumn<QStringList>("requested");
+        QTest::newRow("never answers: given up at the deadline with the rest")
+            << Answer{.stall = true} << false << QStringList{"/16.png"}
+            << QStringList{"/16.png", "/second.png"};
+        QTest::newRow("answers before the deadline: kept")
+            << Answer{.body = IconFixtures::image(32, 32), .delayMs = deadlineMs / 2} << true
+            << QStringList{"/16.png", "/second.png", "/16.png"}
+            << QStringList{"/16.png", "/second.png", "/16.png"};
+    }
+
     void downloadsOneAfterAnotherWithinDeadline() {
-        m_server->setAnswer("/slow.png", Answer{.stall = true});
+        QFETCH(Answer, second);
+        QFETCH(bool, doneBeforeTheDeadline);
+        QFETCH(QStringList, downloaded);
+        QFETCH(QStringList, requested);
         m_server->setAnswer("/16.png", Answer{.body = IconFixtures::image(16, 16)});
+        m_server->setAnswer("/second.png", second);
         // Only the deadline of the whole series ends a stalled download here: one request alone could
         // wait longer than the fetch is given to end.
         FaviconFinder::Settings settings = IconFixtures::quickFinderSettings();
         settings.connectTimeoutMs = 120'000;
         settings.requestTimeoutMs = 120'000;
-        settings.downloadTimeoutMs = 3000;
+        settings.downloadTimeoutMs = deadlineMs;
+        FaviconFinder finder(m_server->url("/"), settings);
+        std::optional<QList<FaviconFinder::Icon>> icons;
+        finder.download({m_server->url("/16.png"), m_server->url("/second.png"), m_server->url("/16.png")},
+                        [&](QList<FaviconFinder::Icon> found) { icons = found; });
+        TimerSteps steps;
+        // A tenth either side: the finder's timers may be coarse, off by a twentieth at most.
+        std::optional<bool> doneBefore;
+        steps.after(deadlineMs * 9 / 10, [&] { doneBefore = icons.has_value(); });
+        std::optional<bool> doneAfter;
+        steps.after(deadlineMs * 11 / 10, [&] { doneAfter = icons.has_value(); });
         QElapsedTimer clock;
         clock.start();
-        const QList<FaviconFinder::Icon> icons =
-            download({"/16.png", "/slow.png", "/slow.png", "/slow.png", "/16.png"}, settings);
-        QVERIFY2(clock.elapsed() >= settings.downloadTimeoutMs, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(icons.size(), 1);
-        // The first stalled download holds back the others until the deadline ends them all.
-        const QStringList requested = m_server->requestedPaths();
-        QCOMPARE(requested.first(), "/16.png");
-        QCOMPARE(requested.count("/16.png"), 1);
+        qint64 doneAt = -1;
+        QVERIFY(steps.run([&] { return icons.has_value(); }, clock, doneAt));
+        QCOMPARE(doneBefore, std::optional(doneBeforeTheDeadline));
+        QCOMPARE(doneAfter, std::optional(true));
+        QStringList paths;
+        for (const FaviconFinder::Icon &icon : *icons)
+            paths.append(icon.url.path());
+        QCOMPARE(paths, downloaded);
+        // A stalled download holds back the others until the deadline ends them all.
+        QCOMPARE(m_server->requestedPaths(), requested);
     }
 };
 

@@ -2,16 +2,21 @@
 #include "SignalRecorder.h"
 #include "TestSandbox.h"
 
+#include "Platform/ChildProcess.h"
+#include "Platform/SystemPrograms.h"
 #include "Platform/UserDefaults.h"
 #include "Services/PortScanner.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <pwd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +104,53 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() >= timeout.count() && clock.elapsed() < timeout.count() + 60'000,
                  qPrintable(QString::number(clock.elapsed())));
         // Terminated, not killed: it ran its handler.
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(folder + "/marker"); }, 20'000));
+    }
+
+    // The scan gives its lister 10 s and ends one that never ends when that time-out fires: the test fires
+    // it.
+    void scanEndsAListerThatNeverEndsAtItsTimeOut() {
+        const QString folder = TestSandbox::makeFolder("lister");
+        const QString program = folder + "/lsof";
+        TestSandbox::writeFile(program, "#!/bin/sh\ntrap 'echo terminated > \"" + QFile::encodeName(folder) +
+                                            "/marker\"; exit 143' TERM\necho COMMAND PID\n: > \"" +
+                                            QFile::encodeName(folder) +
+                                            "/started\"\n"
+                                            "while :; do sleep 0.1; done\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SystemPrograms::setLsof(program);
+        int fire[2];
+        QCOMPARE(::pipe(fire), 0);
+        std::optional<std::chrono::milliseconds> asked;
+        ChildProcess::setTimeOutStarter([&](std::chrono::milliseconds timeout) {
+            asked = timeout;
+            return ::dup(fire[0]);
+        });
+        const auto restore = qScopeGuard([&] {
+            SystemPrograms::setLsof({});
+            ChildProcess::setTimeOutStarter({});
+            ::close(fire[0]);
+            ::close(fire[1]);
+        });
+        std::atomic<bool> scanned = false;
+        QList<PortInfo> found{PortInfo{}};
+        std::thread scan([&] {
+            found = PortScanner::performScan();
+            scanned = true;
+        });
+        const auto join = qScopeGuard([&] {
+            if (!scanned)
+                QCOMPARE(::write(fire[1], "!", 1), ssize_t(1));
+            scan.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/started"), 20'000);
+        QCOMPARE(asked, std::optional(std::chrono::milliseconds(10'000)));
+        QVERIFY(!scanned);
+        QVERIFY(!QFile::exists(folder + "/marker"));
+
+        QCOMPARE(::write(fire[1], "!", 1), ssize_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(scanned, 20'000);
+        QVERIFY(found.isEmpty()); // what it wrote before is dropped
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(folder + "/marker"); }, 20'000));
     }
 

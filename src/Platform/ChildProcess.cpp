@@ -1,11 +1,13 @@
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -72,11 +74,25 @@ void waitForExit(pid_t pid) {
     }
 }
 
-int remainingMilliseconds(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? int(left.count()) : 0;
+int startTimer(std::chrono::milliseconds timeout) {
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    // A time of zero would disarm the timer: the shortest one stands for it.
+    const long long nanoseconds =
+        std::max<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count(), 1);
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = time_t(nanoseconds / 1'000'000'000);
+    expiry.it_value.tv_nsec = long(nanoseconds % 1'000'000'000);
+    if (timerfd_settime(fd, 0, &expiry, nullptr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
+
+ChildProcess::TimeOutStarter timeOutStarter;
 
 } // namespace
 
@@ -86,6 +102,12 @@ std::optional<Result> run(const QString &program, const QStringList &arguments, 
                           std::optional<std::chrono::milliseconds> timeout) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    const int timer = !timeout ? -1 : timeOutStarter ? timeOutStarter(*timeout) : startTimer(*timeout);
+    if (timeout && timer < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
         return std::nullopt;
     }
     SpawnActions actions;
@@ -101,20 +123,22 @@ std::optional<Result> run(const QString &program, const QStringList &arguments, 
     close(pipeFds[1]);
     if (spawnError != 0) {
         close(pipeFds[0]);
+        if (timer >= 0) {
+            close(timer);
+        }
         return std::nullopt;
     }
 
     Result result;
-    const auto deadline = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
     char buffer[16384];
     for (;;) {
-        if (timeout) {
-            pollfd readable{pipeFds[0], POLLIN, 0};
-            const int ready = poll(&readable, 1, remainingMilliseconds(deadline));
-            if (ready < 0 && errno == EINTR) {
+        if (timer >= 0) {
+            // The time-out ends the run even while the program goes on writing.
+            pollfd ready[2] = {{pipeFds[0], POLLIN, 0}, {timer, POLLIN, 0}};
+            if (poll(ready, 2, -1) < 0 && errno == EINTR) {
                 continue;
             }
-            if (ready == 0) {
+            if (ready[1].revents != 0) {
                 result.timedOut = true;
                 break;
             }
@@ -129,6 +153,9 @@ std::optional<Result> run(const QString &program, const QStringList &arguments, 
         result.output.append(buffer, count);
     }
     close(pipeFds[0]);
+    if (timer >= 0) {
+        close(timer);
+    }
 
     if (result.timedOut) {
         ::kill(pid, SIGTERM);
@@ -142,6 +169,10 @@ std::optional<Result> run(const QString &program, const QStringList &arguments, 
     }
     waitForExit(pid);
     return result;
+}
+
+void setTimeOutStarter(TimeOutStarter starter) {
+    timeOutStarter = std::move(starter);
 }
 
 Launch startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,

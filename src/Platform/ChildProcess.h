@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -27,6 +28,12 @@ struct Result {
 std::optional<Result> run(const QString &program, const QStringList &arguments,
                           ErrorOutput errors = ErrorOutput::Inherit,
                           std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+// How run() learns that its time-out has passed: a descriptor that becomes readable then, which run()
+// closes; -1 when none can be made. By default a timer on the monotonic clock. Tests put a starter of
+// their own in place to fire time-outs themselves; an empty one restores the timer.
+using TimeOutStarter = std::function<int(std::chrono::milliseconds timeout)>;
+void setTimeOutStarter(TimeOutStarter starter);
 
 struct Launch {
     pid_t pid = 0; // the child's id, or 0 when it did not start

@@ -24,6 +24,7 @@ QString passwordDatabaseShell() {
 }
 
 QString pinnedLoginShell;
+QString pinnedLsof;
 
 } // namespace
 
@@ -51,7 +52,11 @@ void setLoginShell(const QString &path) {
 QString lsof() {
     static const QString path =
         firstExecutable({"/usr/sbin/lsof", "/usr/bin/lsof", "/sbin/lsof", "/bin/lsof"}, "/usr/sbin/lsof");
-    return path;
+    return pinnedLsof.isEmpty() ? path : pinnedLsof;
+}
+
+void setLsof(const QString &path) {
+    pinnedLsof = path;
 }
 
 QString pgrep() {

@@ -20,6 +20,10 @@ void setLoginShell(const QString &path);
 // lsof: /usr/sbin/lsof where it exists (as on macOS), else Debian's /usr/bin/lsof.
 QString lsof();
 
+// Pins lsof() to the path (tests, which put a stand-in in its place); an empty path goes back to the
+// system's.
+void setLsof(const QString &path);
+
 QString pgrep();
 
 } // namespace SystemPrograms
