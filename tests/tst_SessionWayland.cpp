@@ -9,6 +9,7 @@
 #include "Views/EnvironmentRowView.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -156,6 +157,25 @@ private Q_SLOTS:
         RealSession::type(QStringLiteral("bill"));
         QVERIFY(RealSession::waitFor([&] { return search->text() == QLatin1String("bill"); }));
         RealSession::screenshot(QStringLiteral("wayland-popover"));
+    }
+
+    // What rules of the compositor find the popover by: the application's id, which is the name of its
+    // desktop entry, and the title. The program tells the compositor as it starts and shows it.
+    void theProgramGivesTheCompositorItsIdAndThePopoversTitle() {
+        const QString log =
+            TestSandbox::makeFolder(QStringLiteral("program")) + QStringLiteral("/wayland.log");
+        m_panel->appear();
+        m_client = RealSession::startProgram(
+            {"sh", "-c", "WAYLAND_DEBUG=client exec \"$0\" 2>\"$1\"", TOLVIN_APP, log.toStdString()});
+        const std::optional<StatusNotifierHost::Item> item = m_panel->waitForItem();
+        QVERIFY(item);
+        QVERIFY(m_panel->activate(*item, iconPoint));
+        const QByteArray id = QFileInfo(QStringLiteral(TOLVIN_DESKTOP_ENTRY)).completeBaseName().toUtf8();
+        QVERIFY(RealSession::waitFor([&] {
+            const QByteArray requests = TestSandbox::readFile(log);
+            return requests.contains("set_app_id(\"" + id + "\")") &&
+                   requests.contains("set_title(\"Tolvin\")");
+        }));
     }
 
     // Escape closes the popover, and so does a click on another client's window, which takes the
