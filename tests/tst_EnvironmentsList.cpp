@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
+#include "ScreenInk.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 
@@ -41,6 +42,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <memory>
 
 using Kind = EnvironmentsListView::Entry::Kind;
@@ -904,18 +906,48 @@ private Q_SLOTS:
         for (int index = 0; index < 14; ++index)
             store()->add(environment(QStringLiteral("service-%1").arg(index), std::nullopt,
                                      QStringLiteral("docker compose up service-%1").arg(index)));
+        QWidget *popover = m_app->popover();
+        // The ink of a text of the row, or the fill beside the row's left edge, as drawn now.
+        const auto inkOf = [&](const QString &row, const char *text) {
+            return ScreenInk::inkOf(popover->grab().toImage(),
+                                    rowWidget(row)->findChild<QLabel *>(QLatin1String(text)), popover);
+        };
+        const auto fillOf = [&](const QString &row) {
+            const QImage image = ScreenInk::flattened(popover->grab().toImage());
+            const QPoint at = rowWidget(row)->mapTo(popover, QPoint(6, rowWidget(row)->height() / 2));
+            return image.pixelColor(at * image.devicePixelRatio()).lightness();
+        };
         QTRY_COMPARE(popoverHeight(), 720.0);
         clock.step(LazyRowStack::appearDuration);
         render(QStringLiteral("long"));
+        QCOMPARE(popover->grab().toImage().size() / popover->devicePixelRatioF(), QSize(340, 720));
+        QVERIFY(ScreenInk::isPrimaryInk(inkOf(QStringLiteral("api-server"), "nameText")));
+        QVERIFY(ScreenInk::isSecondaryInk(inkOf(QStringLiteral("api-server"), "commandText")));
+        QVERIFY(ScreenInk::isPrimaryInk(inkOf(QStringLiteral("Tools"), "nameText")));
         m_content->toggleExpand(tools.id);
         clock.step(LazyRowStack::appearDuration);
         render(QStringLiteral("expanded-folder"));
+        // A member shows its command alone, as its title.
+        QVERIFY(!rowWidget(QStringLiteral("docs"))->findChild<QLabel *>(QStringLiteral("nameText")));
+        QVERIFY(ScreenInk::isPrimaryInk(inkOf(QStringLiteral("docs"), "commandText")));
+        const int restingFill = fillOf(QStringLiteral("docs"));
+        QCOMPARE(fillOf(QStringLiteral("lint")), restingFill);
         hover(environmentRow(QStringLiteral("docs")));
         clock.step(200);
         render(QStringLiteral("hovered-row"));
+        QVERIFY2(
+            fillOf(QStringLiteral("docs")) > restingFill,
+            qPrintable(QStringLiteral("%1 against %2").arg(fillOf(QStringLiteral("docs"))).arg(restingFill)));
+        QCOMPARE(fillOf(QStringLiteral("lint")), restingFill);
         list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QStringLiteral("SERVICE-1"));
         clock.step(LazyRowStack::appearDuration);
         render(QStringLiteral("search"));
+        const QList<QWidget *> built = list()->rows()->builtWidgets();
+        // service-1 and service-10 to 13
+        QCOMPARE(
+            std::count_if(built.cbegin(), built.cend(), [](const QWidget *row) { return row->isVisible(); }),
+            5);
+        QVERIFY(ScreenInk::isPrimaryInk(inkOf(QStringLiteral("service-1"), "nameText")));
     }
 };
 

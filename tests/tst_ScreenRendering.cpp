@@ -1,6 +1,7 @@
 #include "AnimationClock.h"
 #include "ListenerProcess.h"
 #include "ScreenImage.h"
+#include "ScreenInk.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 
@@ -56,64 +57,9 @@
 
 Q_DECLARE_METATYPE(PopoverScreen)
 
+using namespace ScreenInk;
+
 namespace {
-
-// The image flattened onto black, as the popover's backdrop shows over a dark desktop.
-QImage flattened(const QImage &image) {
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::black);
-    QPainter(&flat).drawImage(0, 0, image);
-    return flat;
-}
-
-// The colour a widget's text is drawn in: within the widget's area of the image, the pixel farthest from
-// the area's most common colour (its background).
-QColor inkOf(const QImage &image, const QWidget *widget, const QWidget *root) {
-    const QImage flat = flattened(image);
-    const qreal ratio = image.devicePixelRatio();
-    const QRect area =
-        QRect((QPointF(widget->mapTo(root, QPoint(0, 0))) * ratio).toPoint(), widget->size() * ratio) &
-        flat.rect();
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[flat.pixel(x, y)];
-    QRgb background = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(background))
-            background = it.key();
-    QRgb ink = background;
-    int farthest = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb pixel = flat.pixel(x, y);
-            const int distance = qAbs(qRed(pixel) - qRed(background)) +
-                                 qAbs(qGreen(pixel) - qGreen(background)) +
-                                 qAbs(qBlue(pixel) - qBlue(background));
-            if (distance > farthest) {
-                farthest = distance;
-                ink = pixel;
-            }
-        }
-    return QColor(ink);
-}
-
-// Text in the secondary colour: a grey clearly dimmer than primary text, and not dark.
-bool isSecondaryInk(const QColor &ink) {
-    return ink.lightness() >= 100 && ink.lightness() <= 185 && qAbs(ink.red() - ink.blue()) < 20;
-}
-
-bool isPrimaryInk(const QColor &ink) {
-    return ink.lightness() >= 195;
-}
-
-bool isGreenInk(const QColor &ink) {
-    return ink.green() >= 150 && ink.green() >= ink.red() + 60 && ink.green() >= ink.blue() + 40;
-}
-
-QString described(const QColor &color) {
-    return color.name() + QStringLiteral(" lightness ") + QString::number(color.lightness());
-}
 
 // Waits until no row of the stack is still fading in or out.
 bool rowsSettled(const LazyRowStack *rows) {
@@ -301,19 +247,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("running");
         QTest::addColumn<int>("tunnel");
         QTest::addColumn<bool>("editingIcon");
+        QTest::addColumn<QStringList>("inks");
         const QString prints =
             QStringLiteral("echo 'INF |  https://quick-brown-fox.trycloudflare.com  |' >&2\n"
                            "exec sleep 60");
+        const QStringList head = {"detailName=primary", "detailStatus=secondary"};
         QTest::newRow("detail-running-menu")
-            << prints << true << true << int(TunnelState::Kind::Idle) << false;
-        QTest::newRow("detail-running-connecting") << QStringLiteral("exec sleep 60") << false << true
-                                                   << int(TunnelState::Kind::Connecting) << false;
-        QTest::newRow("detail-running-shared")
-            << prints << false << true << int(TunnelState::Kind::Active) << false;
+            << prints << true << true << int(TunnelState::Kind::Idle) << false << head;
+        QTest::newRow("detail-running-connecting")
+            << QStringLiteral("exec sleep 60") << false << true << int(TunnelState::Kind::Connecting) << false
+            << head + QStringList{"tunnelConnectingText=secondary"};
+        QTest::newRow("detail-running-shared") << prints << false << true << int(TunnelState::Kind::Active)
+                                               << false << head + QStringList{"tunnelURL=primary"};
         QTest::newRow("detail-running-share-error")
-            << QStringLiteral("exit 1") << false << true << int(TunnelState::Kind::Error) << false;
-        QTest::newRow("detail-icon-editor")
-            << QString() << false << false << int(TunnelState::Kind::Idle) << true;
+            << QStringLiteral("exit 1") << false << true << int(TunnelState::Kind::Error) << false
+            << head + QStringList{"tunnelErrorMessage=secondary"};
+        QTest::newRow("detail-icon-editor") << QString() << false << false << int(TunnelState::Kind::Idle)
+                                            << true << head + QStringList{"iconErrorLine=red"};
     }
 
     // The detail screen of an environment in the editor "VS Code" on port 3000, with fake tunnel clients.
@@ -323,6 +273,7 @@ private Q_SLOTS:
         QFETCH(bool, running);
         QFETCH(int, tunnel);
         QFETCH(bool, editingIcon);
+        QFETCH(QStringList, inks);
         const QString fakes = TestSandbox::makeFolder(QStringLiteral("fake bin ") + QTest::currentDataTag());
         TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + fakes + "\" $path)\n").toUtf8());
         QStringList clients;
@@ -366,7 +317,13 @@ private Q_SLOTS:
             QTest::qWait(200);
         }
         QCoreApplication::processEvents();
-        save(m_delegate->popover()->grab().toImage(), QString::fromLatin1(QTest::currentDataTag()));
+        QWidget *popover = m_delegate->popover();
+        const QImage image = popover->grab().toImage();
+        save(image, QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(image.size() / image.devicePixelRatio(), popover->size());
+        QCOMPARE(popover->width(), 340);
+        const QString differing = differingInks(image, popover, inks);
+        QVERIFY2(differing.isEmpty(), qPrintable(differing));
         if (bothClients) {
             // The share menu, open: its provider symbols are tinted for the dark popover.
             m_content->screenWidget()->findChild<QPushButton *>(QStringLiteral("shareMenuButton"))->click();
@@ -825,10 +782,10 @@ private Q_SLOTS:
         layout->addWidget(new TabPickerView(AppTab::Environments));
         layout->addWidget(new SearchBar(QStringLiteral("api")));
         auto *rowActions = new QHBoxLayout;
-        rowActions->addWidget(
-            new RowAction(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"), {}));
-        rowActions->addWidget(
-            new RowAction(QStringLiteral("stop.fill"), Colors::red(), QStringLiteral("Stop"), {}));
+        auto *run = new RowAction(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"), {});
+        rowActions->addWidget(run);
+        auto *stop = new RowAction(QStringLiteral("stop.fill"), Colors::red(), QStringLiteral("Stop"), {});
+        rowActions->addWidget(stop);
         rowActions->addWidget(
             new RowAction(QStringLiteral("terminal"), Colors::primary(), QStringLiteral("Terminal"), {}));
         auto *hovered =
@@ -840,8 +797,8 @@ private Q_SLOTS:
             new RowAction(QStringLiteral("link"), Colors::blue(), QStringLiteral("Copy"), {}));
         rowActions->addStretch(1);
         layout->addLayout(rowActions);
-        layout->addWidget(
-            new ActionRow(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"), {}));
+        auto *runRow = new ActionRow(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"), {});
+        layout->addWidget(runRow);
         layout->addWidget(new ActionRow(QStringLiteral("link"), Colors::blue(),
                                         QStringLiteral("Share via Tunnelmole"), {}));
         auto *grid = new QGridLayout;
@@ -868,19 +825,23 @@ private Q_SLOTS:
             {"exclamationmark.triangle.fill", 12, Colors::orange()},
             {"checkmark.circle.fill", 14, Colors::green()},
             {"pencil.circle.fill", 14, Colors::accent()}};
+        QList<QLabel *> symbolLabels;
         for (const auto &[name, size, color] : symbols) {
             auto *mark = new QLabel;
             mark->setPixmap(Symbol::pixmap(QLatin1String(name), size, color, sheet.devicePixelRatioF()));
             marks->addWidget(mark);
+            symbolLabels.append(mark);
         }
         const QList<std::tuple<QString, QColor, QColor>> capsules = {
             {QStringLiteral("1"), Qt::white, Colors::green()},
             {QStringLiteral("12"), Colors::secondary(), Colors::primaryAt(0.06)},
             {QStringLiteral("Development"), Colors::green(), Colors::withOpacity(Colors::green(), 0.15)}};
+        QList<Capsule *> capsuleViews;
         for (const auto &[text, ink, fill] : capsules) {
             auto *capsule = new Capsule(ink, fill);
             capsule->setText(text);
             marks->addWidget(capsule);
+            capsuleViews.append(capsule);
         }
         marks->addStretch(1);
         layout->addLayout(marks);
@@ -899,6 +860,20 @@ private Q_SLOTS:
         }
         sheet.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         save(image, QStringLiteral("controls"));
+        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(340, sheet.height()));
+        // Each control draws in its colour where it is laid out.
+        const QList<std::pair<const QWidget *, bool (*)(const QColor &)>> inks = {
+            {run, isGreenInk},
+            {stop, isRedInk},
+            {runRow, isPrimaryInk},
+            {symbolLabels.at(1), isRedInk},
+            {capsuleViews.at(0), isPrimaryInk},
+            {capsuleViews.at(1), isSecondaryInk},
+            {capsuleViews.at(2), isGreenInk}};
+        for (int index = 0; index < inks.size(); ++index) {
+            const QColor ink = inkOf(image, inks.at(index).first, &sheet);
+            QVERIFY2(inks.at(index).second(ink), qPrintable(QString::number(index) + ' ' + described(ink)));
+        }
     }
 };
 
