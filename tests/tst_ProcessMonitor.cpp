@@ -1,3 +1,4 @@
+#include "TestRecords.h"
 #include "TestSandbox.h"
 
 #include "Platform/UserDefaults.h"
@@ -33,10 +34,7 @@ quint16 freePort() {
 }
 
 DevEnvironment environment(const QString &name, std::optional<qint64> port = std::nullopt) {
-    DevEnvironment record;
-    record.name = name;
-    record.command = "true";
-    record.workingDirectory = "/";
+    DevEnvironment record = TestRecords::environment(name);
     record.port = port;
     return record;
 }
