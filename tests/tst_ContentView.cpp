@@ -486,8 +486,6 @@ private Q_SLOTS:
         const QImage before = popover->grab().toImage();
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
         m_content->setSelectedTab(to);
-        // The new toolbar shows on the event loop's next turn, before anything is drawn.
-        QCoreApplication::sendPostedEvents();
         QList<QImage> frames;
         for (int at = 0; at <= 2 * Fade::defaultDuration; at += 16) {
             frames.append(popover->grab().toImage());

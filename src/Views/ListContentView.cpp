@@ -87,6 +87,9 @@ void ListContentView::buildToolbar() {
         delete m_layout->replaceWidget(m_toolbar, toolbar);
         m_toolbar->hide();
         m_toolbar->deleteLater();
+        // A layout shows a child added to a shown widget only on the event loop's next turn: a frame drawn
+        // meanwhile would have the screen without its toolbar, everything below moved up.
+        toolbar->show();
     } else {
         m_layout->addWidget(toolbar);
     }
