@@ -63,6 +63,14 @@ struct Children {
             }
         }
         pids.clear();
+        // The programs they started (weston's clients) came to this process when their parent ended, and
+        // end soon after it.
+        QDeadlineTimer deadline(2'000);
+        for (pid_t pid = 0; pid >= 0 && !deadline.hasExpired();) {
+            pid = ::waitpid(-1, nullptr, WNOHANG);
+            if (pid == 0)
+                ::usleep(10'000);
+        }
     }
 };
 
@@ -185,6 +193,12 @@ QByteArray startCompositor() {
                                        "panel-position=none\n"
                                        "locking=false\n");
     const QRect screen = screenArea().adjusted(0, 0, 0, -1);
+    // The server's pointer starts in the middle of the screen, where weston draws its cursor over the pixel
+    // looked at below once its desktop shell sets one (with the desktop's first frame when the machine is
+    // busy): it waits in the row below the window. weston moves its pointer by the moves of the server's
+    // pointer since it entered the window: the pointer enters it once from that row, where the two agree.
+    XTestFakeMotionEvent(inputDisplay, -1, 0, screen.bottom() + 1, CurrentTime);
+    XSync(inputDisplay, False);
     const QString socket = QStringLiteral("wayland-0");
     spawn({"weston", "--backend=x11-backend.so", "--socket=" + socket.toStdString(), "--use-pixman",
            "--width=" + std::to_string(screen.width()), "--height=" + std::to_string(screen.height()),
@@ -194,9 +208,6 @@ QByteArray startCompositor() {
                    grab(QRect(screen.center(), QSize(1, 1))).pixel(0, 0) == waylandDesktop;
         }))
         fail("weston did not show its desktop");
-    // weston moves its pointer by the moves of the server's pointer since it entered the window: the
-    // pointer enters it once from the row below, where the two then agree.
-    XTestFakeMotionEvent(inputDisplay, -1, 0, screen.bottom() + 1, CurrentTime);
     XTestFakeMotionEvent(inputDisplay, -1, screen.center().x(), screen.center().y(), CurrentTime);
     XSync(inputDisplay, False);
     return socket.toUtf8();
@@ -348,6 +359,9 @@ QByteArray startSessionBus() {
 } // namespace
 
 void start(const Options &options) {
+    // What the session's programs start stays in this process's care when they end, instead of going
+    // to init, which need not reap it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const QByteArray display = startServer();
     ::setenv("DISPLAY", display.constData(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
