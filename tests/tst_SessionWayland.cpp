@@ -205,13 +205,13 @@ private Q_SLOTS:
             return changedArea(desktop, withClient).width() > 100;
         }));
         // The other window redraws its frame when it loses the activation; the popover is looked for
-        // beside it.
-        // The compositor places the popover anew each time it opens.
+        // outside it, which finds it whole unless the window hides one of its sides. The compositor places
+        // the popover anew each time it opens, until it leaves the middle of the other window free.
         const QRect client = changedArea(desktop, withClient);
         QRect shown;
         for (int attempt = 0; attempt < 10 && !shown.isValid(); ++attempt) {
             shown = openByActivate(*item, client);
-            if (shown.intersects(client))
+            if (shown.contains(client.center()))
                 shown = QRect();
             if (!shown.isValid()) {
                 RealSession::key(Qt::Key_Escape);
