@@ -1,6 +1,8 @@
 // Store save and load with 1,000 and 10,000 environments, the data-file writer next to
-// QJsonDocument::toJson on the same data, and the listener look-ups that loading makes. Run through
-// tests/run-isolated.sh (it writes to $HOME).
+// QJsonDocument::toJson on the same data, the file's bytes replaced through AtomicFile (written,
+// flushed to the disk, renamed) next to a buffered QSaveFile (no flush to the disk), and the listener
+// look-ups that loading makes. Run through tests/run-isolated.sh (it writes to $HOME).
+#include "Platform/AtomicFile.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PrettyJson.h"
 
@@ -9,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +41,13 @@ int main(int argc, char **argv) {
     }
     std::printf("%8s %12s %12s %14s %14s %8s\n", "envs", "save ms", "load ms", "writer ms", "toJson ms",
                 "ratio");
+    struct Replacing {
+        int count;
+        qint64 bytes;
+        double atomicFile;
+        double saveFile;
+    };
+    QList<Replacing> replacing;
     for (const int count : {1000, 10000}) {
         qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-" + QString::number(count)));
         QDir().mkpath(qEnvironmentVariable("HOME"));
@@ -64,7 +74,20 @@ int main(int argc, char **argv) {
             const double ours = bestOf(5, [&] { PrettyJson::write(array); });
             const double qt = bestOf(5, [&] { QJsonDocument(array).toJson(QJsonDocument::Indented); });
             std::printf("%8d %12.2f %12.2f %14.2f %14.2f %8.2f\n", count, save, load, ours, qt, ours / qt);
+            const QByteArray bytes = PrettyJson::write(array);
+            const QString path = QDir::homePath() + "/replaced.json";
+            replacing.append(
+                {count, bytes.size(), bestOf(5, [&] { AtomicFile::write(path, bytes); }), bestOf(5, [&] {
+                     QSaveFile file(path);
+                     file.open(QIODevice::WriteOnly);
+                     file.write(bytes);
+                     file.commit();
+                 })});
         }
+    }
+    std::printf("%8s %12s %16s %16s\n", "envs", "bytes", "AtomicFile ms", "QSaveFile ms");
+    for (const Replacing &each : replacing) {
+        std::printf("%8d %12lld %16.2f %16.2f\n", each.count, each.bytes, each.atomicFile, each.saveFile);
     }
     // Loading also looks up a listener for every environment with a port, one lsof run each.
     const int withPorts = 50;

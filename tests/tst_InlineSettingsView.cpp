@@ -1,5 +1,6 @@
 #include "AnimationClock.h"
 #include "FakePanel.h"
+#include "FileSizeLimit.h"
 #include "RecordingLauncher.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
@@ -20,10 +21,8 @@
 #include <QFileDialog>
 #include <QLabel>
 
-#include <csignal>
 #include <memory>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -238,16 +237,12 @@ private Q_SLOTS:
         InlineSettingsView *settings = openSettings();
         m_panel.path = path;
 
-        rlimit previous{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = 64;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        click(settings, "exportRow");
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        const QByteArray printed = TestSandbox::captureStdout([&] {
+            const FileSizeLimit limit(64);
+            click(settings, "exportRow");
+        });
 
+        QVERIFY2(printed.startsWith("Export failed: File too large\n"), printed);
         QCOMPARE(statusLine(settings), QStringLiteral("Export failed"));
         QVERIFY(settings->statusIsError());
         QCOMPARE(TestSandbox::readFile(path), earlier);

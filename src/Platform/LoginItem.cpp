@@ -1,10 +1,11 @@
 #include "LoginItem.h"
 
+#include "AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -82,9 +83,8 @@ bool registerApp(QString *error) {
                                         "Exec=%1\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(quotedExecArgument(programToStart()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        *error = file.errorString();
+    if (const std::optional<QString> failure = AtomicFile::write(path, text.toUtf8())) {
+        *error = *failure;
         return false;
     }
     return true;

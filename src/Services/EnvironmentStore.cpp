@@ -2,6 +2,7 @@
 
 #include "Models/JsonFields.h"
 #include "Models/UuidString.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Console.h"
 #include "Platform/PlatformPaths.h"
 #include "Services/FaviconService.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 namespace {
@@ -388,9 +388,8 @@ bool EnvironmentStore::writeFile(const QString &path, const QByteArray &data, QS
         return false;
     }
     setAsideUnreadable(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *error = file.errorString();
+    if (const std::optional<QString> failure = AtomicFile::write(path, data)) {
+        *error = *failure;
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #include "FaviconService.h"
 
 #include "Models/UuidString.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Console.h"
 #include "Platform/PlatformPaths.h"
 
 #include <QBuffer>
@@ -66,10 +68,10 @@ QByteArray readWholeFile(const QString &path, bool *ok) {
     return *ok ? file.readAll() : QByteArray();
 }
 
+// An icon or the index is replaced whole or not at all: a failed write leaves the older file.
 void writeWholeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(bytes);
+    if (const std::optional<QString> error = AtomicFile::write(path, bytes)) {
+        Console::printLine("Failed to save icon: " + *error);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Extensions/Utf8Text.h"
 #include "Models/UuidString.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/Console.h"
 #include "Platform/DesktopEntry.h"
@@ -15,7 +16,7 @@
 #include "Services/ShellQuoting.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QVariantMap>
 
 #include <cerrno>
@@ -228,18 +229,9 @@ QString scriptPath(const QString &prefix, const QUuid &environmentId) {
     return PlatformPaths::temporaryDirectory() + '/' + prefix + UuidString::format(environmentId) + ".sh";
 }
 
-// Writes the script atomically and makes it executable (0755); gives the reason when that fails.
+// Writes the script atomically, executable (0755); gives the reason when that fails.
 std::optional<QString> writeScript(const QString &path, const QString &script) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0 || !file.commit()) {
-        return file.errorString();
-    }
-    QFile written(path);
-    if (!written.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
-        return written.errorString();
-    }
-    return std::nullopt;
+    return AtomicFile::write(path, script.toUtf8(), 0755);
 }
 
 } // namespace

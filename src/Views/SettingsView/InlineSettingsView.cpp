@@ -1,5 +1,7 @@
 #include "InlineSettingsView.h"
 
+#include "Platform/AtomicFile.h"
+#include "Platform/Console.h"
 #include "Platform/DesktopLauncher.h"
 #include "SectionHeader.h"
 #include "Services/AppConstants.h"
@@ -26,7 +28,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -222,16 +223,13 @@ void InlineSettingsView::exportJSON() {
             savePanel->selectFile(QStringLiteral("environments.json"));
         },
         [this, &bytes](const QString &path) {
-            // Written beside the target and moved into place: a failed write leaves an earlier backup
-            // as it was instead of a truncated file. Unbuffered, so a short write (a full disk) shows in
-            // write()'s count; a buffered flush can take a short write for success.
-            QSaveFile file(path);
-            const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                                 file.write(bytes) == bytes.size() && file.commit();
-            if (written)
-                showStatus(QStringLiteral("Exported"), false);
-            else
+            // A failed write leaves an earlier backup as it was instead of a truncated file.
+            if (const std::optional<QString> error = AtomicFile::write(path, bytes)) {
+                Console::printLine("Export failed: " + *error);
                 showStatus(QStringLiteral("Export failed"), true);
+            } else {
+                showStatus(QStringLiteral("Exported"), false);
+            }
         });
 }
 

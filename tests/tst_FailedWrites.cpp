@@ -1,0 +1,196 @@
+#include "FileSizeLimit.h"
+#include "RecordingLauncher.h"
+#include "TestRecords.h"
+#include "TestSandbox.h"
+
+#include "Models/UuidString.h"
+#include "Platform/LoginItem.h"
+#include "Platform/PlatformPaths.h"
+#include "Services/EnvironmentStore.h"
+#include "Services/FaviconService.h"
+#include "Services/ProcessManager.h"
+#include "Services/UserPreferences.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Standard output of the work, read through a pipe: a capture file would stop at the file size limit too.
+QByteArray printedUnderFileSizeLimit(rlim_t bytes, const std::function<void()> &work) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        qFatal("cannot make a pipe");
+    }
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    {
+        const FileSizeLimit limit(bytes);
+        work();
+    }
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    QByteArray printed;
+    char buffer[4096];
+    for (ssize_t count; (count = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        printed.append(buffer, count);
+    }
+    close(fds[0]);
+    // QtTest's own messages share standard output.
+    QByteArray ours;
+    for (const QByteArray &line : printed.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("QWARN") && !line.startsWith("QDEBUG")) {
+            ours += line + '\n';
+        }
+    }
+    return ours;
+}
+
+QStringList everythingIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString scriptPath(const QString &prefix, const QUuid &id) {
+    return PlatformPaths::temporaryDirectory() + '/' + prefix + UuidString::format(id) + ".sh";
+}
+
+// A file the program writes: the path, how the program writes it a first time (or what stands there
+// before), and a change that rewrites it with more than the limit lets through.
+struct Writer {
+    QString path;
+    std::function<void()> writeFirst;
+    std::function<void()> change;
+};
+
+} // namespace
+
+// Every file the program writes, written while no file may grow past a few bytes (as on a full disk):
+// the file keeps its previous bytes, nothing is left beside it and the reason is printed.
+class TestFailedWrites : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<EnvironmentStore> m_store;
+    std::unique_ptr<FaviconService> m_icons;
+    RecordingLauncher m_launcher;
+
+    Writer writer(const QString &name) {
+        const QUuid id = QUuid::createUuid();
+        if (name == "environments") {
+            return {m_store->storageURL(), [this] { m_store->add(TestRecords::environment("api")); },
+                    [this] { m_store->add(TestRecords::environment("site")); }};
+        }
+        if (name == "folders") {
+            return {QFileInfo(m_store->storageURL()).path() + "/folders.json",
+                    [this] { m_store->addFolder(TestRecords::folder("web")); },
+                    [this] { m_store->addFolder(TestRecords::folder("tools")); }};
+        }
+        if (name == "process registry") {
+            return {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                        "/Tolvin/com.tolvin.app.json",
+                    [] { ProcessManager::savePID(100, QUuid::createUuid()); },
+                    [] { ProcessManager::savePID(200, QUuid::createUuid()); }};
+        }
+        if (name == "autostart entry") {
+            return {LoginItem::entryPath(),
+                    [] { TestSandbox::writeFile(LoginItem::entryPath(), "[Desktop Entry]\n"); },
+                    [] { UserPreferences::shared().setLaunchAtLoginIsEnabled(true); }};
+        }
+        if (name == "live-output script") {
+            const QString path = scriptPath("tolvin_tail_", id);
+            return {path,
+                    [path, id] {
+                        TestSandbox::writeFile(path, "#!/bin/sh\n");
+                        ProcessManager::logFileURL(id);
+                    },
+                    [id] { ProcessManager::showTerminal(id, qint32(getpid()), QDir::homePath()); }};
+        }
+        if (name == "last-output script") {
+            const QString path = scriptPath("tolvin_output_", id);
+            return {path,
+                    [path, id] {
+                        TestSandbox::writeFile(path, "#!/bin/sh\n");
+                        TestSandbox::writeFile(ProcessManager::logFileURL(id), "output\n");
+                    },
+                    [id] { ProcessManager::showLastOutput(id, QDir::homePath()); }};
+        }
+        // The icon index: forgetting one of two icons rewrites it with the other.
+        const QString folder = TestSandbox::makeFolder("icons");
+        return {folder + "/_source_urls.json",
+                [this, folder] {
+                    TestSandbox::writeFile(
+                        folder + "/_source_urls.json",
+                        "{\"api\":\"https://api.example.com/first/long/address\","
+                        "\"web\":\"https://web.example.com/the/second/icon/has/a/long/address\"}");
+                    m_icons = std::make_unique<FaviconService>(folder);
+                },
+                [this] { m_icons->removeIcon("api"); }};
+    }
+
+private Q_SLOTS:
+    void init() {
+        qputenv("HOME", QFile::encodeName(TestSandbox::makeFolder("home")));
+        m_store = std::make_unique<EnvironmentStore>();
+        m_launcher.requests.clear();
+    }
+
+    void cleanup() {
+        m_icons.reset();
+        m_store.reset();
+        QString ignored;
+        LoginItem::unregisterApp(&ignored);
+    }
+
+    void previousBytesStay_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("message");
+        // An environment added goes into the display order too.
+        QTest::newRow("environments") << "environments"
+                                      << QByteArray("Failed to save folders: File too large\n"
+                                                    "Failed to save environments: ");
+        QTest::newRow("folders") << "folders" << QByteArray("Failed to save folders: ");
+        QTest::newRow("process registry") << "process registry" << QByteArray("Failed to save settings: ");
+        QTest::newRow("autostart entry")
+            << "autostart entry" << QByteArray("Failed to enable launch at login: ");
+        QTest::newRow("live-output script")
+            << "live-output script" << QByteArray("Failed to create tail script: ");
+        // Its failures are silent; the terminal is not opened on a half-written script either.
+        QTest::newRow("last-output script") << "last-output script" << QByteArray();
+        QTest::newRow("icon index") << "icon index" << QByteArray("Failed to save icon: ");
+    }
+
+    void previousBytesStay() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, message);
+        const Writer files = writer(file);
+        files.writeFirst();
+        const QByteArray before = TestSandbox::readFile(files.path);
+        QVERIFY(!before.isEmpty());
+        const QString folder = QFileInfo(files.path).path();
+        const QStringList beside = everythingIn(folder);
+
+        const QByteArray printed = printedUnderFileSizeLimit(64, files.change);
+
+        QCOMPARE(TestSandbox::readFile(files.path), before);
+        QCOMPARE(everythingIn(folder), beside);
+        QCOMPARE(printed, message.isEmpty() ? QByteArray() : message + "File too large\n");
+        QVERIFY(m_launcher.requests.isEmpty());
+
+        // Without the limit the same change goes through.
+        files.change();
+        QVERIFY(TestSandbox::readFile(files.path) != before);
+        QCOMPARE(everythingIn(folder), beside);
+    }
+};
+
+TOLVIN_TEST_MAIN(TestFailedWrites)
+#include "tst_FailedWrites.moc"
