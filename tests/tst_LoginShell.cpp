@@ -1,6 +1,8 @@
 #include "RecordingLauncher.h"
 #include "TestSandbox.h"
 
+#include "Platform/ChildProcess.h"
+#include "Platform/PipedChild.h"
 #include "Platform/SystemPrograms.h"
 #include "Services/ProcessManager.h"
 #include "Services/TunnelClient.h"
@@ -87,6 +89,61 @@ private Q_SLOTS:
         QVERIFY(TestSandbox::readFile(script).endsWith("\nexec /bin/bash"));
         QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>({RecordingLauncher::Request::start(
                                         qEnvironmentVariable("TERMINAL"), {QStringLiteral("-e"), script})}));
+    }
+
+    // Whatever starts it, a child runs in a session of its own without a controlling terminal and reads
+    // /dev/null: it can neither take the terminal the application was started from nor read its keys.
+    // The interactive shell of the tunnel clients' look-up still reads the user's .zshrc.
+    void childrenHaveNoTerminal_data() {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("command") << "command";
+        QTest::newRow("program with output") << "program with output";
+        QTest::newRow("tunnel client") << "tunnel client";
+        QTest::newRow("look-up's interactive shell") << "look-up";
+    }
+
+    void childrenHaveNoTerminal() {
+        QFETCH(QString, start);
+        const QString folder = TestSandbox::makeFolder("probe");
+        const QString seen = folder + "/seen";
+        const QString probe = folder + "/probe";
+        // Fields 4 and 5 after the name in /proc/PID/stat: the session and the controlling terminal.
+        TestSandbox::writeFile(probe, ("#!/bin/sh\nset -- $(sed 's/.*) //' /proc/$$/stat)\n"
+                                       "echo \"$4 $5 $(readlink /proc/$$/fd/0)\" > '" +
+                                       seen + "'\n")
+                                          .toUtf8());
+        QVERIFY(QFile::setPermissions(probe, QFile::ReadOwner | QFile::ExeOwner));
+
+        std::optional<qint32> leader;
+        PipedChild client;
+        QObject context;
+        bool answered = false;
+        const auto removeRc = qScopeGuard([] { QFile::remove(QDir::homePath() + "/.zshrc"); });
+        if (start == "command") {
+            leader = ProcessManager::runCommand(probe, "/", QUuid::createUuid());
+            QVERIFY(leader);
+        } else if (start == "program with output") {
+            QVERIFY(ChildProcess::run(probe, {}));
+        } else if (start == "tunnel client") {
+            QVERIFY(client.start(probe, {}));
+            leader = qint32(client.pid());
+        } else {
+            TestSandbox::writeFile(QDir::homePath() + "/.zshrc", probe.toUtf8() + '\n');
+            TunnelClient::resolveExecutablePath("tmole", &context,
+                                                [&](std::optional<QString>) { answered = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(seen) && TestSandbox::readFile(seen).endsWith('\n'), 20000);
+
+        const QList<QByteArray> fields = TestSandbox::readFile(seen).trimmed().split(' ');
+        QCOMPARE(fields.size(), 3);
+        const qint64 session = fields.at(0).toLongLong();
+        QVERIFY(session != getsid(0));
+        if (leader) {
+            QCOMPARE(session, qint64(*leader));
+        }
+        QCOMPARE(fields.at(1), QByteArray("0"));
+        QCOMPARE(fields.at(2), QByteArray("/dev/null"));
     }
 };
 

@@ -55,7 +55,9 @@ public:
     SpawnActions &operator=(const SpawnActions &) = delete;
 
     posix_spawn_file_actions_t *get() { return &m_actions; }
+    // Standard input is opened last, so that it cannot replace a descriptor the actions before moved.
     const posix_spawn_file_actions_t *closingTheRest() {
+        posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
         return &m_actions;
     }
@@ -63,6 +65,23 @@ public:
 private:
     posix_spawn_file_actions_t m_actions;
 };
+
+// Starts the child in a session of its own, without a controlling terminal, standard input on
+// /dev/null: the terminal that started the application stays its own (its foreground group, its keys,
+// Ctrl+C), whatever a child does, an interactive shell included. The child leads a new process group
+// of its own id. Gives posix_spawn's error.
+int spawnInOwnSession(pid_t *pid, const QString &program, const QStringList &arguments, SpawnActions &actions,
+                      char *const environment[]) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    const QByteArray path = program.toLocal8Bit();
+    CStringList argv(QStringList{program} + arguments);
+    const int error =
+        posix_spawn(pid, path.constData(), actions.closingTheRest(), &attributes, argv.data(), environment);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
 
 QString describe(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -115,11 +134,8 @@ std::optional<Result> run(const QString &program, const QStringList &arguments, 
     if (errors == ErrorOutput::Discard) {
         posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    const QByteArray path = program.toLocal8Bit();
-    CStringList argv(QStringList{program} + arguments);
     pid_t pid = 0;
-    const int spawnError =
-        posix_spawn(&pid, path.constData(), actions.closingTheRest(), nullptr, argv.data(), environ);
+    const int spawnError = spawnInOwnSession(&pid, program, arguments, actions, environ);
     close(pipeFds[1]);
     if (spawnError != 0) {
         close(pipeFds[0]);
@@ -183,12 +199,9 @@ Launch startDetached(const QString &program, const QStringList &arguments, const
     const QByteArray directory = workingDirectory.toLocal8Bit();
     posix_spawn_file_actions_addchdir_np(actions.get(), directory.constData());
 
-    const QByteArray path = program.toLocal8Bit();
-    CStringList argv(QStringList{program} + arguments);
     CStringList envp(environment);
     pid_t pid = 0;
-    const int spawnError =
-        posix_spawn(&pid, path.constData(), actions.closingTheRest(), nullptr, argv.data(), envp.data());
+    const int spawnError = spawnInOwnSession(&pid, program, arguments, actions, envp.data());
     if (spawnError != 0) {
         return {0, describe(spawnError)};
     }
@@ -215,11 +228,8 @@ PipedLaunch startWithPipes(const QString &program, const QStringList &arguments)
     SpawnActions actions;
     posix_spawn_file_actions_adddup2(actions.get(), output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(actions.get(), errors[1], STDERR_FILENO);
-    const QByteArray path = program.toLocal8Bit();
-    CStringList argv(QStringList{program} + arguments);
     pid_t pid = 0;
-    const int spawnError =
-        posix_spawn(&pid, path.constData(), actions.closingTheRest(), nullptr, argv.data(), environ);
+    const int spawnError = spawnInOwnSession(&pid, program, arguments, actions, environ);
     if (spawnError != 0) {
         closeAll();
         return {0, -1, -1, -1, describe(spawnError)};

@@ -10,9 +10,11 @@
 #include <optional>
 #include <sys/types.h>
 
-// Child programs started by absolute path with an explicit argument list, in the caller's process
-// group. A child gets standard input, output and error and no other descriptor of the application.
-// Every child is reaped, so an ended child never lingers as a zombie.
+// Child programs started by absolute path with an explicit argument list, each in a session of its own
+// (it leads a new process group of its own id and has no controlling terminal) with standard input on
+// /dev/null, so that none takes or reads the terminal the application was started from. A child gets
+// standard input, output and error and no other descriptor of the application. Every child is reaped,
+// so an ended child never lingers as a zombie.
 namespace ChildProcess {
 
 enum class ErrorOutput { Inherit, Discard };
@@ -41,8 +43,8 @@ struct Launch {
 };
 
 // Starts the program in the working directory (taken literally) with the given environment
-// ("NAME=value" entries, passed byte for byte) and both standard output and standard error on outputFd;
-// standard input is inherited. The caller keeps no handle: a background thread reaps the child when it exits.
+// ("NAME=value" entries, passed byte for byte) and both standard output and standard error on outputFd. The
+// caller keeps no handle: a background thread reaps the child when it exits.
 Launch startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                      const QList<QByteArray> &environment, int outputFd);
 
@@ -54,8 +56,8 @@ struct PipedLaunch {
     QString error;     // why it did not start
 };
 
-// Starts the program with standard output and standard error on two pipes; standard input and the
-// environment are inherited. The three read ends are non-blocking and close-on-exec, and belong to
+// Starts the program with standard output and standard error on two pipes; the environment is
+// inherited. The three read ends are non-blocking and close-on-exec, and belong to
 // the caller. A background thread reaps the child and then closes the writing end of exitFd; it never
 // touches anything else, so the caller may go away at any time without signalling or waiting.
 PipedLaunch startWithPipes(const QString &program, const QStringList &arguments);

@@ -5,7 +5,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -19,12 +18,12 @@ class SystemLauncher final : public DesktopLauncher {
 public:
     void startDetached(const QString &program, const QStringList &arguments,
                        const QString &workingDirectory) override {
-        if (QProcess::startDetached(program, arguments, workingDirectory))
+        if (startAlone(program, arguments, workingDirectory))
             handedOff();
     }
 
     void openUrl(const QUrl &url) override {
-        if (QDesktopServices::openUrl(url))
+        if (startAlone(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}, {}))
             handedOff();
     }
 
@@ -62,12 +61,24 @@ private:
                          });
     }
 
+    // A session of its own (Qt's detached start makes one) and standard input on /dev/null: the program
+    // never reads the keys of the terminal the application was started from.
+    static bool startAlone(const QString &program, const QStringList &arguments,
+                           const QString &workingDirectory) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setWorkingDirectory(workingDirectory);
+        process.setStandardInputFile(QProcess::nullDevice());
+        return process.startDetached();
+    }
+
     static void handedOff() {
         NotificationCenter::defaultCenter()->post(NotificationName::outsideApplicationOpened);
     }
 
     void openWithXdgOpen(const QString &folder) {
-        if (QProcess::startDetached(QStringLiteral("xdg-open"), {folder}))
+        if (startAlone(QStringLiteral("xdg-open"), {folder}, {}))
             handedOff();
     }
 };

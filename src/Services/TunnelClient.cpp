@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 namespace {
 
 // Quick tunnels live under these domains; the hosts before them are made of letters, digits and
@@ -55,7 +57,10 @@ void TunnelClient::resolveExecutablePath(const QString &name, QObject *context,
                                          std::function<void(std::optional<QString>)> done) {
     auto *shell = new QProcess(context);
     shell->setStandardErrorFile(QProcess::nullDevice());
-    shell->setInputChannelMode(QProcess::ForwardedInputChannel);
+    // The shell is interactive, for the profile's search path: in a session of its own, without a
+    // terminal, it cannot make itself the foreground of the terminal that started the application.
+    shell->setStandardInputFile(QProcess::nullDevice());
+    shell->setChildProcessModifier([] { ::setsid(); });
     const auto answer = [shell, done](std::optional<QString> path) {
         shell->disconnect();
         shell->deleteLater();
