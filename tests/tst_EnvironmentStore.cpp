@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -519,6 +520,21 @@ private Q_SLOTS:
         QVERIFY2(printed.contains("Failed to save environments: "), printed);
         QCOMPARE(store->environments().size(), 1);
         QCOMPARE(TestSandbox::readFile(dataFolder()), QByteArray("a file where the data folder should be"));
+    }
+
+    // A data file kept elsewhere through a link (a dotfiles repository, say) is saved there: the link
+    // stays.
+    void linkedDataFileStaysALink() {
+        const QString kept = TestSandbox::makeFolder("dotfiles") + "/environments.json";
+        TestSandbox::writeFile(kept, "[]");
+        QDir().mkpath(dataFolder());
+        QVERIFY(QFile::link(kept, environmentsPath()));
+        EnvironmentStore store;
+        store.add(environment(envA, "a"));
+        QCOMPARE(QFileInfo(environmentsPath()).symLinkTarget(), kept);
+        QVERIFY(TestSandbox::readFile(kept).contains("\"name\" : \"a\""));
+        QCOMPARE(QDir(QFileInfo(kept).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"environments.json"});
     }
 };
 

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QVariantMap>
 
@@ -493,6 +496,28 @@ private Q_SLOTS:
         ProcessManager::removePID(id);
         QCOMPARE(UserDefaults::value("runningPIDs").typeId(), QMetaType::QVariantMap);
         QVERIFY(UserDefaults::value("runningPIDs").toMap().isEmpty());
+    }
+
+    // Processes registered by a version that kept the registry in QSettings are adopted after the
+    // update; the first write moves every value to the new file.
+    void registryOfTheEarlierSettingsFileIsAdopted() {
+        const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             "/Tolvin/com.tolvin.app.json";
+        QFile::remove(file);
+        const auto removeEarlier = qScopeGuard([] { QSettings("Tolvin", "com.tolvin.app").clear(); });
+        const QUuid id = QUuid::createUuid();
+        {
+            QSettings earlier("Tolvin", "com.tolvin.app");
+            earlier.setValue("runningPIDs", QVariantMap{{UuidString::format(id), getpid()}});
+            earlier.setValue("hideSystemPorts", true);
+        }
+        QCOMPARE(ProcessManager::recoverRunningProcesses(),
+                 (QList<ProcessManager::RunningProcess>{{id, getpid()}}));
+        QVERIFY(QFile::exists(file));
+        QSettings("Tolvin", "com.tolvin.app").clear();
+        QCOMPARE(UserDefaults::value("runningPIDs").toMap(),
+                 (QVariantMap{{UuidString::format(id), getpid()}}));
+        QCOMPARE(UserDefaults::value("hideSystemPorts"), QVariant(true));
     }
 };
 

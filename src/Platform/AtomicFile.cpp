@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -83,7 +84,9 @@ namespace AtomicFile {
 
 std::optional<QString> write(const QString &path, const QByteArray &bytes,
                              std::optional<mode_t> permissions) {
-    const QByteArray target = QFile::encodeName(path);
+    // A link (a data file kept elsewhere, say) stays a link: the file it names is replaced.
+    const QFileInfo file(path);
+    const QByteArray target = QFile::encodeName(file.isSymLink() ? file.symLinkTarget() : path);
     QByteArray created;
     const int fd = createBeside(target, &created);
     if (fd < 0) {

@@ -11,9 +11,10 @@
 // then renamed over the old file.
 namespace AtomicFile {
 
-// Replaces the file at path with the bytes. The new file takes the given permissions exactly; without
-// them, those of the file it replaces, or 0666 less the umask for a new one. Gives the reason when any
-// step fails: the file at path then keeps its previous content, and nothing is left beside it.
+// Replaces the file at path (or, when path is a symbolic link, the file it names) with the bytes. The new
+// file takes the given permissions exactly; without them, those of the file it replaces, or 0666 less the
+// umask for a new one. Gives the reason when any step fails: the file at path then keeps its previous
+// content, and nothing is left beside it.
 std::optional<QString> write(const QString &path, const QByteArray &bytes,
                              std::optional<mode_t> permissions = std::nullopt);
 
