@@ -1,4 +1,6 @@
 #include "FileSizeLimit.h"
+#include "IconFixtures.h"
+#include "LocalHttpServer.h"
 #include "RecordingLauncher.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
@@ -59,6 +61,16 @@ QStringList everythingIn(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// Every file's bytes by name: the other files a change writes keep theirs too (the icon index is
+// not pointed at an icon whose file could not be written).
+QMap<QString, QByteArray> filesIn(const QString &folder) {
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        files.insert(name, TestSandbox::readFile(folder + '/' + name));
+    }
+    return files;
+}
+
 QString scriptPath(const QString &prefix, const QUuid &id) {
     return PlatformPaths::temporaryDirectory() + '/' + prefix + UuidString::format(id) + ".sh";
 }
@@ -80,6 +92,7 @@ class TestFailedWrites : public QObject {
 
 private:
     std::unique_ptr<EnvironmentStore> m_store;
+    std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<FaviconService> m_icons;
     RecordingLauncher m_launcher;
 
@@ -123,6 +136,31 @@ private:
                     },
                     [id] { ProcessManager::showLastOutput(id, QDir::homePath()); }};
         }
+        if (name == "icon file") {
+            // A new address for the key: its icon replaces the older one's file, its address the index's.
+            m_server = std::make_unique<LocalHttpServer>();
+            for (const QString page : {"/first", "/second", "/third"}) {
+                m_server->setAnswer(page,
+                                    {.body = "<html><head><link rel=icon href='" + page.toUtf8() + ".png'>"});
+            }
+            m_server->setAnswer("/first.png",
+                                {.body = IconFixtures::image(16, 16), .contentType = "image/png"});
+            for (const QString icon : {"/second.png", "/third.png"}) {
+                m_server->setAnswer(
+                    icon, {.body = IconFixtures::image(64, 64, Qt::red), .contentType = "image/png"});
+            }
+            const QString folder = TestSandbox::makeFolder("icons");
+            m_icons = std::make_unique<FaviconService>(folder, IconFixtures::quickFinderSettings());
+            const auto fetch = [this](const QString &page) {
+                m_icons->fetchAndSet(m_server->url(page).toString(), "api");
+                QVERIFY(QTest::qWaitFor([this] { return !m_icons->isFetching(); }, 15000));
+                m_icons->waitForPendingWrites();
+            };
+            // Each change fetches from an address not seen before: one already fetched is not fetched again.
+            auto changes = std::make_shared<QStringList>(QStringList{"/second", "/third"});
+            return {folder + "/api.png", [fetch] { fetch("/first"); },
+                    [fetch, changes] { fetch(changes->takeFirst()); }};
+        }
         // The icon index: forgetting one of two icons rewrites it with the other.
         const QString folder = TestSandbox::makeFolder("icons");
         return {folder + "/_source_urls.json",
@@ -145,6 +183,7 @@ private Q_SLOTS:
 
     void cleanup() {
         m_icons.reset();
+        m_server.reset();
         m_store.reset();
         QString ignored;
         LoginItem::unregisterApp(&ignored);
@@ -165,6 +204,7 @@ private Q_SLOTS:
             << "live-output script" << QByteArray("Failed to create tail script: ");
         // Its failures are silent; the terminal is not opened on a half-written script either.
         QTest::newRow("last-output script") << "last-output script" << QByteArray();
+        QTest::newRow("icon file") << "icon file" << QByteArray("Failed to save icon: ");
         QTest::newRow("icon index") << "icon index" << QByteArray("Failed to save icon: ");
     }
 
@@ -177,11 +217,13 @@ private Q_SLOTS:
         QVERIFY(!before.isEmpty());
         const QString folder = QFileInfo(files.path).path();
         const QStringList beside = everythingIn(folder);
+        const QMap<QString, QByteArray> filesBefore = filesIn(folder);
 
         const QByteArray printed = printedUnderFileSizeLimit(64, files.change);
 
         QCOMPARE(TestSandbox::readFile(files.path), before);
         QCOMPARE(everythingIn(folder), beside);
+        QCOMPARE(filesIn(folder), filesBefore);
         QCOMPARE(printed, message.isEmpty() ? QByteArray() : message + "File too large\n");
         QVERIFY(m_launcher.requests.isEmpty());
 

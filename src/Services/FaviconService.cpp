@@ -69,10 +69,12 @@ QByteArray readWholeFile(const QString &path, bool *ok) {
 }
 
 // An icon or the index is replaced whole or not at all: a failed write leaves the older file.
-void writeWholeFile(const QString &path, const QByteArray &bytes) {
+bool writeWholeFile(const QString &path, const QByteArray &bytes) {
     if (const std::optional<QString> error = AtomicFile::write(path, bytes)) {
         Console::printLine("Failed to save icon: " + *error);
+        return false;
     }
+    return true;
 }
 
 } // namespace
@@ -183,8 +185,10 @@ void FaviconService::storeIcon(const QString &key, const QString &address, const
     // Written in order on a thread of their own, so that a slow disk never holds up the GUI thread.
     m_diskQueue.start(
         [path = iconPath(key), png = icon.png, indexPath = sourceURLsPath(), index = encodedSourceURLs()] {
-            writeWholeFile(path, png);
-            writeWholeFile(indexPath, index);
+            // The index names an icon's address only once its file holds that icon.
+            if (writeWholeFile(path, png)) {
+                writeWholeFile(indexPath, index);
+            }
         });
     ++m_lastSuccessID;
     Q_EMIT lastSuccessIDChanged();
