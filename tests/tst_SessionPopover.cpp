@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -30,10 +31,28 @@
 
 #include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(PopoverScreen::Kind)
 
 namespace {
+
+// The session, the controlling terminal and the standard input of the running instance of the program,
+// as "SESSION TERMINAL INPUT"; empty when none runs.
+QByteArray terminalOfProgram(const QString &program) {
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QString folder = QStringLiteral("/proc/") + pid;
+        if (QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget() !=
+            QFileInfo(program).canonicalFilePath())
+            continue;
+        const QByteArray stat = TestSandbox::readFile(folder + QStringLiteral("/stat"));
+        // Fields 4 and 5 after the name: the session and the controlling terminal.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.value(3) + ' ' + fields.value(4) + ' ' +
+               QFile::encodeName(QFileInfo(folder + QStringLiteral("/fd/0")).symLinkTarget());
+    }
+    return {};
+}
 
 // Records every parentless widget that is shown: while the popover is open one would take its grab.
 class TopLevelWatch : public QObject {
@@ -541,6 +560,16 @@ private Q_SLOTS:
             TestSandbox::refuseDesktopPrograms();
             qputenv("TERMINAL", refusingTerminal);
         });
+        // The test's standard input stands for the terminal it was started from: a pipe, whatever it was.
+        int pipeEnds[2];
+        QCOMPARE(pipe(pipeEnds), 0);
+        const int ownInput = dup(STDIN_FILENO);
+        dup2(pipeEnds[0], STDIN_FILENO);
+        const auto restoreInput = qScopeGuard([&] {
+            dup2(ownInput, STDIN_FILENO);
+            for (const int fd : {ownInput, pipeEnds[0], pipeEnds[1]})
+                close(fd);
+        });
         // In a folder that exists, so that the terminal opens there.
         DevEnvironment api = m_app->addEnvironment(QStringLiteral("api"));
         api.workingDirectory = QDir::tempPath();
@@ -555,6 +584,13 @@ private Q_SLOTS:
         RealSession::click(terminal);
         QVERIFY(RealSession::waitFor([&] { return TestSandbox::readFile(log).startsWith("ready\n"); }));
         QVERIFY(isClosed());
+        // It runs on its own: in a session of its own, without a controlling terminal, and it reads
+        // nothing of the terminal the application was started from.
+        const QList<QByteArray> terminalState = terminalOfProgram(TOLVIN_KEY_WINDOW).split(' ');
+        QCOMPARE(terminalState.size(), 3);
+        QVERIFY(terminalState.at(0).toLongLong() != getsid(0));
+        QCOMPARE(terminalState.at(1), QByteArray("0"));
+        QCOMPARE(terminalState.at(2), QByteArray("/dev/null"));
         RealSession::moveTo(QPoint(200, 500));
         RealSession::type(QStringLiteral("ls"));
         RealSession::key(Qt::Key_C, Qt::ControlModifier);
