@@ -138,10 +138,11 @@ private Q_SLOTS:
                  }),
                  terminal.screen());
 
-        // Both look-ups (cloudflared and tmole) ran their login shell to its end.
+        // Both look-ups (cloudflared and tmole) ran their login shell to its end; a later look-up (the
+        // popover's, once it opens as a window for want of a tray) may add more.
         QVERIFY2(waitFor([&] {
                      const QList<qint64> shells = lookupShells(record);
-                     return shells.size() == 2 && std::all_of(shells.cbegin(), shells.cend(), [](qint64 pid) {
+                     return shells.size() >= 2 && std::all_of(shells.cbegin(), shells.cend(), [](qint64 pid) {
                                 return TestSandbox::isGone(TestSandbox::identify(pid));
                             });
                  }),
