@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -401,6 +402,19 @@ void startTrayHost() {
 
 pid_t startProgram(const std::vector<std::string> &arguments) {
     return spawn(arguments);
+}
+
+OtherWindow startOtherWindow() {
+    static int started = 0;
+    const QString log =
+        TestSandbox::makeFolder(QStringLiteral("other-window-%1").arg(++started)) + QStringLiteral("/log");
+    qputenv("TOLVIN_KEY_LOG", QFile::encodeName(log));
+    const pid_t pid = spawn({TOLVIN_KEY_WINDOW});
+    if (!waitFor([&] { return TestSandbox::readFile(log).startsWith("ready\n"); })) {
+        stopProgram(pid);
+        return {};
+    }
+    return {pid, log};
 }
 
 void stopProgram(pid_t pid) {

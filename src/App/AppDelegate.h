@@ -14,6 +14,7 @@ class ContentView;
 class DesktopColorScheme;
 class DropIndicatorPanel;
 class EnvironmentStore;
+class GlobalClickMonitor;
 class Popover;
 class PortScanner;
 class ProcessMonitor;
@@ -78,8 +79,8 @@ public:
     static void setPanelFactory(PanelFactory factory);
 
     // The tray icon's left click: opens or closes the popover. A click less than 10 ms after a close
-    // (the click that closed it) leaves it closed; after a close on the popover's losing the activation,
-    // a click within the double-click interval.
+    // (the click that closed it) leaves it closed; after a close by a press near the icon of a tray that
+    // draws it itself, a click within the double-click interval.
     void togglePopover();
     // The monotonic clock the toggle's guard reads; tests put in one they set.
     using MonotonicClock = std::function<std::chrono::nanoseconds()>;
@@ -111,6 +112,9 @@ private:
     void configureDidCloseNotification();
     void configureRightClickMenu();
     void showPopover();
+    // The watch for clicks on other applications' windows that close the popover, while it is shown.
+    void addClickMonitor();
+    void removeClickMonitor();
 
     // Where the tray icon is: the tray tells (invalid where it does not), or it is where the pointer was
     // when the icon was last clicked or its menu asked for; iconArea() is the icon's reach around that.
@@ -159,6 +163,8 @@ private:
     DesktopColorScheme *m_colorScheme = nullptr;
     QTimer m_trayHostTimeout;
     std::chrono::milliseconds m_trayHostWait = std::chrono::seconds(10);
+    std::unique_ptr<GlobalClickMonitor> m_globalClickMonitor; // null where the desktop tells of none
+    QMetaObject::Connection m_clickMonitorConnection;
     std::unique_ptr<SystemDragMonitor> m_dragMonitor;
     qint64 m_lastDragPasteboardChangeCount = 0;
     bool m_isSystemDragActive = false;
