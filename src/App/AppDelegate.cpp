@@ -8,6 +8,7 @@
 #include "Platform/DesktopColorScheme.h"
 #include "Platform/GlobalClickMonitor.h"
 #include "Platform/OpenFilesLimit.h"
+#include "Platform/PlasmaPanelScheme.h"
 #include "Platform/SystemDragMonitor.h"
 #include "Platform/TrayHostWatcher.h"
 #include "Popover.h"
@@ -98,6 +99,9 @@ void AppDelegate::configureMenuBarButton() {
     m_colorScheme = new DesktopColorScheme(this);
     connect(m_colorScheme, &DesktopColorScheme::schemeChanged, this, &AppDelegate::updateStatusItemImage);
     m_colorScheme->start();
+    m_panelScheme = new PlasmaPanelScheme(this);
+    connect(m_panelScheme, &PlasmaPanelScheme::schemeChanged, this, &AppDelegate::updateStatusItemImage);
+    m_panelScheme->start();
     waitForTrayHost();
 }
 
@@ -177,7 +181,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
 void AppDelegate::updateStatusItemImage() {
     if (!m_statusBarItem)
         return;
-    TrayIconImage::Scheme scheme = m_colorScheme ? m_colorScheme->scheme() : TrayIconImage::Scheme::Unknown;
+    // The panel's own colours where the desktop tells them, before the applications' scheme.
+    TrayIconImage::Scheme scheme = m_panelScheme ? m_panelScheme->scheme() : TrayIconImage::Scheme::Unknown;
+    if (scheme == TrayIconImage::Scheme::Unknown && m_colorScheme)
+        scheme = m_colorScheme->scheme();
     if (scheme == TrayIconImage::Scheme::Unknown)
         scheme = TrayIconImage::schemeOfPalette();
     m_statusBarItem->setIcon(TrayIconImage::icon(scheme));
