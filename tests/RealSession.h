@@ -90,6 +90,10 @@ bool anyWindowShows();
 // is.
 QRect trayIconGeometry(const QSystemTrayIcon *icon);
 
+// The largest image of a window's icon as the X server holds it for window managers and task lists
+// (_NET_WM_ICON); null when the window has none.
+QImage windowIcon(const QWidget *window);
+
 // The whole screen as the X server shows it (under Wayland, the compositor's window).
 QImage grabScreen();
 

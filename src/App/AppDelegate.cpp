@@ -68,6 +68,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     OpenFilesLimit::raise();
     m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
     Menus::useDarkPalette();
+    // What the window without a tray and the file panels show in title bars and task lists: the image
+    // that reads on light and dark alike.
+    QApplication::setWindowIcon(TrayIconImage::icon(TrayIconImage::Scheme::Unknown));
     configurePopover();
     configureMenuBarButton();
     configureDidCloseNotification();

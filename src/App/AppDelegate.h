@@ -50,10 +50,10 @@ public:
     TunnelManager *tunnelManager() const { return m_tunnelManager; }
 
     // Start-up: the shared instance, the open-files limit, the process monitor, the menus' dark palette,
-    // the popover and its content, the tray icon and its menu, the watch for folder drags. On a display
-    // without a tray yet, nothing shows until one appears; only when none has appeared after
-    // trayHostWait() does the popover open as a window, which it stops being when a tray appears. Without
-    // a display the popover opens as a window at once when there is no tray.
+    // the windows' icon, the popover and its content, the tray icon and its menu, the watch for folder
+    // drags. On a display without a tray yet, nothing shows until one appears; only when none has appeared
+    // after trayHostWait() does the popover open as a window, which it stops being when a tray appears.
+    // Without a display the popover opens as a window at once when there is no tray.
     void applicationDidFinishLaunching();
 
     // How long start-up waits for a tray before the popover opens as a window; 10 s unless changed. A
