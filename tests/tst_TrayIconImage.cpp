@@ -146,6 +146,12 @@ private Q_SLOTS:
         const QByteArray breezeDarkStyle = "[Theme]\nname=breeze-dark\n";
         QTest::newRow("Breeze Twilight: light applications, dark style")
             << breezeDarkStyle << lightColors << "breeze-dark" << darkColors << Scheme::Dark;
+        QTest::newRow("Breeze Twilight as the global theme writes it: among the defaults")
+            << QByteArray("kdedefaults:") + breezeDarkStyle << QByteArray("kdedefaults:") + lightColors
+            << "breeze-dark" << darkColors << Scheme::Dark;
+        QTest::newRow("the user's style over the global theme's")
+            << QByteArray("[Theme]\nname=default\nkdedefaults:[Theme]\nname=breeze-dark\n") << lightColors
+            << "breeze-dark" << darkColors << Scheme::Light;
         QTest::newRow("Breeze: default style, light scheme")
             << QByteArray() << lightColors << "breeze-dark" << darkColors << Scheme::Light;
         QTest::newRow("Breeze Dark's scheme under a style without colours")
@@ -169,10 +175,18 @@ private Q_SLOTS:
         const QString config = TestSandbox::makeFolder(QStringLiteral("config"));
         const QString empty = TestSandbox::makeFolder(QStringLiteral("data-empty"));
         const QString data = TestSandbox::makeFolder(QStringLiteral("data")) + QStringLiteral("/styles");
-        if (!plasmarc.isEmpty())
-            TestSandbox::writeFile(config + QStringLiteral("/plasmarc"), plasmarc);
-        if (!kdeglobals.isEmpty())
-            TestSandbox::writeFile(config + QStringLiteral("/kdeglobals"), kdeglobals);
+        // Text after "kdedefaults:" goes into the global theme's defaults, before it into the user's file.
+        const auto writeConfig = [&](const QString &name, const QByteArray &text) {
+            const qsizetype split = text.indexOf("kdedefaults:");
+            const QByteArray own = split < 0 ? text : text.left(split);
+            if (!own.isEmpty())
+                TestSandbox::writeFile(config + QLatin1Char('/') + name, own);
+            if (split >= 0)
+                TestSandbox::writeFile(config + QStringLiteral("/kdedefaults/") + name,
+                                       text.mid(split + qsizetype(qstrlen("kdedefaults:"))));
+        };
+        writeConfig(QStringLiteral("plasmarc"), plasmarc);
+        writeConfig(QStringLiteral("kdeglobals"), kdeglobals);
         if (!styleWithColors.isEmpty())
             TestSandbox::writeFile(QDir::cleanPath(data + QStringLiteral("/plasma/desktoptheme/") +
                                                    styleWithColors + QStringLiteral("/colors")),

@@ -10,6 +10,7 @@ namespace {
 
 const QString plasmaConfig = QStringLiteral("plasmarc");
 const QString desktopConfig = QStringLiteral("kdeglobals");
+const QString defaultsFolder = QStringLiteral("kdedefaults");
 // The panel's background in a KDE colours file.
 const QString panelBackground = QStringLiteral("Colors:Window/BackgroundNormal");
 // What Plasma uses where plasmarc names no style, and Breeze's window background where kdeglobals has none.
@@ -34,6 +35,19 @@ QColor panelColorIn(const QString &colorsFile) {
     return colorValue(colors.value(panelBackground));
 }
 
+// A value of a KDE configuration file: the user's own, else the one the global theme wrote among its
+// defaults (kdedefaults, which Plasma's session puts among the configuration folders).
+QVariant configValue(const QString &configFolder, const QString &file, const QString &key) {
+    const QDir folder(configFolder);
+    for (const QString &path :
+         {folder.filePath(file), folder.filePath(defaultsFolder + QLatin1Char('/') + file)}) {
+        const QSettings settings(path, QSettings::IniFormat);
+        if (settings.contains(key))
+            return settings.value(key);
+    }
+    return {};
+}
+
 } // namespace
 
 PlasmaPanelScheme::PlasmaPanelScheme(QObject *parent)
@@ -49,8 +63,7 @@ bool PlasmaPanelScheme::isPlasmaSession() {
 
 PlasmaPanelScheme::Scheme PlasmaPanelScheme::readScheme(const QString &configFolder,
                                                         const QStringList &dataFolders) {
-    const QSettings plasma(QDir(configFolder).filePath(plasmaConfig), QSettings::IniFormat);
-    QString style = plasma.value(QStringLiteral("Theme/name")).toString();
+    QString style = configValue(configFolder, plasmaConfig, QStringLiteral("Theme/name")).toString();
     // A name that climbs out of the styles' folder names no style.
     if (style.isEmpty() || style.contains(QLatin1Char('/')) || style.startsWith(QLatin1Char('.')))
         style = defaultStyle;
@@ -64,7 +77,7 @@ PlasmaPanelScheme::Scheme PlasmaPanelScheme::readScheme(const QString &configFol
         }
     }
     if (!panel.isValid())
-        panel = panelColorIn(QDir(configFolder).filePath(desktopConfig));
+        panel = colorValue(configValue(configFolder, desktopConfig, panelBackground));
     if (!panel.isValid())
         panel = breezeWindow;
     return panel.lightness() < 128 ? Scheme::Dark : Scheme::Light;
@@ -73,9 +86,13 @@ PlasmaPanelScheme::Scheme PlasmaPanelScheme::readScheme(const QString &configFol
 void PlasmaPanelScheme::start() {
     if (!isPlasmaSession())
         return;
-    // KDE's configuration files are replaced whole on every change: the folder is watched for that, the
-    // files for writes in place.
-    m_watcher.addPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    // KDE's configuration files are replaced whole on every change: the folders are watched for that,
+    // the files for writes in place.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    m_watcher.addPath(config);
+    const QString defaults = QDir(config).filePath(defaultsFolder);
+    if (QFileInfo::exists(defaults))
+        m_watcher.addPath(defaults);
     reread();
 }
 
@@ -92,9 +109,11 @@ void PlasmaPanelScheme::reread() {
 
 void PlasmaPanelScheme::watchFiles() {
     const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    for (const QString &name : {plasmaConfig, desktopConfig}) {
-        const QString path = config.filePath(name);
-        if (QFileInfo::exists(path) && !m_watcher.files().contains(path))
-            m_watcher.addPath(path);
+    for (const QString &folder : {QString(), defaultsFolder + QLatin1Char('/')}) {
+        for (const QString &name : {plasmaConfig, desktopConfig}) {
+            const QString path = config.filePath(folder + name);
+            if (QFileInfo::exists(path) && !m_watcher.files().contains(path))
+                m_watcher.addPath(path);
+        }
     }
 }
