@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
@@ -59,6 +60,18 @@ protected:
 
 private:
     const QWidget *m_popover;
+};
+
+// A file panel that shows nothing and runs the case's answer in its place.
+class AnsweringPanel : public QFileDialog {
+public:
+    explicit AnsweringPanel(std::function<int(QFileDialog *)> answer)
+        : m_answer(std::move(answer)) {}
+
+    int exec() override { return m_answer(this); }
+
+private:
+    std::function<int(QFileDialog *)> m_answer;
 };
 
 } // namespace
@@ -235,6 +248,38 @@ private Q_SLOTS:
         QCOMPARE(search->text(), QStringLiteral("ab"));
         openFromIcon();
         QCOMPARE(m_watch->shown, QStringList());
+    }
+
+    // While a file panel runs, a click elsewhere reaches that window and leaves the popover open: it comes
+    // back with the panel's answer.
+    void aClickElsewhereDuringAFilePanelLeavesThePopoverOpen() {
+        const RealSession::OtherWindow other = RealSession::startOtherWindow();
+        QVERIFY(other.pid);
+        const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
+        const QString folder = TestSandbox::makeFolder(QStringLiteral("chosen"));
+        bool clickArrived = false;
+        AppDelegate::setPanelFactory([&] {
+            return std::make_unique<AnsweringPanel>([&](QFileDialog *panel) {
+                RealSession::click(RealSession::otherWindowArea.center());
+                clickArrived = RealSession::waitFor(
+                    [&] { return TestSandbox::readFile(other.log) == "ready\nclick 1\n"; });
+                RealSession::settle();
+                panel->selectFile(folder);
+                return int(QDialog::Accepted);
+            });
+        });
+        const auto standardPanels = qScopeGuard([] { AppDelegate::setPanelFactory({}); });
+        start();
+        openFromIcon();
+        clickShown(QStringLiteral("addButton"));
+        clickShown(QStringLiteral("browseButton"));
+        QVERIFY(RealSession::waitFor([&] { return clickArrived; }));
+        QVERIFY(RealSession::waitFor([this] { return isOpen(); }));
+        auto *directory = qobject_cast<QLineEdit *>(shown(QStringLiteral("directoryField")));
+        QVERIFY(directory);
+        QCOMPARE(directory->text(), folder);
+        RealSession::settle();
+        QVERIFY(isOpen());
     }
 
     void rightClickWhileOpenShowsTheMenuAtOnce() {
