@@ -2,7 +2,7 @@
 #include "TestSandbox.h"
 
 #include "Platform/DesktopColorScheme.h"
-#include "Platform/PlasmaPanelScheme.h"
+#include "Platform/PanelColorScheme.h"
 #include "Views/Helpers/Symbol.h"
 #include "Views/Helpers/TrayIconImage.h"
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
             TestSandbox::writeFile(QDir::cleanPath(data + QStringLiteral("/plasma/desktoptheme/") +
                                                    styleWithColors + QStringLiteral("/colors")),
                                    styleColors);
-        QCOMPARE(PlasmaPanelScheme::readScheme(config, {empty, data}), scheme);
+        QCOMPARE(PanelColorScheme::readScheme(config, {empty, data}), scheme);
     }
 
     // In a Plasma session a change of global theme (plasmarc and kdeglobals replaced) turns the icon at
@@ -212,13 +212,13 @@ private Q_SLOTS:
         });
 
         qputenv("XDG_CURRENT_DESKTOP", "GNOME");
-        PlasmaPanelScheme elsewhere;
+        PanelColorScheme elsewhere;
         elsewhere.start();
         QCOMPARE(elsewhere.scheme(), Scheme::Unknown);
 
         qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        PlasmaPanelScheme panel;
-        QSignalSpy changed(&panel, &PlasmaPanelScheme::schemeChanged);
+        PanelColorScheme panel;
+        QSignalSpy changed(&panel, &PanelColorScheme::schemeChanged);
         panel.start();
         QCOMPARE(panel.scheme(), Scheme::Light);
         QCOMPARE(changed.count(), 1);

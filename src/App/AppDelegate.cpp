@@ -8,7 +8,7 @@
 #include "Platform/DesktopColorScheme.h"
 #include "Platform/GlobalClickMonitor.h"
 #include "Platform/OpenFilesLimit.h"
-#include "Platform/PlasmaPanelScheme.h"
+#include "Platform/PanelColorScheme.h"
 #include "Platform/SystemDragMonitor.h"
 #include "Platform/TrayHostWatcher.h"
 #include "Popover.h"
@@ -102,8 +102,8 @@ void AppDelegate::configureMenuBarButton() {
     m_colorScheme = new DesktopColorScheme(this);
     connect(m_colorScheme, &DesktopColorScheme::schemeChanged, this, &AppDelegate::updateStatusItemImage);
     m_colorScheme->start();
-    m_panelScheme = new PlasmaPanelScheme(this);
-    connect(m_panelScheme, &PlasmaPanelScheme::schemeChanged, this, &AppDelegate::updateStatusItemImage);
+    m_panelScheme = new PanelColorScheme(this);
+    connect(m_panelScheme, &PanelColorScheme::schemeChanged, this, &AppDelegate::updateStatusItemImage);
     m_panelScheme->start();
     waitForTrayHost();
 }

@@ -15,7 +15,7 @@ class DesktopColorScheme;
 class DropIndicatorPanel;
 class EnvironmentStore;
 class GlobalClickMonitor;
-class PlasmaPanelScheme;
+class PanelColorScheme;
 class Popover;
 class PortScanner;
 class ProcessMonitor;
@@ -162,7 +162,7 @@ private:
     std::optional<QPoint> m_iconPoint;
     TrayHostWatcher *m_trayHostWatcher = nullptr;
     DesktopColorScheme *m_colorScheme = nullptr;
-    PlasmaPanelScheme *m_panelScheme = nullptr;
+    PanelColorScheme *m_panelScheme = nullptr;
     QTimer m_trayHostTimeout;
     std::chrono::milliseconds m_trayHostWait = std::chrono::seconds(10);
     std::unique_ptr<GlobalClickMonitor> m_globalClickMonitor; // null where the desktop tells of none

@@ -1,4 +1,4 @@
-#include "PlasmaPanelScheme.h"
+#include "PanelColorScheme.h"
 
 #include <QColor>
 #include <QDir>
@@ -50,19 +50,19 @@ QVariant configValue(const QString &configFolder, const QString &file, const QSt
 
 } // namespace
 
-PlasmaPanelScheme::PlasmaPanelScheme(QObject *parent)
+PanelColorScheme::PanelColorScheme(QObject *parent)
     : QObject(parent) {
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &PlasmaPanelScheme::reread);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &PlasmaPanelScheme::reread);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &PanelColorScheme::reread);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &PanelColorScheme::reread);
 }
 
-bool PlasmaPanelScheme::isPlasmaSession() {
+bool PanelColorScheme::isPlasmaSession() {
     const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'));
     return desktops.contains(QLatin1String("KDE"), Qt::CaseInsensitive);
 }
 
-PlasmaPanelScheme::Scheme PlasmaPanelScheme::readScheme(const QString &configFolder,
-                                                        const QStringList &dataFolders) {
+PanelColorScheme::Scheme PanelColorScheme::readScheme(const QString &configFolder,
+                                                      const QStringList &dataFolders) {
     QString style = configValue(configFolder, plasmaConfig, QStringLiteral("Theme/name")).toString();
     // A name that climbs out of the styles' folder names no style.
     if (style.isEmpty() || style.contains(QLatin1Char('/')) || style.startsWith(QLatin1Char('.')))
@@ -83,7 +83,7 @@ PlasmaPanelScheme::Scheme PlasmaPanelScheme::readScheme(const QString &configFol
     return panel.lightness() < 128 ? Scheme::Dark : Scheme::Light;
 }
 
-void PlasmaPanelScheme::start() {
+void PanelColorScheme::start() {
     if (!isPlasmaSession())
         return;
     // KDE's configuration files are replaced whole on every change: the folders are watched for that,
@@ -96,7 +96,7 @@ void PlasmaPanelScheme::start() {
     reread();
 }
 
-void PlasmaPanelScheme::reread() {
+void PanelColorScheme::reread() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     watchFiles();
     const Scheme scheme =
@@ -107,7 +107,7 @@ void PlasmaPanelScheme::reread() {
     Q_EMIT schemeChanged();
 }
 
-void PlasmaPanelScheme::watchFiles() {
+void PanelColorScheme::watchFiles() {
     const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     for (const QString &folder : {QString(), defaultsFolder + QLatin1Char('/')}) {
         for (const QString &name : {plasmaConfig, desktopConfig}) {
