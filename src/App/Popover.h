@@ -84,7 +84,7 @@ private:
     QWidget *m_content = nullptr;
     QRect m_anchor;
     bool m_shown = false;
-    // A popup the compositor places: an active window rather than a Qt::Popup.
+    // A popup the compositor places: an active window rather than an unmanaged one.
     bool m_isActiveWindowPopup = false;
     bool m_closedByClickElsewhere = false;
     bool m_closedByClickOnIcon = false;
