@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -401,6 +402,50 @@ void startTrayHost() {
 
 pid_t startProgram(const std::vector<std::string> &arguments) {
     return spawn(arguments);
+}
+
+QImage windowIcon(const QWidget *window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const Atom icon = XInternAtom(inputDisplay, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(inputDisplay, Window(window->winId()), icon, 0, 1 << 20, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) != Success ||
+        !data)
+        return {};
+    // Width, height, then as many ARGB pixels, one image after another; Xlib hands out 32-bit items as longs.
+    const auto *items = reinterpret_cast<const unsigned long *>(data);
+    QImage largest;
+    for (unsigned long at = 0; at + 2 <= count;) {
+        const auto width = int(items[at]);
+        const auto height = int(items[at + 1]);
+        at += 2;
+        if (width <= 0 || height <= 0 || at + ulong(width) * ulong(height) > count)
+            break;
+        if (width > largest.width()) {
+            largest = QImage(width, height, QImage::Format_ARGB32);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    largest.setPixel(x, y, QRgb(items[at + ulong(y) * ulong(width) + ulong(x)]));
+        }
+        at += ulong(width) * ulong(height);
+    }
+    XFree(data);
+    return largest;
+}
+
+OtherWindow startOtherWindow() {
+    static int started = 0;
+    const QString log =
+        TestSandbox::makeFolder(QStringLiteral("other-window-%1").arg(++started)) + QStringLiteral("/log");
+    qputenv("TOLVIN_KEY_LOG", QFile::encodeName(log));
+    const pid_t pid = spawn({TOLVIN_KEY_WINDOW});
+    if (!waitFor([&] { return TestSandbox::readFile(log).startsWith("ready\n"); })) {
+        stopProgram(pid);
+        return {};
+    }
+    return {pid, log};
 }
 
 void stopProgram(pid_t pid) {

@@ -43,6 +43,16 @@ inline constexpr QRgb waylandDesktop = 0xff204060;
 pid_t startProgram(const std::vector<std::string> &arguments);
 void stopProgram(pid_t pid);
 
+// Another program's window (tests/helpers/key_window) over otherWindowArea: it takes the keyboard focus
+// when it shows and logs what it gets ("ready", then a line per key and "click N" per press of button N).
+inline constexpr QRect otherWindowArea{60, 400, 400, 200};
+struct OtherWindow {
+    pid_t pid = 0;
+    QString log;
+};
+// Starts it and waits until it shows; pid is 0 when it never does. Ends with stopProgram().
+OtherWindow startOtherWindow();
+
 // Starts the XEmbed tray host (trayer) unless it runs and waits until it holds the tray selection; ends it
 // again.
 void startTrayHost();
@@ -79,6 +89,10 @@ bool anyWindowShows();
 // Where the tray host shows the icon (waits until it is embedded and drawn there); empty when it never
 // is.
 QRect trayIconGeometry(const QSystemTrayIcon *icon);
+
+// The largest image of a window's icon as the X server holds it for window managers and task lists
+// (_NET_WM_ICON); null when the window has none.
+QImage windowIcon(const QWidget *window);
 
 // The whole screen as the X server shows it (under Wayland, the compositor's window).
 QImage grabScreen();

@@ -21,7 +21,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -77,6 +79,18 @@ protected:
 
 private:
     const QWidget *m_popover;
+};
+
+// A file panel that shows nothing and runs the case's answer in its place.
+class AnsweringPanel : public QFileDialog {
+public:
+    explicit AnsweringPanel(std::function<int(QFileDialog *)> answer)
+        : m_answer(std::move(answer)) {}
+
+    int exec() override { return m_answer(this); }
+
+private:
+    std::function<int(QFileDialog *)> m_answer;
 };
 
 } // namespace
@@ -206,6 +220,85 @@ private Q_SLOTS:
         openFromIcon();
         QCOMPARE(closed.count(), 1);
         QCOMPARE(m_watch->shown, QStringList());
+    }
+
+    // Another program's window beside the popover: while the popover is open the keys go to it; a click
+    // on the other window reaches that window on the first click and closes the popover, and the keys go
+    // where that click sends them; Escape gives them back to the window that had them. The icon's next
+    // click opens the popover again at once.
+    void aClickElsewhereReachesWhatWasClicked_data() {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("left click on the other window") << QStringLiteral("left") << QByteArray("click 1\n");
+        QTest::newRow("right click on the other window")
+            << QStringLiteral("right") << QByteArray("click 3\n");
+        QTest::newRow("Escape") << QStringLiteral("escape") << QByteArray();
+    }
+
+    void aClickElsewhereReachesWhatWasClicked() {
+        QFETCH(QString, closing);
+        QFETCH(QByteArray, received);
+        const RealSession::OtherWindow other = RealSession::startOtherWindow();
+        QVERIFY(other.pid);
+        const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
+        // Enough for the list to offer its search.
+        for (const QString &name :
+             {QStringLiteral("api"), QStringLiteral("web"), QStringLiteral("docs"), QStringLiteral("jobs")})
+            m_app->addEnvironment(name);
+        start();
+        openFromIcon();
+        clickShown(QStringLiteral("searchField"));
+        RealSession::type(QStringLiteral("ab"));
+        auto *search = qobject_cast<QLineEdit *>(shown(QStringLiteral("searchField")));
+        QVERIFY(search);
+        QVERIFY(RealSession::waitFor([&] { return search->text() == QLatin1String("ab"); }));
+        const QPoint onOther = RealSession::otherWindowArea.center() + QPoint(0, 60);
+        QVERIFY(!popover()->frameGeometry().contains(onOther));
+
+        if (closing == QLatin1String("escape"))
+            RealSession::key(Qt::Key_Escape);
+        else
+            RealSession::click(onOther, closing == QLatin1String("left") ? Qt::LeftButton : Qt::RightButton);
+        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        RealSession::type(QStringLiteral("ls"));
+        const QByteArray expected = "ready\n" + received + "l\ns\n";
+        QVERIFY2(RealSession::waitFor([&] { return TestSandbox::readFile(other.log) == expected; }),
+                 TestSandbox::readFile(other.log).constData());
+        QCOMPARE(search->text(), QStringLiteral("ab"));
+        openFromIcon();
+        QCOMPARE(m_watch->shown, QStringList());
+    }
+
+    // While a file panel runs, a click elsewhere reaches that window and leaves the popover open: it comes
+    // back with the panel's answer.
+    void aClickElsewhereDuringAFilePanelLeavesThePopoverOpen() {
+        const RealSession::OtherWindow other = RealSession::startOtherWindow();
+        QVERIFY(other.pid);
+        const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
+        const QString folder = TestSandbox::makeFolder(QStringLiteral("chosen"));
+        bool clickArrived = false;
+        AppDelegate::setPanelFactory([&] {
+            return std::make_unique<AnsweringPanel>([&](QFileDialog *panel) {
+                RealSession::click(RealSession::otherWindowArea.center());
+                clickArrived = RealSession::waitFor(
+                    [&] { return TestSandbox::readFile(other.log) == "ready\nclick 1\n"; });
+                RealSession::settle();
+                panel->selectFile(folder);
+                return int(QDialog::Accepted);
+            });
+        });
+        const auto standardPanels = qScopeGuard([] { AppDelegate::setPanelFactory({}); });
+        start();
+        openFromIcon();
+        clickShown(QStringLiteral("addButton"));
+        clickShown(QStringLiteral("browseButton"));
+        QVERIFY(RealSession::waitFor([&] { return clickArrived; }));
+        QVERIFY(RealSession::waitFor([this] { return isOpen(); }));
+        auto *directory = qobject_cast<QLineEdit *>(shown(QStringLiteral("directoryField")));
+        QVERIFY(directory);
+        QCOMPARE(directory->text(), folder);
+        RealSession::settle();
+        QVERIFY(isOpen());
     }
 
     void rightClickWhileOpenShowsTheMenuAtOnce() {

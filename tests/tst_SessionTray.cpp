@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -65,6 +66,8 @@ class TestSessionTray : public QObject {
 private:
     std::unique_ptr<StatusNotifierHost> m_panel;
     std::unique_ptr<AppFixture> m_app;
+    // The clock of the icon's toggle guard: it stands still unless a case moves it.
+    std::chrono::nanoseconds m_now = 1h;
 
     Popover *popover() const { return m_app->popover(); }
 
@@ -94,6 +97,7 @@ private Q_SLOTS:
         m_app = std::make_unique<AppFixture>();
         // No case here waits for the fallback by accident.
         m_app->delegate()->setTrayHostWait(1h);
+        m_app->delegate()->setMonotonicClock([this] { return m_now; });
     }
 
     void cleanup() {
@@ -274,43 +278,67 @@ private Q_SLOTS:
         RealSession::screenshot(QStringLiteral("tray-menu-") + label.toLower().replace(' ', '-'));
     }
 
-    // The open popover takes the right click on the icon that closes it; the panel never sees it, so the
-    // application shows the menu there at once. A right click elsewhere only closes the popover.
-    void rightClickOnTheIconWhileOpenShowsTheMenuAtOnce_data() {
+    // A click on the icon while the popover is open reaches the panel, which shows its menu or activates
+    // the icon itself: the press closes the popover, the application shows no menu of its own, and the
+    // panel's activation that follows the press leaves the popover closed. The menu the panel then shows
+    // opens the popover under the icon on the screen chosen.
+    void clickOnTheIconWhileOpenIsThePanels_data() {
+        QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<QPoint>("offset");
-        QTest::addColumn<bool>("menuShows");
-        QTest::newRow("on the icon") << QPoint(6, -6) << true;
-        QTest::newRow("beside the icon") << QPoint(-60, -6) << false;
+        QTest::newRow("right click on the icon") << Qt::RightButton << QPoint(6, -6);
+        QTest::newRow("right click beside the icon") << Qt::RightButton << QPoint(-60, -6);
+        QTest::newRow("left click on the icon, then the panel's activation")
+            << Qt::LeftButton << QPoint(6, -6);
     }
 
-    void rightClickOnTheIconWhileOpenShowsTheMenuAtOnce() {
+    void clickOnTheIconWhileOpenIsThePanels() {
+        QFETCH(Qt::MouseButton, button);
         QFETCH(QPoint, offset);
-        QFETCH(bool, menuShows);
+        const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
+        QVERIFY(started);
+        const QPoint popoverUnderIcon = openByClickOnIcon(*started);
+        QVERIFY(!popoverUnderIcon.isNull());
+        const QPoint press = iconPoint + offset;
+        RealSession::click(press, button);
+        QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
+        // Later than the guard against the click that closed it on its own, sooner than a double click.
+        m_now += 100ms;
+        if (button == Qt::LeftButton)
+            QVERIFY(m_panel->activate(*started, press));
+        RealSession::settle();
+        QVERIFY(!popover()->isShown());
+        QVERIFY(!RealSession::anyWindowShows());
+
+        RealSession::moveTo(iconPoint);
+        RealSession::settle();
+        QCOMPARE(m_panel->aboutToShow(*started, 0), std::optional<bool>(false));
+        const std::optional<StatusNotifierHost::Menu> menu = m_panel->menu(*started);
+        QVERIFY(menu);
+        const auto settings =
+            std::find_if(menu->entries.begin(), menu->entries.end(),
+                         [](const StatusNotifierHost::MenuEntry &e) { return e.label == "Settings"; });
+        QVERIFY(settings != menu->entries.end());
+        QVERIFY(m_panel->clickMenuEntry(*started, settings->id));
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QCOMPARE(m_app->content()->screen().kind(), PopoverScreen::Kind::Settings);
+        QCOMPARE(popover()->pos(), popoverUnderIcon);
+    }
+
+    // Another program's window: a click on it while the popover is open reaches it and closes the
+    // popover, and the panel's next click on the icon opens the popover again at once.
+    void aClickOnAnotherProgramReachesIt() {
+        const RealSession::OtherWindow other = RealSession::startOtherWindow();
+        QVERIFY(other.pid);
+        const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
         const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
         QVERIFY(started);
         QVERIFY(!openByClickOnIcon(*started).isNull());
-        const QPoint press = iconPoint + offset;
-        RealSession::click(press, Qt::RightButton);
+        RealSession::click(RealSession::otherWindowArea.center());
+        QVERIFY(RealSession::waitFor([&] { return TestSandbox::readFile(other.log) == "ready\nclick 1\n"; }));
         QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
-        QMenu *menu = m_app->delegate()->rightClickMenu();
-        if (!menuShows) {
-            RealSession::settle();
-            QVERIFY(!menu->isVisible());
-            QVERIFY(!RealSession::anyWindowShows());
-            return;
-        }
-        QVERIFY(RealSession::waitFor([&] { return menu->isVisible(); }));
-        QCOMPARE(QApplication::activePopupWidget(), menu);
-        QVERIFY2(menu->geometry().adjusted(-2, -2, 2, 2).contains(press),
-                 qPrintable(QStringLiteral("menu at %1,%2").arg(menu->x()).arg(menu->y())));
-        RealSession::screenshot(QStringLiteral("tray-right-click-while-open"));
-        // Its Settings opens the popover under the icon again, on the settings screen.
-        QVERIFY(RealSession::chooseFromMenu(QStringLiteral("Settings")));
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
-        QCOMPARE(m_app->content()->screen().kind(), PopoverScreen::Kind::Settings);
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        QCOMPARE(popover()->pos(), Popover::placement(QRect(press, QSize(1, 1)), popover()->size(),
-                                                      screen->availableGeometry()));
+        // Past the guard against the click that closed it, which a click elsewhere does not lengthen.
+        m_now += 20ms;
+        QVERIFY(!openByClickOnIcon(*started).isNull());
     }
 
     // GNOME Shell's host shows the menu on the first click of a double click and activates the icon on

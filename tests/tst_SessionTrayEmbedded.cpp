@@ -3,6 +3,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Views/Helpers/TrayIconImage.h"
 
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
@@ -66,6 +67,13 @@ private Q_SLOTS:
         m_app->delegate()->setTrayHostWait(0ms);
         QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
         QCOMPARE(popover()->mode(), Popover::Mode::Window);
+        // The window manager and task lists get Tolvin's icon for it, the one that reads on light and dark.
+        QVERIFY(RealSession::waitFor([this] { return !RealSession::windowIcon(popover()).isNull(); }));
+        const QImage icon = RealSession::windowIcon(popover());
+        QCOMPARE(icon.size(), QSize(64, 64));
+        QCOMPARE(icon, TrayIconImage::pixmap(64, TrayIconImage::Scheme::Unknown)
+                           .toImage()
+                           .convertToFormat(QImage::Format_ARGB32));
         RealSession::screenshot(QStringLiteral("tray-embedded-no-tray-window"));
 
         RealSession::startTrayHost();

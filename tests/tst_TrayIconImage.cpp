@@ -2,12 +2,15 @@
 #include "TestSandbox.h"
 
 #include "Platform/DesktopColorScheme.h"
+#include "Platform/PanelColorScheme.h"
 #include "Views/Helpers/Symbol.h"
 #include "Views/Helpers/TrayIconImage.h"
 
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QtTest>
 
@@ -128,6 +131,103 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(Scheme, scheme);
         QCOMPARE(DesktopColorScheme::fromPortalValue(value), scheme);
+    }
+
+    // Plasma's panel takes the colours of its Plasma style where the style has a colours file, else the
+    // desktop's colour scheme: each file is written only where a row gives it.
+    void plasmaPanelScheme_data() {
+        QTest::addColumn<QByteArray>("plasmarc");
+        QTest::addColumn<QByteArray>("kdeglobals");
+        QTest::addColumn<QString>("styleWithColors");
+        QTest::addColumn<QByteArray>("styleColors");
+        QTest::addColumn<Scheme>("scheme");
+        const QByteArray darkColors = "[Colors:Window]\nBackgroundNormal=49,54,59\n";
+        const QByteArray lightColors = "[Colors:Window]\nBackgroundNormal=239,240,241\n";
+        const QByteArray breezeDarkStyle = "[Theme]\nname=breeze-dark\n";
+        QTest::newRow("Breeze Twilight: light applications, dark style")
+            << breezeDarkStyle << lightColors << "breeze-dark" << darkColors << Scheme::Dark;
+        QTest::newRow("Breeze Twilight as the global theme writes it: among the defaults")
+            << QByteArray("kdedefaults:") + breezeDarkStyle << QByteArray("kdedefaults:") + lightColors
+            << "breeze-dark" << darkColors << Scheme::Dark;
+        QTest::newRow("the user's style over the global theme's")
+            << QByteArray("[Theme]\nname=default\nkdedefaults:[Theme]\nname=breeze-dark\n") << lightColors
+            << "breeze-dark" << darkColors << Scheme::Light;
+        QTest::newRow("Breeze: default style, light scheme")
+            << QByteArray() << lightColors << "breeze-dark" << darkColors << Scheme::Light;
+        QTest::newRow("Breeze Dark's scheme under a style without colours")
+            << QByteArray("[Theme]\nname=default\n") << darkColors << QString() << QByteArray()
+            << Scheme::Dark;
+        QTest::newRow("a light style over a dark scheme")
+            << QByteArray("[Theme]\nname=light\n") << darkColors << "light" << lightColors << Scheme::Light;
+        QTest::newRow("nothing configured: Breeze")
+            << QByteArray() << QByteArray() << QString() << QByteArray() << Scheme::Light;
+        QTest::newRow("a style name outside the styles' folder")
+            << QByteArray("[Theme]\nname=../../evil\n") << lightColors << "../../evil" << darkColors
+            << Scheme::Light;
+    }
+
+    void plasmaPanelScheme() {
+        QFETCH(QByteArray, plasmarc);
+        QFETCH(QByteArray, kdeglobals);
+        QFETCH(QString, styleWithColors);
+        QFETCH(QByteArray, styleColors);
+        QFETCH(Scheme, scheme);
+        const QString config = TestSandbox::makeFolder(QStringLiteral("config"));
+        const QString empty = TestSandbox::makeFolder(QStringLiteral("data-empty"));
+        const QString data = TestSandbox::makeFolder(QStringLiteral("data")) + QStringLiteral("/styles");
+        // Text after "kdedefaults:" goes into the global theme's defaults, before it into the user's file.
+        const auto writeConfig = [&](const QString &name, const QByteArray &text) {
+            const qsizetype split = text.indexOf("kdedefaults:");
+            const QByteArray own = split < 0 ? text : text.left(split);
+            if (!own.isEmpty())
+                TestSandbox::writeFile(config + QLatin1Char('/') + name, own);
+            if (split >= 0)
+                TestSandbox::writeFile(config + QStringLiteral("/kdedefaults/") + name,
+                                       text.mid(split + qsizetype(qstrlen("kdedefaults:"))));
+        };
+        writeConfig(QStringLiteral("plasmarc"), plasmarc);
+        writeConfig(QStringLiteral("kdeglobals"), kdeglobals);
+        if (!styleWithColors.isEmpty())
+            TestSandbox::writeFile(QDir::cleanPath(data + QStringLiteral("/plasma/desktoptheme/") +
+                                                   styleWithColors + QStringLiteral("/colors")),
+                                   styleColors);
+        QCOMPARE(PanelColorScheme::readScheme(config, {empty, data}), scheme);
+    }
+
+    // In a Plasma session a change of global theme (plasmarc and kdeglobals replaced) turns the icon at
+    // once; outside one nothing is read.
+    void plasmaPanelSchemeFollowsChanges() {
+        const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CURRENT_DESKTOP", desktop); });
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        TestSandbox::writeFile(config + QStringLiteral("/kdeglobals"),
+                               "[Colors:Window]\nBackgroundNormal=239,240,241\n");
+        TestSandbox::writeFile(data + QStringLiteral("/plasma/desktoptheme/tolvin-dark/colors"),
+                               "[Colors:Window]\nBackgroundNormal=20,20,20\n");
+        const auto removeFiles = qScopeGuard([&] {
+            QFile::remove(config + QStringLiteral("/kdeglobals"));
+            QFile::remove(config + QStringLiteral("/plasmarc"));
+            QDir(data + QStringLiteral("/plasma")).removeRecursively();
+        });
+
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+        PanelColorScheme elsewhere;
+        elsewhere.start();
+        QCOMPARE(elsewhere.scheme(), Scheme::Unknown);
+
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        PanelColorScheme panel;
+        QSignalSpy changed(&panel, &PanelColorScheme::schemeChanged);
+        panel.start();
+        QCOMPARE(panel.scheme(), Scheme::Light);
+        QCOMPARE(changed.count(), 1);
+        // Replaced whole, as KDE writes its configuration.
+        const QString written = config + QStringLiteral("/plasmarc.new");
+        TestSandbox::writeFile(written, "[Theme]\nname=tolvin-dark\n");
+        QVERIFY(QFile::rename(written, config + QStringLiteral("/plasmarc")));
+        QTRY_COMPARE_WITH_TIMEOUT(panel.scheme(), Scheme::Dark, 15000);
+        QCOMPARE(changed.count(), 2);
     }
 };
 

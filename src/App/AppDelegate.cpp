@@ -6,7 +6,9 @@
 #include "Extensions/NotificationCenter.h"
 #include "MenuBarDropView.h"
 #include "Platform/DesktopColorScheme.h"
+#include "Platform/GlobalClickMonitor.h"
 #include "Platform/OpenFilesLimit.h"
+#include "Platform/PanelColorScheme.h"
 #include "Platform/SystemDragMonitor.h"
 #include "Platform/TrayHostWatcher.h"
 #include "Popover.h"
@@ -66,6 +68,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     OpenFilesLimit::raise();
     m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
     Menus::useDarkPalette();
+    // What the window without a tray and the file panels show in title bars and task lists: the image
+    // that reads on light and dark alike.
+    QApplication::setWindowIcon(TrayIconImage::icon(TrayIconImage::Scheme::Unknown));
     configurePopover();
     configureMenuBarButton();
     configureDidCloseNotification();
@@ -82,6 +87,7 @@ void AppDelegate::configurePopover() {
     m_popover->setContentSize(
         QSizeF(MainPopoverSizing::popoverWidth,
                MainPopoverSizing::environmentsTabHeight(environments, environments, environments)));
+    m_globalClickMonitor = GlobalClickMonitor::create();
     // A user closing the window of a desktop without a tray has no other way to reach the application.
     connect(m_popover, &Popover::windowCloseRequested, this, &AppDelegate::quitApp);
 }
@@ -96,6 +102,9 @@ void AppDelegate::configureMenuBarButton() {
     m_colorScheme = new DesktopColorScheme(this);
     connect(m_colorScheme, &DesktopColorScheme::schemeChanged, this, &AppDelegate::updateStatusItemImage);
     m_colorScheme->start();
+    m_panelScheme = new PanelColorScheme(this);
+    connect(m_panelScheme, &PanelColorScheme::schemeChanged, this, &AppDelegate::updateStatusItemImage);
+    m_panelScheme->start();
     waitForTrayHost();
 }
 
@@ -149,7 +158,12 @@ void AppDelegate::showStatusItem() {
     connect(m_statusBarItem, &QSystemTrayIcon::activated, this, &AppDelegate::rememberIconPlace);
     connect(m_statusBarItem, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
+                // An embedded icon does not see the clicks on other windows between two of its own: a
+                // click on it soon after the one that closed the popover elsewhere comes as the second
+                // of a double click. The second click of a real one finds the popover as the first left it.
+                if (reason == QSystemTrayIcon::Trigger ||
+                    (reason == QSystemTrayIcon::DoubleClick && !m_popover->isShown() &&
+                     m_popover->closedByClickElsewhere()))
                     togglePopover();
             });
     if (m_menu)
@@ -170,7 +184,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
 void AppDelegate::updateStatusItemImage() {
     if (!m_statusBarItem)
         return;
-    TrayIconImage::Scheme scheme = m_colorScheme ? m_colorScheme->scheme() : TrayIconImage::Scheme::Unknown;
+    // The panel's own colours where the desktop tells them, before the applications' scheme.
+    TrayIconImage::Scheme scheme = m_panelScheme ? m_panelScheme->scheme() : TrayIconImage::Scheme::Unknown;
+    if (scheme == TrayIconImage::Scheme::Unknown && m_colorScheme)
+        scheme = m_colorScheme->scheme();
     if (scheme == TrayIconImage::Scheme::Unknown)
         scheme = TrayIconImage::schemeOfPalette();
     m_statusBarItem->setIcon(TrayIconImage::icon(scheme));
@@ -181,19 +198,32 @@ bool AppDelegate::hasStatusButton() const {
 }
 
 void AppDelegate::configureDidCloseNotification() {
-    connect(m_popover, &Popover::didClose, this, [this] { m_didCloseEvent = m_clock(); });
-    // A popup keeps the keyboard grab: the program an action opened gets no keys until it closes.
+    connect(m_popover, &Popover::didClose, this, [this] {
+        m_didCloseEvent = m_clock();
+        removeClickMonitor();
+    });
+    // The program an action opened comes to the front, as if it had been clicked.
     connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
             [this](const QString &name) {
                 if (name == NotificationName::outsideApplicationOpened &&
                     m_popover->mode() == Popover::Mode::Popup)
-                    m_popover->performClose();
+                    m_popover->closeForClickElsewhere(false);
             });
-    // The open popup takes the right click on the icon that closes it: the menu shows at once.
-    connect(m_popover, &Popover::closedByPress, this, [this](Qt::MouseButton button, const QPoint &position) {
-        if (button == Qt::RightButton && m_statusBarItem && m_menu && iconArea().contains(position))
-            m_menu->popup(position);
-    });
+}
+
+void AppDelegate::addClickMonitor() {
+    if (!m_globalClickMonitor)
+        return;
+    m_clickMonitorConnection = connect(
+        m_globalClickMonitor.get(), &GlobalClickMonitor::mouseDown, this, [this](const QPoint &position) {
+            if (m_popover->isShown() && m_popover->behavior() != Popover::Behavior::ApplicationDefined)
+                m_popover->closeForClickElsewhere(iconArea().contains(position));
+        });
+}
+
+void AppDelegate::removeClickMonitor() {
+    // Disconnected, not destroyed: the close it causes runs inside its signal.
+    disconnect(m_clickMonitorConnection);
 }
 
 void AppDelegate::configureRightClickMenu() {
@@ -222,6 +252,8 @@ void AppDelegate::showPopover() {
     const QRect geometry = trayIconGeometry();
     m_popover->showRelativeTo(geometry.isValid() ? geometry
                                                  : QRect(m_iconPoint.value_or(QCursor::pos()), QSize(1, 1)));
+    removeClickMonitor();
+    addClickMonitor();
 }
 
 QRect AppDelegate::trayIconGeometry() const {
@@ -250,10 +282,11 @@ void AppDelegate::setMonotonicClock(MonotonicClock clock) {
 void AppDelegate::togglePopover() {
     if (!hasStatusButton())
         return;
-    // A window that stops being the active one closes on the press on the icon, and the tray tells of
-    // the click after that: as late as a double click's time where the tray waits to tell the two apart.
+    // A click on the icon of a tray that draws it itself closed the popover on its press, and the tray
+    // tells of the click after that: as late as a double click's time where it waits to tell the two
+    // apart.
     const std::chrono::nanoseconds guard =
-        m_popover->closedOnDeactivation()
+        m_popover->closedByClickOnIcon()
             ? std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval())
             : toggleGuard;
     const bool closedLongAgo = !m_didCloseEvent || m_clock() - *m_didCloseEvent >= guard;
@@ -359,7 +392,7 @@ void AppDelegate::systemDragMoved() {
     if (!pasteboardContainsFolder(m_dragMonitor->pasteboard()))
         return;
     m_isSystemDragActive = true;
-    // An open popup holds the pointer and keyboard: a window shown now would take its grab.
+    // A window shown while the popover is open would take the keyboard from it.
     if (!hasStatusButton() || (m_popover->mode() == Popover::Mode::Popup && m_popover->isShown()))
         return;
     dropIndicatorPanel()->showBelow(dropIndicatorAnchor());

@@ -14,6 +14,8 @@ class ContentView;
 class DesktopColorScheme;
 class DropIndicatorPanel;
 class EnvironmentStore;
+class GlobalClickMonitor;
+class PanelColorScheme;
 class Popover;
 class PortScanner;
 class ProcessMonitor;
@@ -48,10 +50,10 @@ public:
     TunnelManager *tunnelManager() const { return m_tunnelManager; }
 
     // Start-up: the shared instance, the open-files limit, the process monitor, the menus' dark palette,
-    // the popover and its content, the tray icon and its menu, the watch for folder drags. On a display
-    // without a tray yet, nothing shows until one appears; only when none has appeared after
-    // trayHostWait() does the popover open as a window, which it stops being when a tray appears. Without
-    // a display the popover opens as a window at once when there is no tray.
+    // the windows' icon, the popover and its content, the tray icon and its menu, the watch for folder
+    // drags. On a display without a tray yet, nothing shows until one appears; only when none has appeared
+    // after trayHostWait() does the popover open as a window, which it stops being when a tray appears.
+    // Without a display the popover opens as a window at once when there is no tray.
     void applicationDidFinishLaunching();
 
     // How long start-up waits for a tray before the popover opens as a window; 10 s unless changed. A
@@ -78,8 +80,8 @@ public:
     static void setPanelFactory(PanelFactory factory);
 
     // The tray icon's left click: opens or closes the popover. A click less than 10 ms after a close
-    // (the click that closed it) leaves it closed; after a close on the popover's losing the activation,
-    // a click within the double-click interval.
+    // (the click that closed it) leaves it closed; after a close by a press near the icon of a tray that
+    // draws it itself, a click within the double-click interval.
     void togglePopover();
     // The monotonic clock the toggle's guard reads; tests put in one they set.
     using MonotonicClock = std::function<std::chrono::nanoseconds()>;
@@ -111,6 +113,9 @@ private:
     void configureDidCloseNotification();
     void configureRightClickMenu();
     void showPopover();
+    // The watch for clicks on other applications' windows that close the popover, while it is shown.
+    void addClickMonitor();
+    void removeClickMonitor();
 
     // Where the tray icon is: the tray tells (invalid where it does not), or it is where the pointer was
     // when the icon was last clicked or its menu asked for; iconArea() is the icon's reach around that.
@@ -157,8 +162,11 @@ private:
     std::optional<QPoint> m_iconPoint;
     TrayHostWatcher *m_trayHostWatcher = nullptr;
     DesktopColorScheme *m_colorScheme = nullptr;
+    PanelColorScheme *m_panelScheme = nullptr;
     QTimer m_trayHostTimeout;
     std::chrono::milliseconds m_trayHostWait = std::chrono::seconds(10);
+    std::unique_ptr<GlobalClickMonitor> m_globalClickMonitor; // null where the desktop tells of none
+    QMetaObject::Connection m_clickMonitorConnection;
     std::unique_ptr<SystemDragMonitor> m_dragMonitor;
     qint64 m_lastDragPasteboardChangeCount = 0;
     bool m_isSystemDragActive = false;

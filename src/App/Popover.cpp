@@ -4,7 +4,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -13,7 +13,8 @@ constexpr int anchorGap = 4;
 } // namespace
 
 Popover::Popover(QWidget *parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                          Qt::NoDropShadowWindowHint) {
     setObjectName(QStringLiteral("popover"));
     // With the application's id, what window rules of a compositor find the popover by.
     setWindowTitle(QStringLiteral("Tolvin"));
@@ -33,7 +34,10 @@ void Popover::setMode(Mode mode) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
         setAttribute(Qt::WA_TranslucentBackground);
     } else {
-        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+        // Unmanaged and without a grab: no window manager frames, moves or lists it, and a click elsewhere
+        // goes where it was meant to.
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                       Qt::NoDropShadowWindowHint);
         setAttribute(Qt::WA_TranslucentBackground);
     }
     applyContentSize();
@@ -74,22 +78,32 @@ void Popover::showRelativeTo(const QRect &anchor) {
 }
 
 void Popover::activate() {
-    if (m_mode == Mode::Window || m_isActiveWindowPopup) {
-        raise();
+    raise();
+    if (m_mode == Mode::Window || m_isActiveWindowPopup)
         activateWindow();
-    }
+    else
+        m_keyboardFocus.take(windowHandle());
 }
 
 void Popover::performClose() {
-    closeWindow(false);
+    closeWindow(false, false);
 }
 
-void Popover::closeWindow(bool onDeactivation) {
+void Popover::closeForClickElsewhere(bool mayBeOnIcon) {
+    closeWindow(true, mayBeOnIcon);
+}
+
+void Popover::closeWindow(bool byClickElsewhere, bool mayBeOnIcon) {
     if (!m_shown)
         return;
     m_shown = false;
-    m_closedOnDeactivation = onDeactivation;
+    m_closedByClickElsewhere = byClickElsewhere;
+    m_closedByClickOnIcon = mayBeOnIcon;
     hide();
+    if (byClickElsewhere)
+        m_keyboardFocus.leave();
+    else
+        m_keyboardFocus.giveBack();
     Q_EMIT didClose();
 }
 
@@ -134,13 +148,12 @@ bool Popover::event(QEvent *event) {
     // popover's own takes no activation from it.
     if (event->type() == QEvent::WindowDeactivate && m_isActiveWindowPopup && isVisible() &&
         m_behavior == Behavior::Transient)
-        closeWindow(true);
+        closeWindow(true, true);
     return QWidget::event(event);
 }
 
 void Popover::keyPressEvent(QKeyEvent *event) {
-    // As a Qt::Popup does by itself.
-    if (m_isActiveWindowPopup && event->matches(QKeySequence::Cancel)) {
+    if (m_mode == Mode::Popup && event->matches(QKeySequence::Cancel)) {
         event->accept();
         performClose();
         return;
@@ -148,16 +161,8 @@ void Popover::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void Popover::mousePressEvent(QMouseEvent *event) {
-    const bool outside = !rect().contains(event->position().toPoint());
-    const bool wasShown = m_shown;
-    QWidget::mousePressEvent(event); // a popup closes on a press outside it
-    if (outside && wasShown && !m_shown)
-        Q_EMIT closedByPress(event->button(), event->globalPosition().toPoint());
-}
-
 void Popover::closeEvent(QCloseEvent *event) {
-    // A popup is closed by Qt on a click outside it; while a modal panel runs it must stay.
+    // While a modal panel runs the popover must stay.
     if (m_behavior == Behavior::ApplicationDefined) {
         event->ignore();
         return;
@@ -169,7 +174,9 @@ void Popover::closeEvent(QCloseEvent *event) {
     }
     if (m_shown) {
         m_shown = false;
-        m_closedOnDeactivation = false;
+        m_closedByClickElsewhere = false;
+        m_closedByClickOnIcon = false;
+        m_keyboardFocus.giveBack();
         Q_EMIT didClose();
     }
 }

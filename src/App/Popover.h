@@ -1,15 +1,18 @@
 #pragma once
 
+#include "Platform/KeyboardFocus.h"
+
 #include <QRect>
 #include <QSizeF>
 #include <QWidget>
 
-// The panel under the tray icon: a frameless popup that closes on a click elsewhere, or, on a desktop
-// without a tray, an ordinary window. Where the application cannot place its windows (Wayland) the
-// popup is a frameless window that the compositor places; it takes the keyboard when shown and closes on
-// Escape and when it stops being the active window, which is all a client learns of a click elsewhere.
-// It is logically shown or closed; while a modal panel runs it stays shown with its window hidden
-// ("ordered out").
+// The panel under the tray icon, or, on a desktop without a tray, an ordinary window. Where the application
+// places its windows (X11) the popup is an unmanaged frameless window that takes no grab: it takes the
+// keyboard when shown, closes on Escape, and is closed by the application on a click elsewhere, which
+// still reaches what was clicked. Where it cannot (Wayland) the popup is a frameless window that the
+// compositor places; it takes the keyboard when shown and closes on Escape and when it stops being the
+// active window, which is all a client learns of a click elsewhere. It is logically shown or closed;
+// while a modal panel runs it stays shown with its window hidden ("ordered out").
 class Popover : public QWidget {
     Q_OBJECT
 
@@ -40,11 +43,16 @@ public:
     // Shows the popover under the anchor (global coordinates: the tray icon, or the cursor as a 1 x 1
     // rectangle), above it when there is no room below, always on the anchor's screen.
     void showRelativeTo(const QRect &anchor);
-    // Closes the popover; didClose() follows when it was shown.
+    // Closes the popover; didClose() follows when it was shown. The keyboard goes back where it was.
     void performClose();
-    // Whether the last close came from the window losing the activation, through a click elsewhere that
-    // can still be on its way to the application (a click on the tray icon, told by the tray).
-    bool closedOnDeactivation() const { return m_closedOnDeactivation; }
+    // Closes the popover for a click elsewhere, or another program's window coming up: the keyboard goes
+    // where that sends it. mayBeOnIcon: the click can be one on the tray icon, which the tray tells the
+    // application of only after the press.
+    void closeForClickElsewhere(bool mayBeOnIcon);
+    // Whether the last close came from a click elsewhere, and whether that click can still be on its way
+    // to the application as a click on the tray icon.
+    bool closedByClickElsewhere() const { return m_closedByClickElsewhere; }
+    bool closedByClickOnIcon() const { return m_closedByClickOnIcon; }
     // Hide and show the window again without closing the popover.
     void orderOut();
     void orderFront();
@@ -57,21 +65,18 @@ Q_SIGNALS:
     void didClose();
     // The user closed the window (window mode only).
     void windowCloseRequested();
-    // A press outside the popup closed it. The press itself reaches nothing else.
-    void closedByPress(Qt::MouseButton button, const QPoint &globalPosition);
 
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void place();
     void applyContentSize();
-    // Raises and activates the window where it is one of its own (not a Qt::Popup).
+    // Raises the window and gives it the keyboard.
     void activate();
-    void closeWindow(bool onDeactivation);
+    void closeWindow(bool byClickElsewhere, bool mayBeOnIcon);
 
     Mode m_mode = Mode::Popup;
     Behavior m_behavior = Behavior::Transient;
@@ -79,7 +84,9 @@ private:
     QWidget *m_content = nullptr;
     QRect m_anchor;
     bool m_shown = false;
-    // A popup the compositor places: an active window rather than a Qt::Popup.
+    // A popup the compositor places: an active window rather than an unmanaged one.
     bool m_isActiveWindowPopup = false;
-    bool m_closedOnDeactivation = false;
+    bool m_closedByClickElsewhere = false;
+    bool m_closedByClickOnIcon = false;
+    KeyboardFocus m_keyboardFocus;
 };

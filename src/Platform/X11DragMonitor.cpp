@@ -1,5 +1,6 @@
 #include "X11DragMonitor.h"
 
+#include "X11RawButtons.h"
 #include "XcbReply.h"
 
 #include <QByteArray>
@@ -9,7 +10,6 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
-#include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <memory>
@@ -24,7 +24,7 @@ uint32_t internAtom(xcb_connection_t *connection, const char *name) {
 
 // The largest content read at once (in 32-bit units): a drag of a few folders is far smaller.
 constexpr uint32_t maximumPropertyLength = 256 * 1024;
-constexpr uint8_t leftButton = 1;
+constexpr int leftButton = 1;
 
 } // namespace
 
@@ -56,11 +56,10 @@ X11DragMonitor::~X11DragMonitor() {
 
 bool X11DragMonitor::start() {
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
-    const xcb_query_extension_reply_t *xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
-    if (!xfixes || !xfixes->present || !xinput || !xinput->present)
+    X11RawButtons *buttons = X11RawButtons::instance();
+    if (!xfixes || !xfixes->present || !buttons)
         return false;
     m_xfixesFirstEvent = xfixes->first_event;
-    m_xinputOpcode = xinput->major_opcode;
     const auto version = xcbReply(xcb_xfixes_query_version_reply(
         m_connection,
         xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
@@ -84,27 +83,7 @@ bool X11DragMonitor::start() {
     xcb_xfixes_select_selection_input(m_connection, m_requestor, m_xdndSelection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
 
-    // Raw button releases on the root window, added to whatever this connection selected there for
-    // the same devices.
-    uint32_t mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
-    const auto selected = xcbReply(xcb_input_xi_get_selected_events_reply(
-        m_connection, xcb_input_xi_get_selected_events(m_connection, m_root), nullptr));
-    if (selected) {
-        xcb_input_event_mask_iterator_t it = xcb_input_xi_get_selected_events_masks_iterator(selected.get());
-        for (; it.rem; xcb_input_event_mask_next(&it)) {
-            if (it.data->deviceid == XCB_INPUT_DEVICE_ALL_MASTER && it.data->mask_len > 0)
-                mask |= xcb_input_event_mask_mask(it.data)[0];
-        }
-    }
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } eventMask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
-    const auto error = xcbReply(xcb_request_check(
-        m_connection, xcb_input_xi_select_events_checked(m_connection, m_root, 1, &eventMask.head)));
-    if (error)
-        return false;
-
+    connect(buttons, &X11RawButtons::released, this, &X11DragMonitor::buttonReleased);
     QCoreApplication::instance()->installNativeEventFilter(this);
     return true;
 }
@@ -132,20 +111,16 @@ bool X11DragMonitor::nativeEventFilter(const QByteArray &eventType, void *messag
             xcb_delete_property(m_connection, m_requestor, notify->property);
         return true;
     }
-    if (type == XCB_GE_GENERIC) {
-        auto *generic = reinterpret_cast<xcb_ge_generic_event_t *>(event);
-        if (generic->extension != m_xinputOpcode || generic->event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
-            return false;
-        // This connection asks for raw events for nothing else; the toolkit has no use for them.
-        if (reinterpret_cast<xcb_input_raw_button_release_event_t *>(event)->detail == leftButton) {
-            // A drag that ended before its source answered is of no more interest.
-            m_contentPending = false;
-            m_contentTimeout.stop();
-            Q_EMIT mouseUp();
-        }
-        return true;
-    }
     return false;
+}
+
+void X11DragMonitor::buttonReleased(int button) {
+    if (button != leftButton)
+        return;
+    // A drag that ended before its source answered is of no more interest.
+    m_contentPending = false;
+    m_contentTimeout.stop();
+    Q_EMIT mouseUp();
 }
 
 void X11DragMonitor::ownerChanged(uint32_t owner, uint32_t timestamp) {

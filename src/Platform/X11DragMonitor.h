@@ -13,7 +13,7 @@ struct xcb_connection_t;
 // of that selection is a new drag: XFixes reports each change of owner without grabbing anything. The
 // content is then asked of the source as "text/uri-list" (converted into a window of ours, with a short
 // time-out); a source that does not answer a bystander leaves only its published type list. The left
-// button's release comes from XInput 2 raw events on the root window, which arrive during any grab.
+// button's release comes from the display's raw button events, which arrive during any grab.
 class X11DragMonitor : public SystemDragMonitor, public QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -36,6 +36,7 @@ private:
     void ownerChanged(uint32_t owner, uint32_t timestamp);
     void contentArrived(uint32_t property);
     void finishContent();
+    void buttonReleased(int button);
     bool isOwnWindow(uint32_t window) const;
     bool ownerOffersUriList(uint32_t owner) const;
 
@@ -50,7 +51,6 @@ private:
     uint32_t m_requestTime = 0;
     uint32_t m_owner = 0;
     uint8_t m_xfixesFirstEvent = 0;
-    uint8_t m_xinputOpcode = 0;
     qint64 m_changeCount = 0;
     DragPasteboard m_pasteboard;
     bool m_contentPending = false;

@@ -1,7 +1,8 @@
-// Stands in for a terminal emulator in the real-session tests: maps a window, takes the keyboard focus as
-// a window manager would give it, and appends every key it receives to the file named by
-// TOLVIN_KEY_LOG ("ready" first, then one line per key: its text, or ^C for Control+C, after which it
-// ends). It also ends with the X server.
+// Stands in for a terminal emulator, or any other program's window, in the real-session tests: maps a
+// window at 60,400 (400 x 200), takes the keyboard focus as a window manager would give it, and appends
+// every key and button press it receives to the file named by TOLVIN_KEY_LOG ("ready" first, then one line
+// per key: its text, or ^C for Control+C, after which it ends; "click" and the button's number per press).
+// It also ends with the X server.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -15,7 +16,7 @@ int main() {
         return 1;
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 60, 400, 400, 200, 0, 0,
                                               WhitePixel(display, DefaultScreen(display)));
-    XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+    XSelectInput(display, window, KeyPressMask | ButtonPressMask | StructureNotifyMask);
     XMapRaised(display, window);
     FILE *log = std::fopen(logPath, "a");
     if (!log)
@@ -27,6 +28,8 @@ int main() {
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XSync(display, False);
             std::fputs("ready\n", log);
+        } else if (event.type == ButtonPress) {
+            std::fprintf(log, "click %u\n", event.xbutton.button);
         } else if (event.type == KeyPress) {
             char text[8] = {};
             KeySym symbol = 0;
