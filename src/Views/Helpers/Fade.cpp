@@ -13,17 +13,6 @@ namespace {
 
 constexpr auto curve = QEasingCurve::OutCubic;
 
-// What the widget draws, transparent where it draws nothing: the window's own colour, which a grab
-// fills in first, would show through the fade as a grey veil over the backdrop.
-QPixmap pictureOf(QWidget *widget) {
-    const qreal ratio = widget->devicePixelRatioF();
-    QPixmap picture(widget->size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    return picture;
-}
-
 // A picture of a widget, drawn at an opacity in the widget's place.
 class FadingPicture : public QWidget {
 public:
@@ -54,6 +43,17 @@ private:
 };
 
 } // namespace
+
+// The window's own colour, which a grab fills in first, would show through a fade as a grey veil over the
+// backdrop.
+QPixmap pictureOf(QWidget *widget) {
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap picture(widget->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
 
 void in(QWidget *widget, int duration) {
     auto *effect = new QGraphicsOpacityEffect(widget);

@@ -1,5 +1,6 @@
 #pragma once
 
+class QPixmap;
 class QWidget;
 
 // Opacity transitions of widgets: an ease-out over the given time.
@@ -7,6 +8,8 @@ namespace Fade {
 
 constexpr int defaultDuration = 150;
 
+// What the widget draws with its children, transparent where it draws nothing.
+QPixmap pictureOf(QWidget *widget);
 // Fades the widget in through an opacity effect; it goes back to plain drawing once in.
 void in(QWidget *widget, int duration = defaultDuration);
 // Hides the widget and fades out a picture of it as it last drew, in its place. The picture has no
