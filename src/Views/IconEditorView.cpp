@@ -7,6 +7,7 @@
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TopEdgeTransition.h"
 #include "Helpers/UserTextLabel.h"
 #include "Services/FaviconService.h"
 
@@ -105,7 +106,7 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
     m_iconButton = button;
 
     auto *editor = new QWidget;
-    editor->setObjectName(QStringLiteral("iconEditor"));
+    editor->setObjectName(QStringLiteral("iconEditorContent"));
     if (m_style.centredEditor)
         editor->setFixedWidth(m_style.maximumEditorWidth); // the field takes the room up to the limit
     auto *editorLayout = new QVBoxLayout(editor);
@@ -154,8 +155,8 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
     m_errorLine->setObjectName(QStringLiteral("iconErrorLine"));
     m_errorLine->setAlignment((m_style.centredEditor ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     editorLayout->addWidget(m_errorLine);
-    editor->hide();
-    m_editor = editor;
+    m_editor = new TopEdgeTransition(editor);
+    m_editor->setObjectName(QStringLiteral("iconEditor"));
 
     FaviconService &service = FaviconService::shared();
     connect(&service, &FaviconService::iconsChanged, this, &IconEditorView::refresh);
@@ -240,11 +241,8 @@ void IconEditorView::setEditing(bool editing) {
     m_badgeScale.setStartValue(m_badgeScale.currentValue().toReal());
     m_badgeScale.setEndValue(editing ? 1.0 : 0.0);
     m_badgeScale.start();
-    if (m_editor) {
-        m_editor->setVisible(editing);
-        if (editing)
-            Fade::in(m_editor);
-    }
+    if (m_editor)
+        m_editor->setShowing(editing);
     Q_EMIT editingChanged();
 }
 

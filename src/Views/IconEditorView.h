@@ -16,6 +16,7 @@ class QPainter;
 class QPushButton;
 class QWidget;
 class ProgressSpinner;
+class TopEdgeTransition;
 
 // The custom-icon control of a screen: the icon button, which shows the icon under the raw key and opens
 // and closes the editor, and the editor (a URL field with fetch and remove buttons, and the icon
@@ -87,7 +88,7 @@ private:
     QVariantAnimation m_badgeScale;
 
     QPointer<QAbstractButton> m_iconButton;
-    QPointer<QWidget> m_editor;
+    QPointer<TopEdgeTransition> m_editor;
     QLineEdit *m_urlField = nullptr;
     QPushButton *m_fetchButton = nullptr;
     ProgressSpinner *m_spinner = nullptr;
