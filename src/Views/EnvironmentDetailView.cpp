@@ -7,6 +7,7 @@
 #include "Helpers/BackButton.h"
 #include "Helpers/Colors.h"
 #include "Helpers/DetailRow.h"
+#include "Helpers/Fade.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
@@ -450,12 +451,21 @@ void EnvironmentDetailView::copyTunnelURL() {
 }
 
 void EnvironmentDetailView::showCopyFeedback(bool EnvironmentDetailView::*flag) {
-    this->*flag = true;
+    setCopyFeedback(flag, true);
+    QTimer::singleShot(copyFeedbackMs, this, [this, flag] { setCopyFeedback(flag, false); });
+}
+
+void EnvironmentDetailView::setCopyFeedback(bool EnvironmentDetailView::*flag, bool shown) {
+    // The feedback eases in and out: the look it leaves fades out as the new one fades in.
+    const QString name = flag == &EnvironmentDetailView::m_showCopied ? QStringLiteral("copyPathCell")
+                                                                      : QStringLiteral("tunnelCopyIndicator");
+    QWidget *before = findChild<QWidget *>(name);
+    const QPixmap picture =
+        this->*flag != shown && before && before->isVisible() ? Fade::pictureOf(before) : QPixmap();
+    this->*flag = shown;
     refresh();
-    QTimer::singleShot(copyFeedbackMs, this, [this, flag] {
-        this->*flag = false;
-        refresh();
-    });
+    if (QWidget *after = findChild<QWidget *>(name); after && !picture.isNull())
+        Fade::crossFade(after, picture, shown ? QEasingCurve::InCubic : QEasingCurve::OutCubic);
 }
 
 void EnvironmentDetailView::openTunnelURL() {
