@@ -34,8 +34,12 @@ struct Screen {
         style.exampleDomain = QStringLiteral("github.com");
         editor = new IconEditorView(rawKey, style, &widget);
         auto *layout = new QVBoxLayout(&widget);
-        layout->addWidget(editor->iconButton(), 0, Qt::AlignHCenter);
-        layout->addWidget(editor->editor(), 0, Qt::AlignHCenter);
+        layout->setSpacing(8);
+        auto *icon = new QVBoxLayout;
+        icon->setSpacing(0);
+        icon->addWidget(editor->iconButton(), 0, Qt::AlignHCenter);
+        icon->addWidget(editor->editor(), 0, Qt::AlignHCenter);
+        layout->addLayout(icon);
         widget.show();
     }
 
@@ -133,7 +137,8 @@ private Q_SLOTS:
 
     // The editor comes and goes with a fade and a move from the top edge over 0.15 s, easing out: its place
     // opens (closes) while the editor hangs from the place's bottom, cut to it, and what lies below moves
-    // with the place. No frame shows the editor outside its place, or a gap or an overlap below it.
+    // with the place, the 8 points above the editor included: nothing below jumps as the editor comes or
+    // goes.
     void editorMovesInAndOutFromTheTopEdge_data() {
         QTest::addColumn<bool>("opening");
         QTest::newRow("opening") << true;
@@ -163,7 +168,6 @@ private Q_SLOTS:
         QWidget *content = screen.child<QWidget>("iconEditorContent");
         const int fullHeight = content->height();
         QVERIFY(fullHeight > 30);
-        const int gap = layout->spacing();
 
         screen.iconButton()->click();
         QList<int> heights;
@@ -181,13 +185,10 @@ private Q_SLOTS:
                                       .arg(content->y())
                                       .arg(below->y())
                                       .arg(place->y());
-            if (place->isVisibleTo(&screen.widget)) {
-                // Hangs from the bottom of its place, and the row below follows the place.
+            // Hangs from the bottom of its place, and the row below moves by the place, gap and all.
+            if (height > 0)
                 QVERIFY2(content->y() == height - fullHeight, qPrintable(frame));
-                QVERIFY2(below->y() == place->y() + height + gap, qPrintable(frame));
-            } else {
-                QVERIFY2(below->y() == belowClosed, qPrintable(frame));
-            }
+            QVERIFY2(below->y() == belowClosed + height, qPrintable(frame));
             if (elapsed == 48)
                 QVERIFY(
                     ScreenImage::save(screen.widget.grab().toImage(),
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(!content->graphicsEffect());
         QCOMPARE(heights.last(), opening ? fullHeight : 0);
         QCOMPARE(screen.editorShown(), opening);
-        QCOMPARE(below->y(), opening ? belowClosed + fullHeight + gap : belowClosed);
+        QCOMPARE(below->y(), opening ? belowClosed + fullHeight : belowClosed);
     }
 
     void blankTextFetchesNothing_data() {

@@ -137,8 +137,11 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     IconEditorView::Style iconStyle;
     iconStyle.exampleDomain = QStringLiteral("github.com");
     m_iconEditor = new IconEditorView(QStringLiteral("env_") + m_environment.name, iconStyle, this);
-    top->addWidget(m_iconEditor->iconButton(), 0, Qt::AlignHCenter);
-    top->addWidget(m_iconEditor->editor(), 0, Qt::AlignHCenter);
+    auto *icon = new QVBoxLayout;
+    icon->setSpacing(0); // the editor brings its own
+    icon->addWidget(m_iconEditor->iconButton(), 0, Qt::AlignHCenter);
+    icon->addWidget(m_iconEditor->editor(), 0, Qt::AlignHCenter);
+    top->addLayout(icon);
     m_name = new UserTextLabel(Fonts::system(15, QFont::DemiBold), Colors::primary(), 0);
     m_name->setObjectName(QStringLiteral("detailName"));
     m_name->setAlignment(Qt::AlignHCenter);

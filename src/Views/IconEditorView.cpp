@@ -24,6 +24,7 @@ namespace {
 
 constexpr qreal fallbackSymbolSize = 20;
 constexpr int badgeOffset = 3;
+constexpr int gapAboveEditor = 8;
 
 // A button drawn entirely by its owner.
 class PaintedButton : public QAbstractButton {
@@ -110,7 +111,7 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
     if (m_style.centredEditor)
         editor->setFixedWidth(m_style.maximumEditorWidth); // the field takes the room up to the limit
     auto *editorLayout = new QVBoxLayout(editor);
-    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setContentsMargins(0, gapAboveEditor, 0, 0);
     editorLayout->setSpacing(4);
 
     auto *row = new RoundedPanel;
