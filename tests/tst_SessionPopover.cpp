@@ -546,6 +546,45 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(shown).arg(leaving).arg(halfway).arg(gone)));
     }
 
+    // The icon editor opens and closes inside the open popover with its move from the top edge: half-way
+    // it shows the lower part of itself in a place half open, the environment's name below it moved by just
+    // that much; no window of its own shows and the popover stays open.
+    void iconEditorMovesInAndOutInThePopover() {
+        m_app->addEnvironment(QStringLiteral("api"));
+        start();
+        openFromIcon();
+        clickShown(QStringLiteral("environmentRow"));
+        QTRY_COMPARE(content()->screen().kind(), PopoverScreen::Kind::Detail);
+        QVERIFY(RealSession::waitFor([this] { return content()->slideOffset() == 0; }));
+        RealSession::settle();
+        QWidget *name = shown(QStringLiteral("detailName"));
+        QVERIFY(name);
+        const int nameAtRest = name->mapTo(popover(), QPoint()).y();
+        AnimationClock clock;
+        const auto editor = [this] { return popover()->findChild<QWidget *>(QStringLiteral("iconEditor")); };
+        QList<int> placesHalfWay;
+        for (const QString &step : {QStringLiteral("opening"), QStringLiteral("closing")}) {
+            clickShown(QStringLiteral("iconButton"));
+            QVERIFY(editor()->isVisible());
+            clock.step(32);
+            RealSession::settle();
+            RealSession::screenshot(QStringLiteral("icon-editor-") + step + QStringLiteral("-32ms"));
+            const int place = editor()->height();
+            placesHalfWay.append(place);
+            QCOMPARE(name->mapTo(popover(), QPoint()).y(), nameAtRest + place);
+            clock.step(Fade::defaultDuration);
+            RealSession::settle();
+            QVERIFY2(isOpen(), qPrintable(step));
+        }
+        QVERIFY(!editor()->isVisible());
+        QCOMPARE(name->mapTo(popover(), QPoint()).y(), nameAtRest);
+        QCOMPARE(m_watch->shown, QStringList());
+        const int full = popover()->findChild<QWidget *>(QStringLiteral("iconEditorContent"))->height();
+        qDebug() << "place at 32 ms, opening and closing:" << placesHalfWay << "of" << full;
+        for (const int place : placesHalfWay)
+            QVERIFY(place > 0 && place < full);
+    }
+
     void hoverEndsUnderAClosedAlert_data() {
         QTest::addColumn<QString>("to");
         QTest::newRow("the header") << QString();
