@@ -306,6 +306,10 @@ private Q_SLOTS:
         find<QAbstractButton>(QStringLiteral("tunnelURLButton"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), tunnelUrl);
         QVERIFY(m_view->showsURLCopied());
+        // The check mark eases in over the copy symbol, as Copy Path's feedback does.
+        QVERIFY(find(QStringLiteral("tunnelCopyIndicator"))->graphicsEffect());
+        QVERIFY(
+            find(QStringLiteral("tunnelURLButton"))->findChild<QWidget *>(QStringLiteral("fadingPicture")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_view->showsURLCopied(), 10000);
 
         find<QAbstractButton>(QStringLiteral("stopShareCell"))->click();
