@@ -1,4 +1,7 @@
+#include "AnimationClock.h"
+#include "CrossFade.h"
 #include "RecordingLauncher.h"
+#include "ScreenImage.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 #include "TimerSteps.h"
@@ -12,7 +15,9 @@
 #include "Views/Helpers/ActionGridButton.h"
 #include "Views/Helpers/ActionRow.h"
 #include "Views/Helpers/AlertOverlay.h"
+#include "Views/Helpers/Colors.h"
 #include "Views/Helpers/DetailRow.h"
+#include "Views/Helpers/Fade.h"
 #include "Views/IconEditorView.h"
 
 #include <QAbstractButton>
@@ -20,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -300,6 +306,10 @@ private Q_SLOTS:
         find<QAbstractButton>(QStringLiteral("tunnelURLButton"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), tunnelUrl);
         QVERIFY(m_view->showsURLCopied());
+        // The check mark eases in over the copy symbol, as Copy Path's feedback does.
+        QVERIFY(find(QStringLiteral("tunnelCopyIndicator"))->graphicsEffect());
+        QVERIFY(
+            find(QStringLiteral("tunnelURLButton"))->findChild<QWidget *>(QStringLiteral("fadingPicture")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_view->showsURLCopied(), 10000);
 
         find<QAbstractButton>(QStringLiteral("stopShareCell"))->click();
@@ -358,6 +368,66 @@ private Q_SLOTS:
         QCOMPARE(copiedWhenTheFirstsSecondIsUp, std::optional<bool>(false));
         QCOMPARE(labelThen, QStringLiteral("Copy Path"));
         QVERIFY2(endedAt >= 1000, qPrintable(QString::number(endedAt)));
+    }
+
+    // "Copied!" eases in over 0.15 s and back out over 0.15 s a second later: the cell's old look fades
+    // out as the new one fades in, slowly at first when it comes (ease-in), quickly at first when it goes
+    // (ease-out), never lighter than either look at rest.
+    void copyPathFeedbackEasesInAndOut() {
+        DevEnvironment record = environment(QStringLiteral("api"));
+        m_store->add(record);
+        AnimationClock clock;
+        show(record);
+        // As in the popover: the fade's frames are looked at over a dark backdrop.
+        Colors::applyDarkPalette(m_view.get());
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        const auto cell = [&] { return find(QStringLiteral("copyPathCell")); };
+        const auto cellPicture = [&] {
+            return m_view->grab(QRect(cell()->mapTo(m_view.get(), QPoint()), cell()->size())).toImage();
+        };
+        // One transition, a frame every 16 ms until it is over: the new look's opacity in each frame. The
+        // frames lie between the looks at rest, never lighter than both, and end on the new look.
+        const auto transition = [&](const QImage &before, const QString &name, QList<qreal> &opacities) {
+            QList<QImage> frames;
+            for (int elapsed = 16; elapsed <= Fade::defaultDuration + 16; elapsed += 16) {
+                clock.step(16);
+                const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(cell()->graphicsEffect());
+                opacities.append(effect ? effect->opacity() : 1.0);
+                frames.append(cellPicture());
+                if (elapsed == 112)
+                    QVERIFY(ScreenImage::save(m_view->grab().toImage(), name));
+            }
+            qDebug() << name << "opacities" << opacities;
+            QVERIFY(!cell()->graphicsEffect());
+            QTRY_VERIFY(!m_view->findChild<QWidget *>(QStringLiteral("fadingPicture")));
+            const QImage after = frames.last();
+            QVERIFY(after != before);
+            const QImage &halfWay = frames.at(4);
+            QVERIFY(halfWay != before && halfWay != after);
+            QCOMPARE(CrossFade::lighterThanAtRest(before, after, frames, before.rect()), QString());
+            for (qsizetype index = 1; index < opacities.size(); ++index)
+                QVERIFY(opacities.at(index) >= opacities.at(index - 1));
+        };
+
+        const QImage copyPath = cellPicture();
+        find<QAbstractButton>(QStringLiteral("copyPathCell"))->click();
+        QCOMPARE(find<ActionGridButton>(QStringLiteral("copyPathCell"))->label(), QStringLiteral("Copied!"));
+        QList<qreal> in;
+        transition(copyPath, QStringLiteral("detail-copied-112ms"), in);
+        if (QTest::currentTestFailed())
+            return;
+        // Ease-in: slow at first, a third of the time in still nearly the old look.
+        QVERIFY(in.at(0) > 0 && in.at(2) < 0.1);
+        const QImage copied = cellPicture();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->showsCopied(), 10000);
+        QList<qreal> out;
+        transition(copied, QStringLiteral("detail-copy-path-back-112ms"), out);
+        if (QTest::currentTestFailed())
+            return;
+        // Ease-out: quick at first, a third of the time in mostly the old look again.
+        QVERIFY(out.at(2) > 0.6 && out.at(2) < 1);
+        QCOMPARE(cellPicture(), copyPath);
     }
 
     void headerActions() {

@@ -9,6 +9,7 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Models/UuidString.h"
+#include "Platform/DesktopReduceMotion.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/ProcessManager.h"
 #include "Services/TunnelManager.h"
@@ -26,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
@@ -41,9 +43,11 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using Kind = EnvironmentsListView::Entry::Kind;
 
@@ -53,6 +57,33 @@ const QString tunnelUrl = QStringLiteral("https://quick-brown-fox.trycloudflare.
 
 using TestRecords::environment;
 using TestRecords::folder;
+
+// The desktop asks for less motion the way KDE does (kdeglobals in the user's settings) for the life of
+// the object.
+class LessMotion {
+public:
+    LessMotion()
+        : m_path(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                     .filePath(QStringLiteral("kdeglobals"))) {
+        TestSandbox::writeFile(m_path,
+                               "[General]\nAnimationDurationFactor=1\n[KDE]\nAnimationDurationFactor=0\n");
+    }
+    ~LessMotion() {
+        QFile::remove(m_path);
+        if (!QTest::qWaitFor([] { return !DesktopReduceMotion::shared().isOn(); }))
+            qFatal("the setting stays on");
+    }
+    LessMotion(const LessMotion &) = delete;
+    LessMotion &operator=(const LessMotion &) = delete;
+
+    // Waits until the application has read it.
+    static bool isRead() {
+        return QTest::qWaitFor([] { return DesktopReduceMotion::shared().isOn(); });
+    }
+
+private:
+    QString m_path;
+};
 
 } // namespace
 
@@ -538,8 +569,11 @@ private Q_SLOTS:
         setDragged(dragged);
         QVERIFY(m_content->draggedTopLevelItem());
         QSignalSpy orderChanges(store(), &EnvironmentStore::topLevelOrderChanged);
-        for (const QString &row : over)
+        // The pointer rests on each row until the rows it passed have slid to their places.
+        for (const QString &row : over) {
             sendDrag(row == over.first() ? QEvent::DragEnter : QEvent::DragMove, row);
+            clock.step(LazyRowStack::appearDuration);
+        }
         QCOMPARE(orderNames(), orderAfterMoves);
         QCOMPARE(savedOrderNames(), saved); // nothing written while dragging
         QCOMPARE(orderChanges.size(), int(over.size() - over.count(dragged) - over.count("m")));
@@ -571,39 +605,256 @@ private Q_SLOTS:
         QVERIFY(!m_content->draggedTopLevelItem());
     }
 
-    void rowsMoveInAndOutAtTheirTopEdge() {
-        AnimationClock clock;
-        addTopLevel({"A"});
-        clock.step(LazyRowStack::appearDuration);
-        QWidget *first = rowWidget(QStringLiteral("A"));
-        QVERIFY(!first->graphicsEffect());
-        store()->add(environment(QStringLiteral("B")));
-        QWidget *added = rowWidget(QStringLiteral("B"));
-        QVERIFY(added->graphicsEffect());
-        const int place = first->geometry().bottom() + 2; // below A and its divider
-        const int start = added->y();
-        QVERIFY(start < place);
-        clock.step(LazyRowStack::appearDuration / 2);
-        QVERIFY2(added->y() > start && added->y() < place, qPrintable(QString::number(added->y())));
-        QVERIFY(added->graphicsEffect());
-        clock.step(LazyRowStack::appearDuration / 2);
-        QCOMPARE(added->y(), place);
-        QVERIFY(!added->graphicsEffect());
-        QCOMPARE(rowWidget(QStringLiteral("A")), first); // kept, not built again
+    void listChangesShowAtOnce_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("add") << QStringLiteral("add");
+        QTest::newRow("duplicate") << QStringLiteral("duplicate");
+        QTest::newRow("delete") << QStringLiteral("delete");
+        QTest::newRow("search") << QStringLiteral("search");
+    }
 
-        // A row taken away moves out to its top edge while it fades, without taking clicks.
-        const QPointer<QWidget> leaving = first;
-        const int top = leaving->y();
-        list()->deleteEnvironment(store()->environments().first());
-        QVERIFY(leaving);
-        QVERIFY(leaving->graphicsEffect());
-        QVERIFY(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Only opening a folder and moving a row animate: any other change of the rows shows whole in the
+    // first frame after it, every row in its final place and none empty, still coming or still going.
+    void listChangesShowAtOnce() {
+        QFETCH(QString, change);
+        AnimationClock clock;
+        addTopLevel({"Alpha", "Beta", "Gamma", "Delta"});
+        clock.step(LazyRowStack::appearDuration);
+        QTRY_VERIFY(rowWidget(QStringLiteral("Delta")));
+        const QPointer<QWidget> beta = rowWidget(QStringLiteral("Beta"));
+        if (change == QLatin1String("add"))
+            store()->add(environment(QStringLiteral("Epsilon")));
+        else if (change == QLatin1String("duplicate"))
+            list()->duplicate(store()->environments().at(1));
+        else if (change == QLatin1String("delete"))
+            list()->deleteEnvironment(store()->environments().at(1));
+        else
+            list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QStringLiteral("Gamma"));
+        QCoreApplication::processEvents();
+        const auto placesNow = [this] {
+            QStringList places;
+            const LazyRowStack *rows = list()->rows();
+            for (QWidget *row : rows->builtWidgets()) {
+                if (!row->isVisible())
+                    continue;
+                const auto *name = row->findChild<QLabel *>(QStringLiteral("nameText"));
+                places.append(
+                    QStringLiteral("%1@%2").arg(name ? name->text() : QStringLiteral("?")).arg(row->y()));
+                if (row->graphicsEffect() || row->testAttribute(Qt::WA_TransparentForMouseEvents))
+                    places.last() += QStringLiteral(" moving");
+            }
+            places.sort();
+            return places;
+        };
+        // Every row of the list, whole in its place, as far as the view reaches.
+        const auto finalPlaces = [this] {
+            QStringList places;
+            const LazyRowStack *rows = list()->rows();
+            int top = LazyRowStack::verticalPadding;
+            for (qsizetype index = 0; index < rows->items().size(); ++index) {
+                const LazyRowStack::Item &item = rows->items().at(index);
+                if (!item.divider && top < rows->viewport()->height())
+                    places.append(
+                        QStringLiteral("%1@%2").arg(list()->entries().at(index).environment.name).arg(top));
+                top += item.height;
+            }
+            places.sort();
+            return places;
+        };
+        QCOMPARE(placesNow(), finalPlaces());
+        if (change == QLatin1String("delete"))
+            QVERIFY(!beta || !beta->isVisible());
+        // Nothing moves afterwards, while the popover takes its new height.
+        for (int at = 0; at < LazyRowStack::appearDuration; at += 50) {
+            clock.step(50);
+            QCOMPARE(placesNow(), finalPlaces());
+        }
+    }
+
+    void rowsPassedSlideToTheirPlaces_data() {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("rows move") << false;
+        QTest::newRow("less motion: rows fade") << true;
+    }
+
+    // The live move: the rows passed move to their places in one 0.2 s ease-in-out, each frame between the
+    // list as it stood and the list as it ends; with less motion asked for they stay in their new places
+    // and cross-fade from the old ones.
+    void rowsPassedSlideToTheirPlaces() {
+        QFETCH(bool, reduceMotion);
+        AnimationClock clock;
+        std::optional<LessMotion> lessMotion;
+        if (reduceMotion) {
+            lessMotion.emplace();
+            QVERIFY(LessMotion::isRead());
+        }
+        addTopLevel({"A", "B", "C", "D"});
+        clock.step(LazyRowStack::appearDuration);
+        QWidget *viewport = list()->rows()->viewport();
+        const QImage before = viewport->grab().toImage();
+        QHash<QString, int> from;
+        for (const QString &name :
+             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+            from.insert(name, rowWidget(name)->y());
+        const QHash<QString, int> to{{QStringLiteral("B"), from.value(QStringLiteral("A"))},
+                                     {QStringLiteral("C"), from.value(QStringLiteral("B"))},
+                                     {QStringLiteral("A"), from.value(QStringLiteral("C"))},
+                                     {QStringLiteral("D"), from.value(QStringLiteral("D"))}};
+        setDragged(QStringLiteral("A"));
+        QVERIFY(sendDrag(QEvent::DragEnter, QStringLiteral("C")));
+        QCOMPARE(orderNames(), (QStringList{"B", "C", "A", "D"}));
+        // The first frame is the list as it stood.
+        QCOMPARE(viewport->grab().toImage(), before);
+        const QEasingCurve easeInOut(QEasingCurve::InOutQuad);
+        for (int at = 50; at < LazyRowStack::appearDuration; at += 50) {
+            clock.step(50);
+            render(QStringLiteral("reorder-%1-%2ms").arg(reduceMotion ? "fade" : "slide").arg(at));
+            const qreal progress = easeInOut.valueForProgress(at / qreal(LazyRowStack::appearDuration));
+            for (auto place = to.cbegin(); place != to.cend(); ++place) {
+                const QWidget *row = rowWidget(place.key());
+                QVERIFY(row && row->isVisible());
+                const auto *effect = qobject_cast<const ClippedOpacityEffect *>(row->graphicsEffect());
+                const bool moved = place.value() != from.value(place.key());
+                const QString where =
+                    QStringLiteral("%1 at %2 ms: y %3").arg(place.key()).arg(at).arg(row->y());
+                if (reduceMotion) {
+                    QVERIFY2(row->y() == place.value(), qPrintable(where));
+                    QCOMPARE(effect != nullptr, moved);
+                    if (moved)
+                        QVERIFY2(std::abs(effect->opacity() - progress) < 0.01, qPrintable(where));
+                } else {
+                    const qreal expected =
+                        from.value(place.key()) + (place.value() - from.value(place.key())) * progress;
+                    QVERIFY2(std::abs(row->y() - expected) <= 1, qPrintable(where));
+                    QVERIFY2(!effect, qPrintable(where)); // whole all the way
+                }
+            }
+        }
+        clock.step(50);
+        for (auto place = to.cbegin(); place != to.cend(); ++place) {
+            QCOMPARE(rowWidget(place.key())->y(), place.value());
+            QVERIFY(!rowWidget(place.key())->graphicsEffect());
+        }
+        const QImage settled = viewport->grab().toImage();
+        clock.step(LazyRowStack::appearDuration);
+        QCOMPARE(viewport->grab().toImage(), settled);
+        QVERIFY(settled != before);
+    }
+
+    // With less motion asked for, a folder's members still move in from their top edge.
+    void membersMoveInWhateverTheSetting() {
+        AnimationClock clock;
+        const LessMotion lessMotion;
+        QVERIFY(LessMotion::isRead());
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        store()->addFolder(tools);
+        store()->add(environment(QStringLiteral("lint"), tools.id));
+        addTopLevel({"Alpha"});
+        clock.step(LazyRowStack::appearDuration);
+        for (const LazyRowStack::Item &item : list()->rows()->items())
+            QVERIFY2(item.fadeOnly, qPrintable(item.key));
+        m_content->toggleExpand(tools.id);
         clock.step(LazyRowStack::appearDuration / 2);
-        QVERIFY(leaving);
-        QVERIFY2(leaving->y() < top, qPrintable(QString::number(leaving->y())));
+        QWidget *member = rowWidget(QStringLiteral("lint"));
+        const QWidget *folderRow = rowWidget(QStringLiteral("Tools"));
+        QVERIFY(member && member->graphicsEffect());
+        // Half in: it hangs from the bottom of its half-open place, above the place's top.
+        const int place = folderRow->geometry().bottom() + 2; // below the folder and its divider
+        QVERIFY2(member->y() < place, qPrintable(QString::number(member->y())));
         clock.step(LazyRowStack::appearDuration / 2);
-        QTRY_VERIFY(!leaving); // deleted on the event loop's next turn
-        QCOMPARE(rowNames(), QStringList{"B"});
+        QCOMPARE(member->y(), place);
+    }
+
+    void reduceMotionReadings_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("on"); // 1 on, 0 off, -1 says nothing
+        QTest::newRow("portal: reduced") << "portal" << QVariant(1u) << 1;
+        QTest::newRow("portal: no preference") << "portal" << QVariant(0u) << 0;
+        QTest::newRow("portal: unknown value") << "portal" << QVariant(7u) << 0;
+        QTest::newRow("portal: not a number") << "portal" << QVariant(QStringLiteral("on")) << -1;
+        QTest::newRow("portal: wrapped") << "portal" << QVariant::fromValue(QDBusVariant(QVariant(1u))) << 1;
+        QTest::newRow("GNOME: animations off") << "gnome" << QVariant(false) << 1;
+        QTest::newRow("GNOME: animations on") << "gnome" << QVariant(true) << 0;
+        QTest::newRow("GNOME: wrapped") << "gnome" << QVariant::fromValue(QDBusVariant(QVariant(false))) << 1;
+        QTest::newRow("GNOME: not a boolean") << "gnome" << QVariant(0u) << -1;
+        QTest::newRow("KDE: instant") << "kde" << QVariant("[KDE]\nAnimationDurationFactor=0\n") << 1;
+        QTest::newRow("KDE: slow") << "kde" << QVariant("[KDE]\nAnimationDurationFactor=2\n") << 0;
+        QTest::newRow("KDE: immutable, spaced")
+            << "kde" << QVariant("[General]\nx=1\n\n[KDE]\nAnimationDurationFactor[$i] = 0.0\n") << 1;
+        QTest::newRow("KDE: other group")
+            << "kde" << QVariant("[KDE Action Restrictions]\nAnimationDurationFactor=0\n") << -1;
+        QTest::newRow("KDE: not set") << "kde" << QVariant("[KDE]\nSingleClick=false\n") << -1;
+        QTest::newRow("KDE: garbage") << "kde" << QVariant("[KDE]\nAnimationDurationFactor=fast\n") << -1;
+    }
+
+    void reduceMotionReadings() {
+        QFETCH(QString, source);
+        QFETCH(QVariant, value);
+        QFETCH(int, on);
+        const std::optional<bool> read =
+            source == QLatin1String("portal")  ? DesktopReduceMotion::fromReducedMotion(value)
+            : source == QLatin1String("gnome") ? DesktopReduceMotion::fromEnableAnimations(value)
+                                               : DesktopReduceMotion::fromKdeGlobals(value.toByteArray());
+        QCOMPARE(read.has_value(), on >= 0);
+        if (read)
+            QCOMPARE(*read, on == 1);
+    }
+
+    void hoverControlsFadeOutAsTheyFadeIn_data() {
+        QTest::addColumn<bool>("folderRow");
+        QTest::newRow("an environment row's actions") << false;
+        QTest::newRow("a folder row's add button") << true;
+    }
+
+    // Leaving the row, its controls go at once (nothing left to click) while their picture fades out over
+    // the same 0.15 s ease-out that brought them in.
+    void hoverControlsFadeOutAsTheyFadeIn() {
+        QFETCH(bool, folderRow);
+        AnimationClock clock;
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        if (folderRow)
+            store()->addFolder(tools);
+        else
+            addTopLevel({"A"});
+        clock.step(LazyRowStack::appearDuration);
+        auto *row =
+            qobject_cast<HoverRow *>(folderRow ? rowWidget(QStringLiteral("Tools"))
+                                               : static_cast<QWidget *>(environmentRow(QStringLiteral("A"))));
+        QVERIFY(row);
+        const QString controlsName =
+            folderRow ? QStringLiteral("addEnvironmentButton") : QStringLiteral("actionBar");
+        hover(row);
+        clock.step(Fade::defaultDuration);
+        QWidget *controls = row->findChild<QWidget *>(controlsName);
+        QVERIFY(controls && controls->isVisible());
+        const QRect place = controls->geometry();
+        const auto inkOf = [](QWidget *widget) {
+            QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            qint64 ink = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qAlpha(image.pixel(x, y));
+            }
+            return ink;
+        };
+        unhover(row);
+        QWidget *still = row->findChild<QWidget *>(controlsName);
+        QVERIFY(!still || !still->isVisible());
+        QWidget *picture = row->findChild<QWidget *>(QStringLiteral("fadingPicture"));
+        QVERIFY(picture && picture->isVisible());
+        QCOMPARE(picture->geometry(), place);
+        const qint64 shown = inkOf(picture);
+        QVERIFY(shown > 0);
+        clock.step(Fade::defaultDuration / 2);
+        render(QStringLiteral("hover-out-%1").arg(folderRow ? "folder" : "row"));
+        const qint64 halfway = inkOf(picture);
+        QVERIFY2(halfway > 0 && halfway < shown / 2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(halfway).arg(shown)));
+        clock.step(Fade::defaultDuration / 2);
+        QTRY_VERIFY(!row->findChild<QWidget *>(QStringLiteral("fadingPicture")));
     }
 
     void foldersOpenAndCloseWithTheRowsAroundThem_data() {

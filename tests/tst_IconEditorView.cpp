@@ -1,12 +1,16 @@
+#include "AnimationClock.h"
 #include "IconFixtures.h"
 #include "LocalHttpServer.h"
+#include "ScreenImage.h"
 #include "TestSandbox.h"
 
 #include "Services/FaviconService.h"
 #include "Views/Helpers/Colors.h"
+#include "Views/Helpers/TopEdgeTransition.h"
 #include "Views/IconEditorView.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,8 +34,12 @@ struct Screen {
         style.exampleDomain = QStringLiteral("github.com");
         editor = new IconEditorView(rawKey, style, &widget);
         auto *layout = new QVBoxLayout(&widget);
-        layout->addWidget(editor->iconButton(), 0, Qt::AlignHCenter);
-        layout->addWidget(editor->editor(), 0, Qt::AlignHCenter);
+        layout->setSpacing(8);
+        auto *icon = new QVBoxLayout;
+        icon->setSpacing(0);
+        icon->addWidget(editor->iconButton(), 0, Qt::AlignHCenter);
+        icon->addWidget(editor->editor(), 0, Qt::AlignHCenter);
+        layout->addLayout(icon);
         widget.show();
     }
 
@@ -104,6 +112,7 @@ private Q_SLOTS:
     }
 
     void opensAndClosesWithTheIconButton() {
+        AnimationClock clock;
         Screen screen("env_api");
         QVERIFY(!screen.editorShown());
         QCOMPARE(screen.iconButton()->toolTip(), "Set icon from URL");
@@ -117,9 +126,94 @@ private Q_SLOTS:
         FaviconService::shared().setFetchError(QString("Could not fetch icon"));
         QVERIFY(screen.errorShown());
         screen.iconButton()->click();
+        QVERIFY(!screen.editor->isEditing());
+        // It goes through its transition, and then takes no room.
+        QVERIFY(screen.editorShown());
+        clock.step(TopEdgeTransition::duration);
         QVERIFY(!screen.editorShown());
         QCOMPARE(screen.field()->text(), "");
         QCOMPARE(FaviconService::shared().fetchError(), std::nullopt);
+    }
+
+    // The editor comes and goes with a fade and a move from the top edge over 0.15 s, easing out: its place
+    // opens (closes) while the editor hangs from the place's bottom, cut to it, and what lies below moves
+    // with the place, the 8 points above the editor included: nothing below jumps as the editor comes or
+    // goes.
+    void editorMovesInAndOutFromTheTopEdge_data() {
+        QTest::addColumn<bool>("opening");
+        QTest::newRow("opening") << true;
+        QTest::newRow("closing") << false;
+    }
+
+    void editorMovesInAndOutFromTheTopEdge() {
+        QFETCH(bool, opening);
+        AnimationClock clock;
+        Screen screen("env_api");
+        auto *below = new QLabel(QStringLiteral("below"));
+        below->setFixedHeight(20);
+        auto *layout = static_cast<QVBoxLayout *>(screen.widget.layout());
+        layout->addWidget(below);
+        // As on the screens, room to spare lies at the bottom.
+        layout->addStretch(1);
+        screen.widget.resize(340, 400);
+        const auto settleLayout = [] { QCoreApplication::sendPostedEvents(); };
+        settleLayout();
+        const int belowClosed = below->y();
+        if (!opening) {
+            screen.open();
+            clock.step(TopEdgeTransition::duration);
+            settleLayout();
+        }
+        QWidget *place = screen.editor->editor();
+        QWidget *content = screen.child<QWidget>("iconEditorContent");
+        const int fullHeight = content->height();
+        QVERIFY(fullHeight > 30);
+
+        screen.iconButton()->click();
+        QList<int> heights;
+        QList<qreal> opacities;
+        for (int elapsed = 16; elapsed <= TopEdgeTransition::duration + 16; elapsed += 16) {
+            clock.step(16);
+            settleLayout();
+            const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(content->graphicsEffect());
+            const int height = place->isVisibleTo(&screen.widget) ? place->height() : 0;
+            heights.append(height);
+            opacities.append(effect ? effect->opacity() : (height > 0 ? 1.0 : 0.0));
+            const QString frame = QStringLiteral("frame at %1 ms: place %2 at %5, content at %3, below at %4")
+                                      .arg(elapsed)
+                                      .arg(height)
+                                      .arg(content->y())
+                                      .arg(below->y())
+                                      .arg(place->y());
+            // Hangs from the bottom of its place, and the row below moves by the place, gap and all.
+            if (height > 0)
+                QVERIFY2(content->y() == height - fullHeight, qPrintable(frame));
+            QVERIFY2(below->y() == belowClosed + height, qPrintable(frame));
+            if (elapsed == 48)
+                QVERIFY(
+                    ScreenImage::save(screen.widget.grab().toImage(),
+                                      QStringLiteral("icon-editor-%1-48ms").arg(QTest::currentDataTag())));
+            // Under way from the first frame; an ease-out comes within a pixel of its end before the end.
+            if (elapsed <= TopEdgeTransition::duration / 2)
+                QVERIFY2(height > 0 && height < fullHeight, qPrintable(frame));
+        }
+        qDebug() << (opening ? "opening" : "closing") << "place heights" << heights << "opacities"
+                 << opacities;
+        for (qsizetype index = 1; index < heights.size(); ++index) {
+            QVERIFY(opening ? heights.at(index) >= heights.at(index - 1)
+                            : heights.at(index) <= heights.at(index - 1));
+            QVERIFY(opening ? opacities.at(index) >= opacities.at(index - 1)
+                            : opacities.at(index) <= opacities.at(index - 1));
+        }
+        // Eases out: by a third of the time the place has gone more than half its way.
+        const int third = int(TopEdgeTransition::duration / 3 / 16) - 1;
+        QVERIFY(opening ? heights.at(third) > fullHeight / 2 : heights.at(third) < fullHeight / 2);
+        QVERIFY(opening ? opacities.at(third) > 0.5 : opacities.at(third) < 0.5);
+        // At rest: drawn plainly in its whole place, or gone with no room kept.
+        QVERIFY(!content->graphicsEffect());
+        QCOMPARE(heights.last(), opening ? fullHeight : 0);
+        QCOMPARE(screen.editorShown(), opening);
+        QCOMPARE(below->y(), opening ? belowClosed + fullHeight : belowClosed);
     }
 
     void blankTextFetchesNothing_data() {
@@ -145,6 +239,7 @@ private Q_SLOTS:
     // The progress indicator stands in for the fetch button during the download; success closes the
     // editor, empties the field and shows the icon, which can then be removed.
     void successfulFetchClosesTheEditor() {
+        AnimationClock clock;
         serveSite(300);
         Screen screen("env_api");
         screen.open();
@@ -154,6 +249,7 @@ private Q_SLOTS:
         QVERIFY(!screen.fetchButton()->isVisibleTo(&screen.widget));
         waitUntilIdle();
         QVERIFY(!screen.editor->isEditing());
+        clock.step(TopEdgeTransition::duration);
         QVERIFY(!screen.editorShown());
         QCOMPARE(screen.field()->text(), "");
         QVERIFY(screen.editor->hasCustomIcon());

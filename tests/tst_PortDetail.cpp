@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <csignal>
 #include <memory>
@@ -98,6 +99,74 @@ private Q_SLOTS:
         const bool before = section.isExpanded();
         QTest::mouseClick(section.findChild<QLabel *>(QStringLiteral("commandText")), Qt::LeftButton);
         QCOMPARE(section.isExpanded(), !before);
+    }
+
+    // A click shows the command's new number of lines at once while its box eases to its new height over
+    // 0.15 s (ease-out); "Show more"/"Show less" stays right under the box in every frame.
+    void commandBoxEasesToItsNewHeight_data() {
+        QTest::addColumn<bool>("expanding");
+        QTest::newRow("expanding") << true;
+        QTest::newRow("collapsing") << false;
+    }
+
+    void commandBoxEasesToItsNewHeight() {
+        QFETCH(bool, expanding);
+        AnimationClock clock;
+        QWidget screen;
+        auto *section =
+            new PortCommandSection(QStringLiteral("node ") + QStringLiteral("--flag value ").repeated(30));
+        auto *layout = new QVBoxLayout(&screen);
+        layout->addWidget(section);
+        layout->addStretch(1);
+        screen.resize(300, 500);
+        screen.show();
+        // Each layout that changes asks its parent's to follow on a later turn.
+        const auto settleLayout = [] {
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        settleLayout();
+        auto *text = section->findChild<UserTextLabel *>(QStringLiteral("commandText"));
+        auto *more = section->findChild<QPushButton *>(QStringLiteral("showMoreButton"));
+        const int collapsed = text->height();
+        if (!expanding) {
+            section->toggle();
+            clock.step(200);
+            settleLayout();
+        }
+        const int from = text->height();
+        QTest::mouseClick(more, Qt::LeftButton);
+        QCOMPARE(section->isExpanded(), expanding);
+        const int lines = int(text->shownLines().size());
+        QCOMPARE(lines == 2, !expanding);
+        const int to = text->heightForWidth(text->width());
+        QVERIFY(expanding ? to > from + 40 : to == collapsed && from > to + 40);
+        QList<int> heights;
+        for (int elapsed = 16; elapsed <= 160; elapsed += 16) {
+            clock.step(16);
+            settleLayout();
+            heights.append(text->height());
+            const QString frame = QStringLiteral("frame at %1 ms: box %2, button at %3")
+                                      .arg(elapsed)
+                                      .arg(text->height())
+                                      .arg(more->y());
+            QVERIFY2(more->y() == text->y() + text->height() + section->layout()->spacing(),
+                     qPrintable(frame));
+            QVERIFY2(text->shownLines().size() == lines, qPrintable(frame));
+            if (elapsed <= 80)
+                QVERIFY2(std::min(from, to) < heights.last() && heights.last() < std::max(from, to),
+                         qPrintable(frame));
+        }
+        qDebug() << (expanding ? "expanding" : "collapsing") << "from" << from << "box heights" << heights;
+        for (qsizetype index = 1; index < heights.size(); ++index)
+            QVERIFY(expanding ? heights.at(index) >= heights.at(index - 1)
+                              : heights.at(index) <= heights.at(index - 1));
+        // Eases out: by a third of the time the box has gone more than half its way.
+        QVERIFY(std::abs(heights.at(2) - from) > std::abs(to - from) / 2);
+        // At rest the box takes the height its lines need again.
+        QCOMPARE(heights.last(), to);
+        QCOMPARE(text->maximumHeight(), QWIDGETSIZE_MAX);
+        QCOMPARE(text->minimumHeight(), 0);
     }
 
     void copiesTheWholeCommand() {

@@ -1,3 +1,4 @@
+#include "AnimationClock.h"
 #include "AppFixture.h"
 #include "CrossFade.h"
 #include "RealSession.h"
@@ -457,11 +458,35 @@ private Q_SLOTS:
         QStringList whileHeld;
         QStringList savedWhileHeld;
         bool openWhileHeld = false;
+        // The rows passed slide to their places: with the clock held, they still stand where they were
+        // when the pointer reaches C, half-way through the ease-in-out between the old and the new places,
+        // and in the new ones at its end.
+        const int placeOfA = a->mapTo(popover(), QPoint()).y();
+        const int placeOfB = environmentRow(QStringLiteral("B"))->mapTo(popover(), QPoint()).y();
+        const int placeOfC = c->mapTo(popover(), QPoint()).y();
+        QStringList slide;
+        AnimationClock clock;
         RealSession::drag(RealSession::centreOf(a), RealSession::centreOf(c), 16, [&] {
             whileHeld = m_app->topLevelNames();
             savedWhileHeld = m_app->savedTopLevelNames();
             openWhileHeld = isOpen();
+            for (int at = 0; at <= LazyRowStack::appearDuration; at += LazyRowStack::appearDuration / 2) {
+                if (at > 0)
+                    clock.step(LazyRowStack::appearDuration / 2);
+                RealSession::settle();
+                RealSession::screenshot(QStringLiteral("reorder-slide-%1ms").arg(at));
+                slide.append(QStringLiteral("%1 ms: B %2, C %3")
+                                 .arg(at)
+                                 .arg(environmentRow(QStringLiteral("B"))->mapTo(popover(), QPoint()).y())
+                                 .arg(environmentRow(QStringLiteral("C"))->mapTo(popover(), QPoint()).y()));
+            }
         });
+        const int halfStep = qRound((placeOfB - placeOfA) / 2.0);
+        QCOMPARE(slide,
+                 (QStringList{
+                     QStringLiteral("0 ms: B %1, C %2").arg(placeOfB).arg(placeOfC),
+                     QStringLiteral("100 ms: B %1, C %2").arg(placeOfA + halfStep).arg(placeOfB + halfStep),
+                     QStringLiteral("200 ms: B %1, C %2").arg(placeOfA).arg(placeOfB)}));
         QVERIFY(openWhileHeld);
         QCOMPARE(whileHeld, (QStringList{"B", "C", "A", "D"}));
         QCOMPARE(savedWhileHeld, saved); // nothing written while dragging
@@ -586,6 +611,90 @@ private Q_SLOTS:
             const QWidget *bar = serverRow->findChild<QWidget *>(QStringLiteral("actionBar"));
             QVERIFY(!bar || !bar->isVisible());
         }
+    }
+
+    // Leaving a row, its action buttons fade out where they stood, as they faded in.
+    void hoverControlsFadeOut() {
+        m_app->addEnvironment(QStringLiteral("server"));
+        m_app->addEnvironment(QStringLiteral("worker"));
+        start();
+        openFromIcon();
+        EnvironmentRowView *server = environmentRow(QStringLiteral("server"));
+        EnvironmentRowView *worker = environmentRow(QStringLiteral("worker"));
+        QVERIFY(server && worker);
+        AnimationClock clock;
+        RealSession::moveTo(RealSession::centreOf(server));
+        QVERIFY(RealSession::waitFor([&] { return server->isHovering(); }));
+        clock.step(Fade::defaultDuration);
+        RealSession::settle();
+        QWidget *bar = server->findChild<QWidget *>(QStringLiteral("actionBar"));
+        QVERIFY(bar && bar->isVisible());
+        const QRect place(bar->mapToGlobal(QPoint()), bar->size());
+        const auto inkThere = [&] {
+            const QImage screen = RealSession::grabScreen();
+            int ink = 0;
+            for (int y = place.top(); y <= place.bottom(); ++y) {
+                for (int x = place.left(); x <= place.right(); ++x)
+                    ink += qGray(screen.pixel(x, y));
+            }
+            return ink;
+        };
+        const int shown = inkThere();
+        RealSession::moveTo(RealSession::centreOf(worker));
+        QVERIFY(RealSession::waitFor([&] { return worker->isHovering() && !server->isHovering(); }));
+        RealSession::settle();
+        const int leaving = inkThere();
+        clock.step(Fade::defaultDuration / 2);
+        RealSession::settle();
+        RealSession::screenshot(QStringLiteral("hover-fade-out-halfway"));
+        const int halfway = inkThere();
+        clock.step(Fade::defaultDuration / 2);
+        QVERIFY(RealSession::waitFor(
+            [&] { return !server->findChild<QWidget *>(QStringLiteral("fadingPicture")); }));
+        RealSession::settle();
+        const int gone = inkThere();
+        // Full when the pointer leaves, fainter half-way, gone at the end.
+        QVERIFY2(shown > gone && leaving > halfway && halfway > gone,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(shown).arg(leaving).arg(halfway).arg(gone)));
+    }
+
+    // The icon editor opens and closes inside the open popover with its move from the top edge: half-way
+    // it shows the lower part of itself in a place half open, the environment's name below it moved by just
+    // that much; no window of its own shows and the popover stays open.
+    void iconEditorMovesInAndOutInThePopover() {
+        m_app->addEnvironment(QStringLiteral("api"));
+        start();
+        openFromIcon();
+        clickShown(QStringLiteral("environmentRow"));
+        QTRY_COMPARE(content()->screen().kind(), PopoverScreen::Kind::Detail);
+        QVERIFY(RealSession::waitFor([this] { return content()->slideOffset() == 0; }));
+        RealSession::settle();
+        QWidget *name = shown(QStringLiteral("detailName"));
+        QVERIFY(name);
+        const int nameAtRest = name->mapTo(popover(), QPoint()).y();
+        AnimationClock clock;
+        const auto editor = [this] { return popover()->findChild<QWidget *>(QStringLiteral("iconEditor")); };
+        QList<int> placesHalfWay;
+        for (const QString &step : {QStringLiteral("opening"), QStringLiteral("closing")}) {
+            clickShown(QStringLiteral("iconButton"));
+            QVERIFY(editor()->isVisible());
+            clock.step(32);
+            RealSession::settle();
+            RealSession::screenshot(QStringLiteral("icon-editor-") + step + QStringLiteral("-32ms"));
+            const int place = editor()->height();
+            placesHalfWay.append(place);
+            QCOMPARE(name->mapTo(popover(), QPoint()).y(), nameAtRest + place);
+            clock.step(Fade::defaultDuration);
+            RealSession::settle();
+            QVERIFY2(isOpen(), qPrintable(step));
+        }
+        QVERIFY(!editor()->isVisible());
+        QCOMPARE(name->mapTo(popover(), QPoint()).y(), nameAtRest);
+        QCOMPARE(m_watch->shown, QStringList());
+        const int full = popover()->findChild<QWidget *>(QStringLiteral("iconEditorContent"))->height();
+        qDebug() << "place at 32 ms, opening and closing:" << placesHalfWay << "of" << full;
+        for (const int place : placesHalfWay)
+            QVERIFY(place > 0 && place < full);
     }
 
     void hoverEndsUnderAClosedAlert_data() {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDBusVariant>
+#include "DesktopSettingsPortal.h"
+
 #include <QObject>
 
 // The desktop's colour scheme as the XDG desktop portal publishes it (org.freedesktop.appearance
@@ -24,12 +25,9 @@ public:
 Q_SIGNALS:
     void schemeChanged();
 
-private Q_SLOTS:
-    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value);
-
 private:
     void setScheme(Scheme scheme);
 
+    DesktopSettingsPortal m_portal;
     Scheme m_scheme = Scheme::Unknown;
-    bool m_started = false;
 };

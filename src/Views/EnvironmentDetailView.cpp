@@ -7,6 +7,7 @@
 #include "Helpers/BackButton.h"
 #include "Helpers/Colors.h"
 #include "Helpers/DetailRow.h"
+#include "Helpers/Fade.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
@@ -136,8 +137,11 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     IconEditorView::Style iconStyle;
     iconStyle.exampleDomain = QStringLiteral("github.com");
     m_iconEditor = new IconEditorView(QStringLiteral("env_") + m_environment.name, iconStyle, this);
-    top->addWidget(m_iconEditor->iconButton(), 0, Qt::AlignHCenter);
-    top->addWidget(m_iconEditor->editor(), 0, Qt::AlignHCenter);
+    auto *icon = new QVBoxLayout;
+    icon->setSpacing(0); // the editor brings its own
+    icon->addWidget(m_iconEditor->iconButton(), 0, Qt::AlignHCenter);
+    icon->addWidget(m_iconEditor->editor(), 0, Qt::AlignHCenter);
+    top->addLayout(icon);
     m_name = new UserTextLabel(Fonts::system(15, QFont::DemiBold), Colors::primary(), 0);
     m_name->setObjectName(QStringLiteral("detailName"));
     m_name->setAlignment(Qt::AlignHCenter);
@@ -450,12 +454,21 @@ void EnvironmentDetailView::copyTunnelURL() {
 }
 
 void EnvironmentDetailView::showCopyFeedback(bool EnvironmentDetailView::*flag) {
-    this->*flag = true;
+    setCopyFeedback(flag, true);
+    QTimer::singleShot(copyFeedbackMs, this, [this, flag] { setCopyFeedback(flag, false); });
+}
+
+void EnvironmentDetailView::setCopyFeedback(bool EnvironmentDetailView::*flag, bool shown) {
+    // The feedback eases in and out: the look it leaves fades out as the new one fades in.
+    const QString name = flag == &EnvironmentDetailView::m_showCopied ? QStringLiteral("copyPathCell")
+                                                                      : QStringLiteral("tunnelCopyIndicator");
+    QWidget *before = findChild<QWidget *>(name);
+    const QPixmap picture =
+        this->*flag != shown && before && before->isVisible() ? Fade::pictureOf(before) : QPixmap();
+    this->*flag = shown;
     refresh();
-    QTimer::singleShot(copyFeedbackMs, this, [this, flag] {
-        this->*flag = false;
-        refresh();
-    });
+    if (QWidget *after = findChild<QWidget *>(name); after && !picture.isNull())
+        Fade::crossFade(after, picture, shown ? QEasingCurve::InCubic : QEasingCurve::OutCubic);
 }
 
 void EnvironmentDetailView::openTunnelURL() {

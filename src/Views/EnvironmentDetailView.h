@@ -49,6 +49,7 @@ private:
     void confirmDelete();
     // Sets the flag, redraws, and clears it again a second later; a pending reset is never cancelled.
     void showCopyFeedback(bool EnvironmentDetailView::*flag);
+    void setCopyFeedback(bool EnvironmentDetailView::*flag, bool shown);
 
     DevEnvironment m_environment;
     QPointer<EnvironmentStore> m_store;

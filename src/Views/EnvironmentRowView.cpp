@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QLabel *symbolLabel(const QString &name, qreal size, const QColor &color, QWidget *parent) {
@@ -196,6 +198,10 @@ QWidget *EnvironmentRowView::buildActionBar() {
 }
 
 void EnvironmentRowView::hoverChanged(bool hovering) {
+    if (!hovering && m_actionBar) {
+        // The bar fades out as it faded in; it may hold the button whose action led here.
+        Fade::outAndDelete(std::exchange(m_actionBar, nullptr));
+    }
     refreshTrailing();
     if (hovering && m_actionBar)
         Fade::in(m_actionBar);

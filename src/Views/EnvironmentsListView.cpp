@@ -11,6 +11,7 @@
 #include "Helpers/SearchBar.h"
 #include "LazyRowStack.h"
 #include "Models/UuidString.h"
+#include "Platform/DesktopReduceMotion.h"
 #include "Services/EnvironmentStore.h"
 #include "TopLevelDropDelegate.h"
 
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,7 +82,11 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
     connect(m_store, &EnvironmentStore::environmentsChanged, this, &EnvironmentsListView::rebuild);
     connect(m_store, &EnvironmentStore::foldersChanged, this, &EnvironmentsListView::rebuild);
     connect(m_store, &EnvironmentStore::topLevelOrderChanged, this, &EnvironmentsListView::rebuild);
-    connect(m_root, &ContentView::expandedFolderIdsChanged, this, &EnvironmentsListView::rebuild);
+    // A folder opens and closes inside its own animation.
+    connect(m_root, &ContentView::expandedFolderIdsChanged, this, [this] {
+        const QScopedValueRollback animated(m_animatedChange, true);
+        rebuild();
+    });
     rebuild();
 }
 
@@ -118,6 +124,9 @@ void EnvironmentsListView::rebuild() {
     }
     m_searchArea->setVisible(searchBar);
     m_entries = canReorder() ? topLevelEntries() : filteredEntries();
+    // Members of a folder always move in and out; the other rows only fade while the desktop asks for
+    // less motion.
+    const bool reduceMotion = DesktopReduceMotion::shared().isOn();
     QList<LazyRowStack::Item> items;
     items.reserve(m_entries.size());
     for (const Entry &entry : std::as_const(m_entries)) {
@@ -126,20 +135,23 @@ void EnvironmentsListView::rebuild() {
             // A member row (command only) and a full row of one environment are different rows.
             items.append({(entry.compact ? QStringLiteral("member:") : QStringLiteral("env:")) +
                               entry.environment.id.toString(QUuid::WithoutBraces),
-                          HoverRow::height, entry.compact ? memberIndent : 0, 0, false});
+                          HoverRow::height, entry.compact ? memberIndent : 0, 0, false,
+                          reduceMotion && !entry.compact});
             break;
         case Entry::Kind::Folder:
             items.append({QStringLiteral("folder:") + entry.folder.folder.id.toString(QUuid::WithoutBraces),
-                          HoverRow::height, 0, 0, false});
+                          HoverRow::height, 0, 0, false, reduceMotion});
             break;
         case Entry::Kind::Divider:
-            // Named after the row above it, so that a divider comes and goes with the rows around it.
+            // Named after the row above it, so that a divider comes, goes and moves with the rows around
+            // it.
             items.append({QStringLiteral("divider:") + items.last().key, 1,
-                          dividerInset + (entry.compact ? memberIndent : 0), dividerInset, true});
+                          dividerInset + (entry.compact ? memberIndent : 0), dividerInset, true,
+                          items.last().fadeOnly});
             break;
         }
     }
-    m_rows->setItems(std::move(items));
+    m_rows->setItems(std::move(items), m_animatedChange);
 }
 
 QList<EnvironmentsListView::Entry> EnvironmentsListView::topLevelEntries() const {
@@ -468,8 +480,11 @@ bool EnvironmentsListView::handleDropEvent(QEvent *event) {
             if (m_dropTarget)
                 dropDelegate(*m_dropTarget).dropExited();
             m_dropTarget = target;
-            if (target && dropDelegate(*target).validateDrop())
+            if (target && dropDelegate(*target).validateDrop()) {
+                // The live move runs inside its own animation: the rows passed slide to their places.
+                const QScopedValueRollback animated(m_animatedChange, true);
                 dropDelegate(*target).dropEntered();
+            }
         }
         // The viewport takes the drag as a whole; only top-level rows accept the drop.
         drag->accept();

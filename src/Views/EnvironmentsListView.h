@@ -90,6 +90,8 @@ private:
     LazyRowStack *m_rows;
     QWidget *m_list;
     QList<Entry> m_entries;
+    // The change that rebuilds the list now runs inside an animation.
+    bool m_animatedChange = false;
 
     QPointer<QWidget> m_pressedRow;
     QPoint m_pressPosition;

@@ -66,7 +66,7 @@ FolderFormView::FolderFormView(EnvironmentStore *store, const FolderFormMode &mo
                         Colors::secondary());
     auto *iconSection = new QVBoxLayout;
     iconSection->setContentsMargins(0, 8, 0, 0);
-    iconSection->setSpacing(8);
+    iconSection->setSpacing(0); // the editor brings its own
     iconSection->addWidget(m_icon->iconButton(), 0, Qt::AlignHCenter);
     iconSection->addWidget(m_icon->editor(), 0, Qt::AlignHCenter);
 

@@ -135,7 +135,10 @@ void FolderRowView::hoverChanged(bool hovering) {
     const bool show = hovering && m_onAddEnv;
     if (show == m_addButton->isVisible())
         return;
-    m_addButton->setVisible(show);
-    if (show)
+    if (show) {
+        m_addButton->show();
         Fade::in(m_addButton);
+    } else {
+        Fade::outAndHide(m_addButton);
+    }
 }

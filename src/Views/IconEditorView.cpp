@@ -7,6 +7,7 @@
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TopEdgeTransition.h"
 #include "Helpers/UserTextLabel.h"
 #include "Services/FaviconService.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr qreal fallbackSymbolSize = 20;
 constexpr int badgeOffset = 3;
+constexpr int gapAboveEditor = 8;
 
 // A button drawn entirely by its owner.
 class PaintedButton : public QAbstractButton {
@@ -105,11 +107,11 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
     m_iconButton = button;
 
     auto *editor = new QWidget;
-    editor->setObjectName(QStringLiteral("iconEditor"));
+    editor->setObjectName(QStringLiteral("iconEditorContent"));
     if (m_style.centredEditor)
         editor->setFixedWidth(m_style.maximumEditorWidth); // the field takes the room up to the limit
     auto *editorLayout = new QVBoxLayout(editor);
-    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setContentsMargins(0, gapAboveEditor, 0, 0);
     editorLayout->setSpacing(4);
 
     auto *row = new RoundedPanel;
@@ -154,8 +156,8 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
     m_errorLine->setObjectName(QStringLiteral("iconErrorLine"));
     m_errorLine->setAlignment((m_style.centredEditor ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     editorLayout->addWidget(m_errorLine);
-    editor->hide();
-    m_editor = editor;
+    m_editor = new TopEdgeTransition(editor);
+    m_editor->setObjectName(QStringLiteral("iconEditor"));
 
     FaviconService &service = FaviconService::shared();
     connect(&service, &FaviconService::iconsChanged, this, &IconEditorView::refresh);
@@ -240,11 +242,8 @@ void IconEditorView::setEditing(bool editing) {
     m_badgeScale.setStartValue(m_badgeScale.currentValue().toReal());
     m_badgeScale.setEndValue(editing ? 1.0 : 0.0);
     m_badgeScale.start();
-    if (m_editor) {
-        m_editor->setVisible(editing);
-        if (editing)
-            Fade::in(m_editor);
-    }
+    if (m_editor)
+        m_editor->setShowing(editing);
     Q_EMIT editingChanged();
 }
 

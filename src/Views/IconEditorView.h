@@ -16,11 +16,14 @@ class QPainter;
 class QPushButton;
 class QWidget;
 class ProgressSpinner;
+class TopEdgeTransition;
 
 // The custom-icon control of a screen: the icon button, which shows the icon under the raw key and opens
 // and closes the editor, and the editor (a URL field with fetch and remove buttons, and the icon
-// service's error line). The screen places both widgets in its own layout; the control keeps the editing
-// flag and the URL text while the screen lives, and follows the shared icon service.
+// service's error line). The screen places both widgets in its own layout, the editor right under the
+// icon button (or the row that holds it) with no spacing: the editor brings the 8 points that part them,
+// which come and go with it. The control keeps the editing flag and the URL text while the screen lives,
+// and follows the shared icon service.
 class IconEditorView : public QObject {
     Q_OBJECT
 
@@ -87,7 +90,7 @@ private:
     QVariantAnimation m_badgeScale;
 
     QPointer<QAbstractButton> m_iconButton;
-    QPointer<QWidget> m_editor;
+    QPointer<TopEdgeTransition> m_editor;
     QLineEdit *m_urlField = nullptr;
     QPushButton *m_fetchButton = nullptr;
     ProgressSpinner *m_spinner = nullptr;

@@ -3,6 +3,7 @@
 #include "BackgroundModifier.h"
 #include "Helpers/ClippedOpacityEffect.h"
 #include "Helpers/Colors.h"
+#include "Helpers/Fade.h"
 #include "Helpers/ThinScrollBar.h"
 #include "MainPopoverSizing.h"
 
@@ -42,7 +43,7 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     });
 }
 
-void LazyRowStack::setItems(QList<Item> items) {
+void LazyRowStack::setItems(QList<Item> items, bool animated) {
     const bool sameRows = std::equal(items.cbegin(), items.cend(), m_items.cbegin(), m_items.cend(),
                                      [](const Item &a, const Item &b) { return a.key == b.key; });
     QList<Slot> slots;
@@ -53,11 +54,12 @@ void LazyRowStack::setItems(QList<Item> items) {
             if (slot.index >= 0)
                 slot.item = items.at(slot.index);
         }
-    } else if (m_items.isEmpty()) {
-        for (qsizetype index = 0; index < items.size(); ++index)
-            slots.append({items.at(index), int(index), 1, 1});
-    } else {
+    } else if (animated && !m_items.isEmpty()) {
         slots = slotsFor(items);
+        moveToPlaces(slots);
+    } else {
+        for (qsizetype index = 0; index < items.size(); ++index)
+            slots.append({items.at(index), int(index)});
     }
     m_items = std::move(items);
     m_slots = std::move(slots);
@@ -66,10 +68,15 @@ void LazyRowStack::setItems(QList<Item> items) {
         m_progress = 0;
         // A change taller than the tallest list cannot be followed by the eye, and moving it would build
         // every row it brings: it shows at once.
-        qreal moving = 0;
-        for (const Slot &slot : std::as_const(m_slots))
-            moving += std::abs(slot.to - slot.from) * slot.item.height;
-        if (moving > 0 && moving <= MainPopoverSizing::maxCountedRows * MainPopoverSizing::rowHeight)
+        qreal opening = 0;
+        bool changing = false;
+        for (const Slot &slot : std::as_const(m_slots)) {
+            opening += std::abs(slot.to - slot.from) * slot.item.height;
+            changing = changing || !inPlace(slot);
+        }
+        m_moving =
+            std::any_of(m_slots.cbegin(), m_slots.cend(), [](const Slot &slot) { return slot.shift != 0; });
+        if (changing && opening <= MainPopoverSizing::maxCountedRows * MainPopoverSizing::rowHeight)
             m_change.start();
         else
             settle();
@@ -110,11 +117,44 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
     return slots;
 }
 
+void LazyRowStack::moveToPlaces(QList<Slot> &slots) {
+    QHash<QString, int> drawnTops;
+    drawnTops.reserve(m_slots.size());
+    for (qsizetype index = 0; index < m_slots.size() && index < m_tops.size(); ++index)
+        drawnTops.insert(m_slots.at(index).item.key, m_tops.at(index) + offset(m_slots.at(index)));
+    m_departed.clear();
+    const int scroll = verticalScrollBar()->value();
+    // Where each slot's place starts when the change starts.
+    qreal top = verticalPadding;
+    for (Slot &slot : slots) {
+        const int start = qRound(top);
+        top += slot.item.height * slot.from;
+        const auto drawn = drawnTops.constFind(slot.item.key);
+        if (drawn == drawnTops.cend() || *drawn == start)
+            continue;
+        if (!slot.item.fadeOnly) {
+            slot.shift = *drawn - start;
+            continue;
+        }
+        // A divider has no transition of its own: the one in the new place draws at once.
+        if (slot.item.divider)
+            continue;
+        slot.fadesIn = true;
+        if (QWidget *widget = m_widgets.value(slot.item.key); widget && widget->isVisible())
+            m_departed.append({Fade::pictureOf(widget), widget->pos() + QPoint(0, scroll)});
+    }
+}
+
 void LazyRowStack::settle() {
     m_progress = 1;
+    m_moving = false;
+    m_departed.clear();
     m_slots.removeIf([](const Slot &slot) { return slot.index < 0; });
-    for (Slot &slot : m_slots)
+    for (Slot &slot : m_slots) {
         slot.from = slot.to = 1;
+        slot.shift = 0;
+        slot.fadesIn = false;
+    }
 }
 
 int LazyRowStack::contentHeight() const {
@@ -139,12 +179,24 @@ QWidget *LazyRowStack::widgetAt(int index) const {
     return m_widgets.value(m_items.at(index).key);
 }
 
-std::pair<int, int> LazyRowStack::visibleRange() const {
+QList<int> LazyRowStack::visibleSlots() const {
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
+    QList<int> visible;
+    if (m_moving) {
+        // Rows that slide may come from anywhere: few rows move, so all are looked at.
+        for (int index = 0; index < m_slots.size(); ++index) {
+            const int shift = offset(m_slots.at(index));
+            if (m_bottoms.at(index) + shift > top && m_tops.at(index) + shift < bottom)
+                visible.append(index);
+        }
+        return visible;
+    }
     const auto first = std::upper_bound(m_bottoms.cbegin(), m_bottoms.cend(), top);
     const auto last = std::lower_bound(m_tops.cbegin(), m_tops.cend(), bottom);
-    return {int(first - m_bottoms.cbegin()), int(last - m_tops.cbegin())};
+    for (auto index = int(first - m_bottoms.cbegin()); index < int(last - m_tops.cbegin()); ++index)
+        visible.append(index);
+    return visible;
 }
 
 void LazyRowStack::updateScrollBar() {
@@ -167,13 +219,13 @@ void LazyRowStack::layoutRows() {
         m_bottoms[index] = qRound(top);
     }
 
-    const auto [begin, end] = visibleRange();
+    const QList<int> visible = visibleSlots();
     QHash<QString, QWidget *> kept;
-    kept.reserve(end - begin);
+    kept.reserve(visible.size());
     const int scroll = verticalScrollBar()->value();
     const int width = viewport()->width();
     QList<QWidget *> shown;
-    for (int index = begin; index < end; ++index) {
+    for (const int index : visible) {
         const Slot &slot = m_slots.at(index);
         const Item &item = slot.item;
         if (item.divider)
@@ -189,11 +241,13 @@ void LazyRowStack::layoutRows() {
             continue;
         }
         kept.insert(item.key, widget);
-        // A row that comes or goes hangs from the bottom of its place, cut to it.
+        // A row that comes or goes by moving hangs from the bottom of its place, one that only fades
+        // stands at its top; either is cut to its place.
         const int rowWidth = width - item.leading - item.trailing;
-        widget->setGeometry(item.leading, m_bottoms.at(index) - item.height - scroll, rowWidth, item.height);
-        const int visible = m_bottoms.at(index) - m_tops.at(index);
-        if (slot.from == slot.to) {
+        const int placeHeight = m_bottoms.at(index) - m_tops.at(index);
+        const int top = item.fadeOnly ? m_tops.at(index) : m_bottoms.at(index) - item.height;
+        widget->setGeometry(item.leading, top + offset(slot) - scroll, rowWidth, item.height);
+        if (slot.from == slot.to && !slot.fadesIn) {
             if (widget->graphicsEffect())
                 widget->setGraphicsEffect(nullptr);
         } else {
@@ -202,12 +256,13 @@ void LazyRowStack::layoutRows() {
                 effect = new ClippedOpacityEffect(widget);
                 widget->setGraphicsEffect(effect);
             }
-            effect->setOpacity(share(slot));
-            effect->setClip(QRect(0, item.height - visible, rowWidth, visible));
+            effect->setOpacity(slot.fadesIn ? m_progress : share(slot));
+            effect->setClip(item.fadeOnly ? QRect(0, 0, rowWidth, placeHeight)
+                                          : QRect(0, item.height - placeHeight, rowWidth, placeHeight));
         }
         // Only a row in its place takes the pointer.
-        widget->setAttribute(Qt::WA_TransparentForMouseEvents, slot.from != slot.to);
-        if (visible > 0)
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, !inPlace(slot));
+        if (placeHeight > 0)
             shown.append(widget);
         else
             widget->hide();
@@ -225,19 +280,22 @@ void LazyRowStack::layoutRows() {
 
 void LazyRowStack::paintEvent(QPaintEvent *event) {
     QPainter painter(viewport());
-    const auto [begin, end] = visibleRange();
     const int scroll = verticalScrollBar()->value();
     const int width = viewport()->width();
-    for (int index = begin; index < end; ++index) {
+    painter.setOpacity(1 - m_progress);
+    for (const Departed &departed : std::as_const(m_departed))
+        painter.drawPixmap(departed.position - QPoint(0, scroll), departed.picture);
+    painter.setOpacity(1);
+    for (const int index : visibleSlots()) {
         const Slot &slot = m_slots.at(index);
         const Item &item = slot.item;
         const int visible = m_bottoms.at(index) - m_tops.at(index);
         if (!item.divider || visible <= 0)
             continue;
-        const QRect line(item.leading, m_tops.at(index) - scroll, width - item.leading - item.trailing,
-                         visible);
+        const QRect line(item.leading, m_tops.at(index) + offset(slot) - scroll,
+                         width - item.leading - item.trailing, visible);
         if (line.intersects(event->rect()))
-            painter.fillRect(line, Colors::primaryAt(0.1 * share(slot)));
+            painter.fillRect(line, Colors::primaryAt(0.1 * share(slot) * (slot.fadesIn ? m_progress : 1)));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QVariantAnimation>
 
 #include <functional>
@@ -10,10 +11,12 @@
 // A vertical stack of rows of fixed heights in a scroll area that builds a widget only for the rows in
 // view and drops the widgets of rows that leave it. Dividers are items of their own, drawn as a line
 // without a widget. A row keeps its widget across setItems() for as long as its key stays in view; the
-// updater brings it to the new data. The rows that a new set of items brings in (not those that
-// scrolling brings into view) or takes away open or close their place over one ease-in-out: the rows
-// below move with it, and the row itself fades while it moves in from, or out to, its top edge, cut to
-// its place so that it never covers another.
+// updater brings it to the new data. A new set of items shows at once, or, when it is animated, over one
+// ease-in-out: the rows it brings in (not those that scrolling brings into view) or takes away open or
+// close their place, the rows below move with it, and the row itself fades while it moves in from, or
+// out to, its top edge (or, for a row that only fades, fades in its place), cut to its place so that it
+// never covers another; the rows that change places slide to their new ones (those that only fade
+// cross-fade from their old place to their new one).
 class LazyRowStack : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -24,20 +27,22 @@ public:
         int leading = 0;  // inset at the leading edge
         int trailing = 0; // inset at the trailing edge
         bool divider = false;
+        // Comes, goes and changes place by a fade alone, without moving.
+        bool fadeOnly = false;
     };
     using Factory = std::function<QWidget *(int index)>;
     using Updater = std::function<void(QWidget *widget, int index)>;
 
     // Empty space above the first row and below the last.
     static constexpr int verticalPadding = 4;
-    // Of the change from one set of items to the next.
+    // Of an animated change from one set of items to the next.
     static constexpr int appearDuration = 200;
     // Overflow up to this much scrolls without a visible scroll bar.
     static constexpr int hiddenOverflow = 24;
 
     LazyRowStack(Factory create, Updater update, QWidget *parent = nullptr);
 
-    void setItems(QList<Item> items);
+    void setItems(QList<Item> items, bool animated = false);
     const QList<Item> &items() const { return m_items; }
 
     // The item under a point of the viewport, or -1.
@@ -57,23 +62,36 @@ private:
     // An item as it is laid out now: one of the items, or, while a change runs, a row the change took
     // away, in its old place. The share of its height that it takes goes from `from` to `to` over the
     // change.
+    // A row that changes place moves from `shift` pixels off its place to its place over the change, or,
+    // when it only fades, fades in there while a picture of it fades out where it was.
     struct Slot {
         Item item;
         int index = -1; // in the items; -1 for a row taken away
         qreal from = 1;
         qreal to = 1;
+        qreal shift = 0;
+        bool fadesIn = false;
+    };
+    // A picture of a row that only fades, where it stood before it changed place, in content coordinates.
+    struct Departed {
+        QPixmap picture;
+        QPoint position;
     };
 
     qreal share(const Slot &slot) const { return slot.from + (slot.to - slot.from) * m_progress; }
+    int offset(const Slot &slot) const { return qRound(slot.shift * (1 - m_progress)); }
+    bool inPlace(const Slot &slot) const { return slot.from == slot.to && slot.shift == 0 && !slot.fadesIn; }
     // The slots of the new items, with the rows they take away after the slot that preceded them.
     QList<Slot> slotsFor(const QList<Item> &items) const;
+    // Gives the rows of the new slots that change place their way there from where they are drawn now.
+    void moveToPlaces(QList<Slot> &slots);
     // Ends the change: the rows it took away go, the others take their whole places.
     void settle();
     void updateScrollBar();
     // Places the slots and builds the rows in view.
     void layoutRows();
-    // First and one past the last slot that intersect the viewport.
-    std::pair<int, int> visibleRange() const;
+    // The slots drawn in the viewport, top to bottom in their places.
+    QList<int> visibleSlots() const;
 
     Factory m_create;
     Updater m_update;
@@ -83,6 +101,8 @@ private:
     QList<int> m_tops;
     QList<int> m_bottoms;
     QHash<QString, QWidget *> m_widgets;
+    QList<Departed> m_departed;
+    bool m_moving = false; // some slot has a shift
     qreal m_progress = 1;
     QVariantAnimation m_change;
 };

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int collapsedLines = 2;
 constexpr int showMoreAbove = 80;
+constexpr int expandDuration = 150;
 
 QPushButton *plainButton(const QString &text, const QColor &color, QWidget *parent) {
     auto *button = new QPushButton(text, parent);
@@ -77,6 +78,11 @@ PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
         connect(m_more, &QPushButton::clicked, this, &PortCommandSection::toggle);
         layout->addWidget(m_more, 0, Qt::AlignLeft);
     }
+    m_textHeight.setDuration(expandDuration);
+    m_textHeight.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_textHeight, &QVariantAnimation::valueChanged, m_text,
+            [this](const QVariant &height) { m_text->setFixedHeight(height.toInt()); });
+    connect(&m_textHeight, &QVariantAnimation::finished, this, &PortCommandSection::releaseTextHeight);
     refresh();
 }
 
@@ -89,8 +95,28 @@ int PortCommandSection::characterCount(const QString &text) {
 }
 
 void PortCommandSection::toggle() {
+    const int height = m_text->height();
     m_expanded = !m_expanded;
     refresh();
+    if (m_text->isVisible()) {
+        easeTextHeight(height);
+    } else {
+        m_textHeight.stop();
+        releaseTextHeight();
+    }
+}
+
+void PortCommandSection::easeTextHeight(int from) {
+    m_textHeight.stop();
+    m_text->setFixedHeight(from);
+    m_textHeight.setStartValue(from);
+    m_textHeight.setEndValue(m_text->heightForWidth(m_text->width()));
+    m_textHeight.start();
+}
+
+void PortCommandSection::releaseTextHeight() {
+    m_text->setMinimumHeight(0);
+    m_text->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 void PortCommandSection::refresh() {

@@ -137,7 +137,7 @@ QWidget *PortDetailView::buildHeader() {
 
     auto *layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(0); // the editor brings its own
     layout->addLayout(row);
     layout->addWidget(m_iconEditor->editor());
     return header;

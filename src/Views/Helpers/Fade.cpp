@@ -1,8 +1,10 @@
 #include "Fade.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -11,10 +13,61 @@ namespace Fade {
 
 namespace {
 
-constexpr auto curve = QEasingCurve::OutCubic;
+constexpr auto outCurve = QEasingCurve::OutCubic;
 
-// What the widget draws, transparent where it draws nothing: the window's own colour, which a grab
-// fills in first, would show through the fade as a grey veil over the backdrop.
+// A picture drawn at an opacity in a widget's place, wherever its layout moves it.
+class FadingPicture : public QWidget {
+public:
+    FadingPicture(QWidget *widget, const QPixmap &picture)
+        : QWidget(widget->parentWidget())
+        , m_widget(widget)
+        , m_picture(picture) {
+        setObjectName(QStringLiteral("fadingPicture"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(widget->geometry());
+        stackUnder(widget);
+        widget->installEventFilter(this);
+    }
+
+    // Fades the picture out over the time, then deletes it.
+    void fadeOut(int duration, QEasingCurve::Type curve) {
+        show();
+        auto *animation = new QVariantAnimation(this);
+        animation->setDuration(duration);
+        animation->setEasingCurve(curve);
+        animation->setStartValue(1.0);
+        animation->setEndValue(0.0);
+        QObject::connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_opacity = value.toReal();
+            update();
+        });
+        QObject::connect(animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_widget && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            setGeometry(m_widget->geometry());
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    QPixmap m_picture;
+    qreal m_opacity = 1;
+};
+
+} // namespace
+
+// The window's own colour, which a grab fills in first, would show through a fade as a grey veil over the
+// backdrop.
 QPixmap pictureOf(QWidget *widget) {
     const qreal ratio = widget->devicePixelRatioF();
     QPixmap picture(widget->size() * ratio);
@@ -24,38 +77,7 @@ QPixmap pictureOf(QWidget *widget) {
     return picture;
 }
 
-// A picture of a widget, drawn at an opacity in the widget's place.
-class FadingPicture : public QWidget {
-public:
-    explicit FadingPicture(QWidget *widget)
-        : QWidget(widget->parentWidget())
-        , m_picture(pictureOf(widget)) {
-        setObjectName(QStringLiteral("fadingPicture"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(widget->geometry());
-        stackUnder(widget);
-    }
-
-    void setOpacity(qreal opacity) {
-        m_opacity = opacity;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setOpacity(m_opacity);
-        painter.drawPixmap(0, 0, m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    qreal m_opacity = 1;
-};
-
-} // namespace
-
-void in(QWidget *widget, int duration) {
+void in(QWidget *widget, int duration, QEasingCurve::Type curve) {
     auto *effect = new QGraphicsOpacityEffect(widget);
     effect->setOpacity(0);
     widget->setGraphicsEffect(effect);
@@ -75,23 +97,20 @@ void outAndHide(QWidget *widget, int duration) {
         widget->hide();
         return;
     }
-    auto *picture = new FadingPicture(widget);
-    picture->show();
+    auto *picture = new FadingPicture(widget, pictureOf(widget));
     widget->hide();
-    auto *animation = new QVariantAnimation(picture);
-    animation->setDuration(duration);
-    animation->setEasingCurve(curve);
-    animation->setStartValue(1.0);
-    animation->setEndValue(0.0);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, picture,
-                     [picture](const QVariant &value) { picture->setOpacity(value.toReal()); });
-    QObject::connect(animation, &QVariantAnimation::finished, picture, &QObject::deleteLater);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    picture->fadeOut(duration, outCurve);
 }
 
 void outAndDelete(QWidget *widget, int duration) {
     outAndHide(widget, duration);
     widget->deleteLater();
+}
+
+void crossFade(QWidget *widget, const QPixmap &before, QEasingCurve::Type curve, int duration) {
+    if (widget->parentWidget())
+        (new FadingPicture(widget, before))->fadeOut(duration, curve);
+    in(widget, duration, curve);
 }
 
 } // namespace Fade
