@@ -1,3 +1,4 @@
+#include "HeldProcess.h"
 #include "RecordingLauncher.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
@@ -54,6 +55,8 @@ private:
     std::unique_ptr<EnvironmentStore> m_store;
     std::unique_ptr<TunnelManager> m_tunnels;
     std::unique_ptr<EnvironmentDetailView> m_view;
+    // The live process of records shown as running; it outlives cleanup(), which ends their processes.
+    std::unique_ptr<HeldProcess> m_process;
     int m_backs = 0;
     QList<DevEnvironment> m_edits;
 
@@ -146,6 +149,13 @@ private Q_SLOTS:
         }
         m_tunnels.reset();
         m_store.reset();
+        m_process.reset();
+    }
+
+    pid_t livePid() {
+        if (!m_process)
+            m_process = std::make_unique<HeldProcess>();
+        return m_process->pid();
     }
 
     void showsRowsAndCellsForTheState_data() {
@@ -187,7 +197,7 @@ private Q_SLOTS:
         if (logPresent)
             TestSandbox::writeFile(ProcessManager::logFileURL(record.id), "old output\n");
         if (running)
-            m_store->setRunning(record.id, 999999);
+            m_store->setRunning(record.id, livePid());
         show(stored(record.id));
         QCOMPARE(detailLabels(), labels);
         QCOMPARE(gridRows(), grid);
@@ -250,7 +260,7 @@ private Q_SLOTS:
         makeTunnelManager();
         DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4303);
         m_store->add(record);
-        m_store->setRunning(record.id, 999999);
+        m_store->setRunning(record.id, livePid());
         show(stored(record.id));
         auto *shareButton = find<ActionRow>(QStringLiteral("shareButton"));
         QCOMPARE(shareButton ? shareButton->label() : QString(), share);
@@ -364,14 +374,14 @@ private Q_SLOTS:
         RecordingLauncher launcher;
         DevEnvironment record = environment(QStringLiteral("api"), IDEType::Cursor);
         m_store->add(record);
-        m_store->setRunning(record.id, 999998);
+        m_store->setRunning(record.id, livePid());
         show(stored(record.id));
         find<QAbstractButton>(QStringLiteral("finderCell"))->click();
         QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>(
                                         {RecordingLauncher::Request::openFolder(record.workingDirectory)}));
         find<QAbstractButton>(QStringLiteral("editButton"))->click();
         QCOMPARE(m_edits.size(), 1);
-        QCOMPARE(m_edits.first().pid, std::optional<qint32>(999998));
+        QCOMPARE(m_edits.first().pid, std::optional<qint32>(livePid()));
         QCOMPARE(m_edits.first().status, RunStatus::Running);
         find<QAbstractButton>(QStringLiteral("backButton"))->click();
         QCOMPARE(m_backs, 1);

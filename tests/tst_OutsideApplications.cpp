@@ -262,7 +262,8 @@ private Q_SLOTS:
         const QUuid id = QUuid::createUuid();
         TestSandbox::writeFile(ProcessManager::logFileURL(id), "the last output\n");
         ProcessManager::showLastOutput(id, directory);
-        ProcessManager::showTerminal(id, 999999, directory); // no such process: the script ends at once
+        // No such process: the script ends at once.
+        ProcessManager::showTerminal(id, qint32(TestSandbox::endedPid()), directory);
 
         ScriptRun last(outputScript(id), "pwd\n");
         QVERIFY(last.process().waitForFinished(10000));

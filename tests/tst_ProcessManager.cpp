@@ -447,6 +447,10 @@ private Q_SLOTS:
         const QString alive = UuidString::format(QUuid::createUuid());
         const QString other = UuidString::format(QUuid::createUuid());
         const int self = getpid();
+        // No process ever has an id above the system's largest, so this one has ended for good.
+        const int ended =
+            TestSandbox::readFile(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toInt() + 1;
+        QVERIFY(ended > 1);
         QTest::newRow("absent") << QVariant() << 0;
         QTest::newRow("not a dictionary") << QVariant("text") << 0;
         QTest::newRow("alive") << QVariant(QVariantMap{{alive, self}}) << 1;
@@ -456,7 +460,7 @@ private Q_SLOTS:
         QTest::newRow("outside 32 bits dropped")
             << QVariant(QVariantMap{{alive, self}, {other, qlonglong(1) << 40}}) << 1;
         QTest::newRow("bad key dropped") << QVariant(QVariantMap{{alive, self}, {"not-a-uuid", self}}) << 1;
-        QTest::newRow("ended process dropped") << QVariant(QVariantMap{{alive, self}, {other, 999999}}) << 1;
+        QTest::newRow("ended process dropped") << QVariant(QVariantMap{{alive, self}, {other, ended}}) << 1;
         QTest::newRow("zero never alive") << QVariant(QVariantMap{{other, 0}}) << 0;
     }
 
