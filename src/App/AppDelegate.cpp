@@ -7,6 +7,7 @@
 #include "MenuBarDropView.h"
 #include "Platform/DesktopColorScheme.h"
 #include "Platform/OpenFilesLimit.h"
+#include "Platform/OpenGLDriverGuard.h"
 #include "Platform/SystemDragMonitor.h"
 #include "Platform/TrayHostWatcher.h"
 #include "Popover.h"
@@ -64,6 +65,7 @@ AppDelegate *AppDelegate::shared() {
 void AppDelegate::applicationDidFinishLaunching() {
     sharedDelegate = this;
     OpenFilesLimit::raise();
+    OpenGLDriverGuard::install();
     m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
     Menus::useDarkPalette();
     configurePopover();
