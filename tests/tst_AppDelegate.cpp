@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "FakeTunnelClients.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -72,16 +73,12 @@ private Q_SLOTS:
     void initTestCase() {
         // A fake tunnel client that only the interactive login shell finds: it prints a public URL and
         // writes "ended" when it gets SIGTERM.
-        m_fakes = TestSandbox::makeFolder(QStringLiteral("fake bin"));
-        TestSandbox::writeFile(QDir::homePath() + QStringLiteral("/.zshrc"),
-                               ("path=(\"" + m_fakes + "\" $path)\n").toUtf8());
-        const QString client = m_fakes + QStringLiteral("/cloudflared");
-        TestSandbox::writeFile(client,
-                               ("#!/bin/sh\ntrap 'echo ended > \"" + m_fakes +
-                                "/ended\"; exit 0' TERM\necho 'https://quiet-fox.trycloudflare.com' >&2\n"
-                                "while true; do sleep 0.1; done\n")
-                                   .toUtf8());
-        QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const FakeTunnelClients clients;
+        m_fakes = clients.folder();
+        clients.write(QStringLiteral("cloudflared"),
+                      "trap 'echo ended > \"" + m_fakes +
+                          "/ended\"; exit 0' TERM\necho 'https://quiet-fox.trycloudflare.com' >&2\n"
+                          "while true; do sleep 0.1; done");
     }
 
     void init() { m_app = std::make_unique<AppFixture>(); }

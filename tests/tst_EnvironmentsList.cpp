@@ -1,5 +1,6 @@
 #include "AnimationClock.h"
 #include "AppFixture.h"
+#include "FakeTunnelClients.h"
 #include "HeldProcess.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
@@ -183,13 +184,8 @@ private:
 
     // A fake tunnel client that only the login shell finds, printing a quick-tunnel address.
     void installFakeTunnelClient() {
-        const QString fakes = TestSandbox::makeFolder(QStringLiteral("fake bin"));
-        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + fakes + "\" $path)\n").toUtf8());
-        const QString client = fakes + QStringLiteral("/cloudflared");
-        TestSandbox::writeFile(
-            client, ("#!/bin/sh\necho \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60\n").toUtf8());
-        QFile::setPermissions(client,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        FakeTunnelClients().write(QStringLiteral("cloudflared"),
+                                  "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
     }
 
 private Q_SLOTS:

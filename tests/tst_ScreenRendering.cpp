@@ -1,4 +1,5 @@
 #include "AnimationClock.h"
+#include "FakeTunnelClients.h"
 #include "ListenerProcess.h"
 #include "ScreenImage.h"
 #include "ScreenInk.h"
@@ -274,19 +275,14 @@ private Q_SLOTS:
         QFETCH(int, tunnel);
         QFETCH(bool, editingIcon);
         QFETCH(QStringList, inks);
-        const QString fakes = TestSandbox::makeFolder(QStringLiteral("fake bin ") + QTest::currentDataTag());
-        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + fakes + "\" $path)\n").toUtf8());
+        const FakeTunnelClients fakes(QStringLiteral("fake bin ") + QTest::currentDataTag());
         QStringList clients;
         if (!cloudflared.isEmpty())
             clients << QStringLiteral("cloudflared");
         if (bothClients)
             clients << QStringLiteral("tmole");
-        for (const QString &client : clients) {
-            const QString path = fakes + '/' + client;
-            TestSandbox::writeFile(path, ("#!/bin/sh\n" + cloudflared + '\n').toUtf8());
-            QFile::setPermissions(path,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
+        for (const QString &client : clients)
+            fakes.write(client, cloudflared);
         m_delegate.reset();
         init();
         TunnelManager *tunnels = m_delegate->tunnelManager();
