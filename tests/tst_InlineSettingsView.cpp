@@ -1,5 +1,6 @@
 #include "AnimationClock.h"
 #include "FakePanel.h"
+#include "FakeTunnelClients.h"
 #include "RecordingLauncher.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
@@ -10,6 +11,7 @@
 #include "Platform/LoginItem.h"
 #include "Services/AppConstants.h"
 #include "Services/EnvironmentStore.h"
+#include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
 #include "Views/Helpers/SwitchToggle.h"
 #include "Views/SettingsView/InlineSettingsView.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include <csignal>
 #include <memory>
@@ -399,13 +402,29 @@ private Q_SLOTS:
         QCOMPARE(m_content->screen(), PopoverScreen::list());
     }
 
-    // Last: it ends the application's event loop.
+    // Last: it ends the application's event loop. Unlike the menu's Quit, it leaves shares running.
     void quitRowEndsTheApplication() {
+        FakeTunnelClients().write(QStringLiteral("cloudflared"),
+                                  "echo 'INF |  https://quiet-fox.trycloudflare.com  |' >&2\nexec sleep 60");
+        TunnelManager *tunnels = m_delegate->tunnelManager();
+        QSignalSpy looked(tunnels, &TunnelManager::installedProvidersChanged);
+        tunnels->refreshInstalledProviders();
+        QVERIFY(looked.wait(20000));
+        // A share of a running environment (its process: this test's own).
+        store()->add(environment(QStringLiteral("api")));
+        const QUuid shared = store()->environments().first().id;
+        store()->setRunning(shared, qint32(QCoreApplication::applicationPid()));
+        tunnels->startTunnel(shared, 4310, TunnelProvider::Cloudflared);
+        QTRY_VERIFY_WITH_TIMEOUT(!tunnels->state(shared).url.isEmpty(), 20000);
+        const TunnelState active = tunnels->state(shared);
+
         InlineSettingsView *settings = openSettings();
         QTimer::singleShot(0, settings, [settings] { click(settings, "quitRow"); });
         // Without the quit the loop would end with 1 after the time-out.
         QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(tunnels->state(shared), active);
+        tunnels->stopTunnel(shared);
     }
 };
 
