@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "FakePanel.h"
 #include "FakeTunnelClients.h"
 #include "TestSandbox.h"
 
@@ -23,39 +24,6 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
-
-namespace {
-
-// A file panel that does not show: it records what the popover looked like while it "ran".
-class FakePanel : public QFileDialog {
-public:
-    explicit FakePanel(Popover *popover, int answer)
-        : m_popover(popover)
-        , m_answer(answer) {}
-
-    int exec() override {
-        ran = true;
-        windowVisibleDuringRun = m_popover->isVisible();
-        shownDuringRun = m_popover->isShown();
-        behaviorDuringRun = m_popover->behavior();
-        // A click outside while the panel runs: the popup is asked to close.
-        m_popover->close();
-        shownAfterOutsideClose = m_popover->isShown();
-        return m_answer;
-    }
-
-    bool ran = false;
-    bool windowVisibleDuringRun = true;
-    bool shownDuringRun = false;
-    bool shownAfterOutsideClose = false;
-    Popover::Behavior behaviorDuringRun = Popover::Behavior::Transient;
-
-private:
-    Popover *m_popover;
-    int m_answer;
-};
-
-} // namespace
 
 class TestAppDelegate : public QObject {
     Q_OBJECT
@@ -281,22 +249,35 @@ private Q_SLOTS:
     void modalPanelHidesThePopoverWindowAndKeepsItOpen() {
         launch();
         QSignalSpy closes(popover(), &Popover::didClose);
-        FakePanel panel(popover(), QDialog::Accepted);
+        // What the popover looks like while the panel runs; a click outside meanwhile asks it to close.
+        bool windowVisibleDuringRun = true;
+        bool shownDuringRun = false;
+        bool shownAfterOutsideClose = false;
+        Popover::Behavior behaviorDuringRun = Popover::Behavior::Transient;
+        PanelScript script;
+        script.whileRunning = [&] {
+            windowVisibleDuringRun = popover()->isVisible();
+            shownDuringRun = popover()->isShown();
+            behaviorDuringRun = popover()->behavior();
+            popover()->close();
+            shownAfterOutsideClose = popover()->isShown();
+        };
+        FakePanel panel(&script);
         bool configuredBeforeRun = false;
         int response = -1;
         m_app->delegate()->runModalPanel(
             &panel,
-            [&](QFileDialog *configured) { configuredBeforeRun = configured == &panel && !panel.ran; },
+            [&](QFileDialog *configured) { configuredBeforeRun = configured == &panel && !script.ran; },
             [&](int result) {
                 response = result;
                 QVERIFY(!popover()->isVisible());
             });
         QVERIFY(configuredBeforeRun);
-        QVERIFY(panel.ran);
-        QVERIFY(!panel.windowVisibleDuringRun);
-        QVERIFY(panel.shownDuringRun);
-        QVERIFY(panel.shownAfterOutsideClose);
-        QCOMPARE(panel.behaviorDuringRun, Popover::Behavior::ApplicationDefined);
+        QVERIFY(script.ran);
+        QVERIFY(!windowVisibleDuringRun);
+        QVERIFY(shownDuringRun);
+        QVERIFY(shownAfterOutsideClose);
+        QCOMPARE(behaviorDuringRun, Popover::Behavior::ApplicationDefined);
         QCOMPARE(response, int(QDialog::Accepted));
         QVERIFY(popover()->isVisible());
         QCOMPARE(closes.count(), 0);
@@ -311,7 +292,10 @@ private Q_SLOTS:
         auto *content = popover()->findChild<ContentView *>(QStringLiteral("contentView"));
         content->navigate(PopoverScreen::settings(), true);
         QWidget *settings = content->screenWidget();
-        FakePanel panel(popover(), QDialog::Rejected);
+        PanelScript script;
+        script.answer = QDialog::Rejected;
+        script.whileRunning = [this] { popover()->close(); };
+        FakePanel panel(&script);
         int response = -1;
         m_app->delegate()->runModalPanel(
             &panel, [](QFileDialog *) {}, [&](int result) { response = result; });
@@ -321,12 +305,13 @@ private Q_SLOTS:
     }
 
     void modalPanelWithoutTrayIconDoesNothing() {
-        FakePanel panel(popover(), QDialog::Accepted);
+        PanelScript script;
+        FakePanel panel(&script);
         bool called = false;
         m_app->delegate()->runModalPanel(
             &panel, [&](QFileDialog *) { called = true; }, [&](int) { called = true; });
         QVERIFY(!called);
-        QVERIFY(!panel.ran);
+        QVERIFY(!script.ran);
     }
 
     void openFilesSoftLimit_data() {
