@@ -1,6 +1,8 @@
 #include "AnimationClock.h"
+#include "AppFixture.h"
 #include "FakePanel.h"
 #include "FakeTunnelClients.h"
+#include "HeldProcess.h"
 #include "RecordingLauncher.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
@@ -38,12 +40,20 @@ class TestInlineSettingsView : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppFixture> m_app;
+    // The process of records a case shows as running; it outlives the application, which ends it.
+    std::unique_ptr<HeldProcess> m_process;
     ContentView *m_content = nullptr;
     PanelScript m_panel;
     QString m_folder;
 
-    EnvironmentStore *store() const { return m_delegate->environmentStore(); }
+    EnvironmentStore *store() const { return m_app->store(); }
+
+    qint32 livePid() {
+        if (!m_process)
+            m_process = std::make_unique<HeldProcess>();
+        return m_process->pid();
+    }
 
     InlineSettingsView *openSettings() {
         m_content->navigate(PopoverScreen::settings(), true);
@@ -87,7 +97,7 @@ private:
         store()->add(environment(QStringLiteral("site"), web.id));
         store()->add(environment(QStringLiteral("docs"), web.id));
         store()->add(environment(QStringLiteral("worker")));
-        store()->setRunning(store()->environments().first().id, qint32(QCoreApplication::applicationPid()));
+        store()->setRunning(store()->environments().first().id, livePid());
     }
 
 private Q_SLOTS:
@@ -96,16 +106,18 @@ private Q_SLOTS:
     }
 
     void init() {
-        m_delegate = std::make_unique<AppDelegate>();
-        TestRecords::clear(*store());
-        m_delegate->applicationDidFinishLaunching();
-        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        m_app = std::make_unique<AppFixture>();
+        m_app->start();
+        m_content = m_app->content();
         QVERIFY(m_content);
         m_panel = PanelScript();
         m_folder = TestSandbox::makeFolder(QStringLiteral("backups"));
     }
 
-    void cleanup() { m_delegate.reset(); }
+    void cleanup() {
+        m_app.reset();
+        m_process.reset();
+    }
 
     // Wherever the application was started, export and import open in the home folder.
     void exportAndImportStartInHome() {
@@ -388,7 +400,7 @@ private Q_SLOTS:
         QTRY_VERIFY(line->geometry().top() >= importRow->geometry().bottom());
         const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screens");
         QDir().mkpath(folder);
-        QVERIFY(m_delegate->popover()->grab().save(folder + QStringLiteral("/settings-status.png")));
+        QVERIFY(m_app->popover()->grab().save(folder + QStringLiteral("/settings-status.png")));
         QFile::remove(LoginItem::entryPath());
     }
 
@@ -406,14 +418,14 @@ private Q_SLOTS:
     void quitRowEndsTheApplication() {
         FakeTunnelClients().write(QStringLiteral("cloudflared"),
                                   "echo 'INF |  https://quiet-fox.trycloudflare.com  |' >&2\nexec sleep 60");
-        TunnelManager *tunnels = m_delegate->tunnelManager();
+        TunnelManager *tunnels = m_app->delegate()->tunnelManager();
         QSignalSpy looked(tunnels, &TunnelManager::installedProvidersChanged);
         tunnels->refreshInstalledProviders();
         QVERIFY(looked.wait(20000));
-        // A share of a running environment (its process: this test's own).
+        // A share of a running environment.
         store()->add(environment(QStringLiteral("api")));
         const QUuid shared = store()->environments().first().id;
-        store()->setRunning(shared, qint32(QCoreApplication::applicationPid()));
+        store()->setRunning(shared, livePid());
         tunnels->startTunnel(shared, 4310, TunnelProvider::Cloudflared);
         QTRY_VERIFY_WITH_TIMEOUT(!tunnels->state(shared).url.isEmpty(), 20000);
         const TunnelState active = tunnels->state(shared);
