@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QWindow>
 
 #include <chrono>
@@ -92,8 +93,10 @@ private Q_SLOTS:
     }
 
     // A frameless window of the popover's size (no Qt::Popup: that needs a window to hang from), which
-    // the compositor activates: the keyboard reaches its search field.
+    // the compositor activates: the keyboard reaches its search field. First, as the run's first window:
+    // what the application starts gets the environment it was given, also once the popover has shown.
     void activateOpensAnActivePopoverThatTakesTypedText() {
+        const QStringList given = QProcess::systemEnvironment();
         for (const QString &name : {QStringLiteral("alpha"), QStringLiteral("beta"),
                                     QStringLiteral("billing"), QStringLiteral("gamma")})
             m_app->addEnvironment(name);
@@ -110,6 +113,7 @@ private Q_SLOTS:
         RealSession::type(QStringLiteral("bill"));
         QVERIFY(RealSession::waitFor([&] { return search->text() == QLatin1String("bill"); }));
         RealSession::screenshot(QStringLiteral("wayland-popover"));
+        QCOMPARE(QProcess::systemEnvironment(), given);
     }
 
     // What rules of the compositor find the popover by: the application's id, which is the name of its
