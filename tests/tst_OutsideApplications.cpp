@@ -174,7 +174,7 @@ private Q_SLOTS:
         TestSandbox::writeFile(ProcessManager::logFileURL(id), "output");
         QDir().mkpath(tailScript(id)); // a folder where the scripts should go
         QDir().mkpath(outputScript(id));
-        ProcessManager::showTerminal(id, 4242, "/");
+        ProcessManager::showTerminal(id, qint32(TestSandbox::endedPid()), "/");
         ProcessManager::showLastOutput(id, "/");
         QVERIFY(launcher.requests.isEmpty());
     }
