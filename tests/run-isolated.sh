@@ -62,7 +62,8 @@ export TERMINAL="$sandbox/refusing/x-terminal-emulator"
 export PATH="$sandbox/refusing:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
 started=$SECONDS
-timeout --kill-after=10 "$time_limit" "$@"
+# In the foreground: a Ctrl-C at the terminal still reaches the program; what it started is swept below.
+timeout --foreground --kill-after=10 "$time_limit" "$@"
 status=$?
 if [ $status -eq 124 ] || { [ $status -eq 137 ] && [ $((SECONDS - started)) -ge "$time_limit" ]; }; then
     echo "FAIL: the test ran past its time limit of $time_limit s and was ended" >&2
