@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include <functional>
+
 // A file panel for the tests, put in with AppDelegate::setPanelFactory(): it shows nothing, records how
 // it was set up and answers as its script says.
 
@@ -17,6 +19,8 @@ struct PanelScript {
     QStringList nameFilters;
     QStringList preselected;
     QString directory;
+    // What happens while the panel runs, before it answers.
+    std::function<void()> whileRunning;
 };
 
 class FakePanel : public QFileDialog {
@@ -31,6 +35,8 @@ public:
         m_script->nameFilters = nameFilters();
         m_script->preselected = selectedFiles();
         m_script->directory = directory().absolutePath();
+        if (m_script->whileRunning)
+            m_script->whileRunning();
         selectFile(m_script->path);
         return m_script->answer;
     }

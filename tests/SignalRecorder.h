@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Services/PortScanner.h"
+#include "Services/ProcessManager.h"
 
-#include <QElapsedTimer>
 #include <QList>
-#include <QMutex>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 class QThread;
@@ -15,20 +16,29 @@ struct SentSignal {
     int signal = 0;
     qint64 atMilliseconds = 0; // since the recorder was made
     QThread *thread = nullptr;
+    bool delivered = false; // sent for real to the process, which was still there
 };
 
-// Records the signals a port scanner would send, in place of sending them.
+// Records the signals a port scanner or a process stop would send, in place of sending them or, when
+// asked, besides. What it records is shared with the senders it gives, which a stop's background thread
+// may keep after the recorder is gone.
 class SignalRecorder {
 public:
-    SignalRecorder();
-    PortScanner::SignalSender sender();
-    QList<std::pair<pid_t, int>> sent();
-    QList<SentSignal> log();
+    enum class Delivery { RecordOnly, AlsoSend };
+
+    explicit SignalRecorder(Delivery delivery = Delivery::RecordOnly);
+
+    PortScanner::SignalSender sender() const;
+    ProcessManager::SignalSender processSender() const;
+
+    QList<std::pair<pid_t, int>> sent() const;
+    QList<SentSignal> log() const;
+    // The first record of that signal to that process.
+    std::optional<SentSignal> find(pid_t pid, int signal) const;
     // Waits until the signal has gone to the process, up to the time-out; whether it has.
-    bool waitFor(pid_t pid, int signal, int timeoutMilliseconds = 20000);
+    bool waitFor(pid_t pid, int signal, int timeoutMilliseconds = 20000) const;
 
 private:
-    QMutex m_mutex;
-    QElapsedTimer m_clock;
-    QList<SentSignal> m_sent;
+    struct State;
+    std::shared_ptr<State> m_state;
 };

@@ -200,6 +200,13 @@ void endStartedProcesses() {
         qFatal("processes started by the test outlived SIGKILL");
 }
 
+qint64 endedPid() {
+    const qint64 largest = readFile(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toLongLong();
+    if (largest < 1)
+        qFatal("TestSandbox: no largest process id");
+    return largest + 1;
+}
+
 bool isGone(const Process &process) {
     if (process.pid < 1 || process.startTime < 0 || ::kill(pid_t(process.pid), 0) != 0) {
         return true;

@@ -45,6 +45,10 @@ struct Process {
 };
 Process identify(qint64 pid);
 
+// An id above the system's largest process id, which no process ever has: for a process that has ended
+// for good, never to be mistaken for another one.
+qint64 endedPid();
+
 // The process has ended: no such process, another one under a reused id, or only a zombie left.
 bool isGone(const Process &process);
 

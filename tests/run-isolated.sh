@@ -2,6 +2,9 @@
 # Runs one test executable in a throw-away HOME, XDG folders and TMPDIR, removed afterwards, with nothing
 # of the user's desktop in its environment, so that the suite gives one answer on any machine.
 set -u
+# ctest ends a test at its time-out (300 s, tests/CMakeLists.txt) without a chance to clean up: the program
+# is ended here before that, and what it leaves is swept as after any run.
+time_limit=${TOLVIN_TEST_TIME_LIMIT:-280}
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/tolvin-test.XXXXXX") || exit 1
 # A socket's path holds 108 bytes: sockets go under a short runtime folder of the test's own, whatever
 # TMPDIR is.
@@ -58,8 +61,14 @@ done
 export TERMINAL="$sandbox/refusing/x-terminal-emulator"
 export PATH="$sandbox/refusing:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
-"$@"
+started=$SECONDS
+# In the foreground: a Ctrl-C at the terminal still reaches the program; what it started is swept below.
+timeout --foreground --kill-after=10 "$time_limit" "$@"
 status=$?
+if [ $status -eq 124 ] || { [ $status -eq 137 ] && [ $((SECONDS - started)) -ge "$time_limit" ]; }; then
+    echo "FAIL: the test ran past its time limit of $time_limit s and was ended" >&2
+    status=1
+fi
 # Whatever the test left running ends with it: everything started here has the sandbox in its environment.
 unset TOLVIN_TEST_SANDBOX
 for environ in /proc/[0-9]*/environ; do

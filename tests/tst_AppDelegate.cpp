@@ -1,4 +1,6 @@
 #include "AppFixture.h"
+#include "FakePanel.h"
+#include "FakeTunnelClients.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -23,39 +25,6 @@
 #include <csignal>
 #include <memory>
 
-namespace {
-
-// A file panel that does not show: it records what the popover looked like while it "ran".
-class FakePanel : public QFileDialog {
-public:
-    explicit FakePanel(Popover *popover, int answer)
-        : m_popover(popover)
-        , m_answer(answer) {}
-
-    int exec() override {
-        ran = true;
-        windowVisibleDuringRun = m_popover->isVisible();
-        shownDuringRun = m_popover->isShown();
-        behaviorDuringRun = m_popover->behavior();
-        // A click outside while the panel runs: the popup is asked to close.
-        m_popover->close();
-        shownAfterOutsideClose = m_popover->isShown();
-        return m_answer;
-    }
-
-    bool ran = false;
-    bool windowVisibleDuringRun = true;
-    bool shownDuringRun = false;
-    bool shownAfterOutsideClose = false;
-    Popover::Behavior behaviorDuringRun = Popover::Behavior::Transient;
-
-private:
-    Popover *m_popover;
-    int m_answer;
-};
-
-} // namespace
-
 class TestAppDelegate : public QObject {
     Q_OBJECT
 
@@ -72,16 +41,12 @@ private Q_SLOTS:
     void initTestCase() {
         // A fake tunnel client that only the interactive login shell finds: it prints a public URL and
         // writes "ended" when it gets SIGTERM.
-        m_fakes = TestSandbox::makeFolder(QStringLiteral("fake bin"));
-        TestSandbox::writeFile(QDir::homePath() + QStringLiteral("/.zshrc"),
-                               ("path=(\"" + m_fakes + "\" $path)\n").toUtf8());
-        const QString client = m_fakes + QStringLiteral("/cloudflared");
-        TestSandbox::writeFile(client,
-                               ("#!/bin/sh\ntrap 'echo ended > \"" + m_fakes +
-                                "/ended\"; exit 0' TERM\necho 'https://quiet-fox.trycloudflare.com' >&2\n"
-                                "while true; do sleep 0.1; done\n")
-                                   .toUtf8());
-        QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const FakeTunnelClients clients;
+        m_fakes = clients.folder();
+        clients.write(QStringLiteral("cloudflared"),
+                      "trap 'echo ended > \"" + m_fakes +
+                          "/ended\"; exit 0' TERM\necho 'https://quiet-fox.trycloudflare.com' >&2\n"
+                          "while true; do sleep 0.1; done");
     }
 
     void init() { m_app = std::make_unique<AppFixture>(); }
@@ -284,22 +249,35 @@ private Q_SLOTS:
     void modalPanelHidesThePopoverWindowAndKeepsItOpen() {
         launch();
         QSignalSpy closes(popover(), &Popover::didClose);
-        FakePanel panel(popover(), QDialog::Accepted);
+        // What the popover looks like while the panel runs; a click outside meanwhile asks it to close.
+        bool windowVisibleDuringRun = true;
+        bool shownDuringRun = false;
+        bool shownAfterOutsideClose = false;
+        Popover::Behavior behaviorDuringRun = Popover::Behavior::Transient;
+        PanelScript script;
+        script.whileRunning = [&] {
+            windowVisibleDuringRun = popover()->isVisible();
+            shownDuringRun = popover()->isShown();
+            behaviorDuringRun = popover()->behavior();
+            popover()->close();
+            shownAfterOutsideClose = popover()->isShown();
+        };
+        FakePanel panel(&script);
         bool configuredBeforeRun = false;
         int response = -1;
         m_app->delegate()->runModalPanel(
             &panel,
-            [&](QFileDialog *configured) { configuredBeforeRun = configured == &panel && !panel.ran; },
+            [&](QFileDialog *configured) { configuredBeforeRun = configured == &panel && !script.ran; },
             [&](int result) {
                 response = result;
                 QVERIFY(!popover()->isVisible());
             });
         QVERIFY(configuredBeforeRun);
-        QVERIFY(panel.ran);
-        QVERIFY(!panel.windowVisibleDuringRun);
-        QVERIFY(panel.shownDuringRun);
-        QVERIFY(panel.shownAfterOutsideClose);
-        QCOMPARE(panel.behaviorDuringRun, Popover::Behavior::ApplicationDefined);
+        QVERIFY(script.ran);
+        QVERIFY(!windowVisibleDuringRun);
+        QVERIFY(shownDuringRun);
+        QVERIFY(shownAfterOutsideClose);
+        QCOMPARE(behaviorDuringRun, Popover::Behavior::ApplicationDefined);
         QCOMPARE(response, int(QDialog::Accepted));
         QVERIFY(popover()->isVisible());
         QCOMPARE(closes.count(), 0);
@@ -314,7 +292,10 @@ private Q_SLOTS:
         auto *content = popover()->findChild<ContentView *>(QStringLiteral("contentView"));
         content->navigate(PopoverScreen::settings(), true);
         QWidget *settings = content->screenWidget();
-        FakePanel panel(popover(), QDialog::Rejected);
+        PanelScript script;
+        script.answer = QDialog::Rejected;
+        script.whileRunning = [this] { popover()->close(); };
+        FakePanel panel(&script);
         int response = -1;
         m_app->delegate()->runModalPanel(
             &panel, [](QFileDialog *) {}, [&](int result) { response = result; });
@@ -324,12 +305,13 @@ private Q_SLOTS:
     }
 
     void modalPanelWithoutTrayIconDoesNothing() {
-        FakePanel panel(popover(), QDialog::Accepted);
+        PanelScript script;
+        FakePanel panel(&script);
         bool called = false;
         m_app->delegate()->runModalPanel(
             &panel, [&](QFileDialog *) { called = true; }, [&](int) { called = true; });
         QVERIFY(!called);
-        QVERIFY(!panel.ran);
+        QVERIFY(!script.ran);
     }
 
     void openFilesSoftLimit_data() {

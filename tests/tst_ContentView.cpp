@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -130,17 +131,28 @@ private Q_SLOTS:
             QCOMPARE(qHash(first), qHash(second));
     }
 
-    void formModeIds() {
+    // A form's id tells its screens apart: every mode has its own, and the same mode made again has the
+    // same one.
+    void formModeIdsTellModesApart() {
         const DevEnvironment api = environment(QStringLiteral("api"));
-        EnvironmentFolder folder;
-        QCOMPARE(FormMode::create().id(), QStringLiteral("create"));
-        QCOMPARE(FormMode::createPrefilled("x", "/srv/x").id(), QStringLiteral("create:/srv/x"));
-        QCOMPARE(FormMode::createInFolder(folder.id, "").id(),
-                 QStringLiteral("create:folder:") + folder.id.toString(QUuid::WithoutBraces).toUpper());
-        QCOMPARE(FormMode::edit(api).id(), api.id.toString(QUuid::WithoutBraces).toUpper());
-        QCOMPARE(FolderFormMode::create().id(), QStringLiteral("folder:create"));
-        QCOMPARE(FolderFormMode::edit(folder).id(),
-                 QStringLiteral("folder:") + folder.id.toString(QUuid::WithoutBraces).toUpper());
+        const DevEnvironment web = environment(QStringLiteral("web"));
+        EnvironmentFolder tools;
+        EnvironmentFolder other;
+        const auto ids = [&] {
+            return QStringList{FormMode::create().id(),
+                               FormMode::createPrefilled("x", "/srv/x").id(),
+                               FormMode::createPrefilled("x", "/srv/y").id(),
+                               FormMode::createInFolder(tools.id, "").id(),
+                               FormMode::createInFolder(other.id, "").id(),
+                               FormMode::edit(api).id(),
+                               FormMode::edit(web).id(),
+                               FolderFormMode::create().id(),
+                               FolderFormMode::edit(tools).id(),
+                               FolderFormMode::edit(other).id()};
+        };
+        const QStringList first = ids();
+        QCOMPARE(QSet<QString>(first.cbegin(), first.cend()).size(), first.size());
+        QCOMPARE(ids(), first);
     }
 
     void navigationAndBack_data() {

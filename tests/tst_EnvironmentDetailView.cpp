@@ -1,5 +1,7 @@
 #include "AnimationClock.h"
 #include "CrossFade.h"
+#include "FakeTunnelClients.h"
+#include "HeldProcess.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
 #include "TestRecords.h"
@@ -56,19 +58,14 @@ class TestEnvironmentDetailView : public QObject {
     Q_OBJECT
 
 private:
-    QString m_fakes;
+    std::unique_ptr<FakeTunnelClients> m_fakes;
     std::unique_ptr<EnvironmentStore> m_store;
     std::unique_ptr<TunnelManager> m_tunnels;
     std::unique_ptr<EnvironmentDetailView> m_view;
+    // The live process of records shown as running; it outlives cleanup(), which ends their processes.
+    std::unique_ptr<HeldProcess> m_process;
     int m_backs = 0;
     QList<DevEnvironment> m_edits;
-
-    // A tunnel client that only the login shell finds, running the body under /bin/sh.
-    void writeFakeClient(const QString &name, const QString &body) {
-        const QString path = m_fakes + '/' + name;
-        TestSandbox::writeFile(path, ("#!/bin/sh\n" + body + '\n').toUtf8());
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
 
     // A tunnel manager that has looked up the fake clients written so far.
     void makeTunnelManager() {
@@ -127,14 +124,10 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_fakes = TestSandbox::makeFolder(QStringLiteral("fake bin"));
-        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + m_fakes + "\" $path)\n").toUtf8());
-    }
+    void initTestCase() { m_fakes = std::make_unique<FakeTunnelClients>(); }
 
     void init() {
-        for (const QString &name : QDir(m_fakes).entryList(QDir::Files))
-            QFile::remove(m_fakes + '/' + name);
+        m_fakes->clear();
         m_store = std::make_unique<EnvironmentStore>();
         m_backs = 0;
         m_edits.clear();
@@ -152,6 +145,13 @@ private Q_SLOTS:
         }
         m_tunnels.reset();
         m_store.reset();
+        m_process.reset();
+    }
+
+    pid_t livePid() {
+        if (!m_process)
+            m_process = std::make_unique<HeldProcess>();
+        return m_process->pid();
     }
 
     void showsRowsAndCellsForTheState_data() {
@@ -193,7 +193,7 @@ private Q_SLOTS:
         if (logPresent)
             TestSandbox::writeFile(ProcessManager::logFileURL(record.id), "old output\n");
         if (running)
-            m_store->setRunning(record.id, 999999);
+            m_store->setRunning(record.id, livePid());
         show(stored(record.id));
         QCOMPARE(detailLabels(), labels);
         QCOMPARE(gridRows(), grid);
@@ -252,11 +252,11 @@ private Q_SLOTS:
         QFETCH(QString, share);
         QFETCH(QStringList, menu);
         for (const QString &client : clients)
-            writeFakeClient(client, QStringLiteral("exec sleep 60"));
+            m_fakes->write(client, QStringLiteral("exec sleep 60"));
         makeTunnelManager();
         DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4303);
         m_store->add(record);
-        m_store->setRunning(record.id, 999999);
+        m_store->setRunning(record.id, livePid());
         show(stored(record.id));
         auto *shareButton = find<ActionRow>(QStringLiteral("shareButton"));
         QCOMPARE(shareButton ? shareButton->label() : QString(), share);
@@ -279,9 +279,9 @@ private Q_SLOTS:
     // Share through the menu: connecting, then the URL row, which copies; the grid gains "Open URL" and
     // "Stop Share"; Stop Share ends only the share.
     void sharesThroughTheChosenClient() {
-        writeFakeClient(QStringLiteral("tmole"), QStringLiteral("exec sleep 60"));
-        writeFakeClient(QStringLiteral("cloudflared"),
-                        "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
+        m_fakes->write(QStringLiteral("tmole"), QStringLiteral("exec sleep 60"));
+        m_fakes->write(QStringLiteral("cloudflared"),
+                       "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
         makeTunnelManager();
         const DevEnvironment running = runThroughTheScreen([this] {
             DevEnvironment record = environment(QStringLiteral("web"), IDEType::None, 4304);
@@ -321,7 +321,7 @@ private Q_SLOTS:
     }
 
     void showsWhyAShareFailed() {
-        writeFakeClient(QStringLiteral("cloudflared"), QStringLiteral("echo starting >&2; exit 1"));
+        m_fakes->write(QStringLiteral("cloudflared"), QStringLiteral("echo starting >&2; exit 1"));
         makeTunnelManager();
         DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4305);
         m_store->add(record);
@@ -434,18 +434,39 @@ private Q_SLOTS:
         RecordingLauncher launcher;
         DevEnvironment record = environment(QStringLiteral("api"), IDEType::Cursor);
         m_store->add(record);
-        m_store->setRunning(record.id, 999998);
+        m_store->setRunning(record.id, livePid());
         show(stored(record.id));
         find<QAbstractButton>(QStringLiteral("finderCell"))->click();
         QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>(
                                         {RecordingLauncher::Request::openFolder(record.workingDirectory)}));
         find<QAbstractButton>(QStringLiteral("editButton"))->click();
         QCOMPARE(m_edits.size(), 1);
-        QCOMPARE(m_edits.first().pid, std::optional<qint32>(999998));
+        QCOMPARE(m_edits.first().pid, std::optional<qint32>(livePid()));
         QCOMPARE(m_edits.first().status, RunStatus::Running);
         find<QAbstractButton>(QStringLiteral("backButton"))->click();
         QCOMPARE(m_backs, 1);
         m_store->setStopped(record.id);
+    }
+
+    // Leaving the screen, by Back or as it goes, never changes a share.
+    void leavingTheScreenKeepsTheShare() {
+        m_fakes->write(QStringLiteral("cloudflared"),
+                       "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
+        makeTunnelManager();
+        DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4307);
+        m_store->add(record);
+        runThroughTheScreen(record);
+        find<QAbstractButton>(QStringLiteral("shareButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tunnelURLButton")), 20000);
+        const TunnelState shared = m_tunnels->state(record.id);
+        QVERIFY(shared.isActive());
+        QSignalSpy changes(m_tunnels.get(), &TunnelManager::tunnelStatesChanged);
+        find<QAbstractButton>(QStringLiteral("backButton"))->click();
+        QCOMPARE(m_backs, 1);
+        m_view.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(m_tunnels->state(record.id), shared);
     }
 
     // Delete asks first; "Delete" removes the record and goes back, leaving the process running but
@@ -458,8 +479,8 @@ private Q_SLOTS:
 
     void deleteAsksAndLeavesTheProcess() {
         QFETCH(bool, confirm);
-        writeFakeClient(QStringLiteral("cloudflared"),
-                        "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
+        m_fakes->write(QStringLiteral("cloudflared"),
+                       "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
         makeTunnelManager();
         DevEnvironment record = environment(QStringLiteral("my \"api\""), IDEType::None, 4306);
         m_store->add(record);

@@ -1,5 +1,6 @@
+#include "AppFixture.h"
 #include "FakePanel.h"
-#include "TestRecords.h"
+#include "HeldProcess.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -31,11 +32,13 @@ class TestEnvironmentForm : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppFixture> m_app;
+    // The process of a record a case shows as running; it outlives the application, which ends it.
+    std::unique_ptr<HeldProcess> m_process;
     ContentView *m_content = nullptr;
     PanelScript m_panel;
 
-    EnvironmentStore *store() const { return m_delegate->environmentStore(); }
+    EnvironmentStore *store() const { return m_app->store(); }
 
     EnvironmentFormView *open(const FormMode &mode) {
         m_content->navigate(PopoverScreen::form(mode), false);
@@ -110,17 +113,17 @@ private Q_SLOTS:
     }
 
     void init() {
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->applicationDidFinishLaunching();
-        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        m_app = std::make_unique<AppFixture>();
+        m_app->start();
+        m_content = m_app->content();
         QVERIFY(m_content);
         m_panel = PanelScript();
     }
 
     void cleanup() {
-        TestRecords::clear(*store());
         m_content = nullptr;
-        m_delegate.reset();
+        m_app.reset();
+        m_process.reset();
     }
 
     void portText_data() {
@@ -273,7 +276,8 @@ private Q_SLOTS:
         store()->add(api);
         // Opened while stopped, saved while running.
         EnvironmentFormView *form = open(FormMode::edit(api));
-        const qint32 pid = qint32(QCoreApplication::applicationPid());
+        m_process = std::make_unique<HeldProcess>();
+        const qint32 pid = m_process->pid();
         store()->setRunning(api.id, pid);
         QCOMPARE(button(form, "confirmButton")->text(), "Save");
         QCOMPARE(form->findChild<QLabel *>(QStringLiteral("formTitle"))->text(), "Edit Environment");

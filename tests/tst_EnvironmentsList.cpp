@@ -1,5 +1,7 @@
 #include "AnimationClock.h"
 #include "AppFixture.h"
+#include "FakeTunnelClients.h"
+#include "HeldProcess.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
 #include "ScreenInk.h"
@@ -92,6 +94,8 @@ class TestEnvironmentsList : public QObject {
 
 private:
     std::unique_ptr<AppFixture> m_app;
+    // The live process of a record a case shows as running; it outlives the application, which ends it.
+    std::unique_ptr<HeldProcess> m_process;
     ContentView *m_content = nullptr;
 
     EnvironmentStore *store() const { return m_app->store(); }
@@ -140,6 +144,13 @@ private:
     }
 
     QStringList orderNames() const { return m_app->topLevelNames(); }
+    DevEnvironment environmentNamed(const QString &name) const {
+        for (const DevEnvironment &record : store()->environments()) {
+            if (record.name == name)
+                return record;
+        }
+        return {};
+    }
     QStringList savedOrderNames() const { return m_app->savedTopLevelNames(); }
 
     void addTopLevel(const QStringList &names) {
@@ -204,13 +215,8 @@ private:
 
     // A fake tunnel client that only the login shell finds, printing a quick-tunnel address.
     void installFakeTunnelClient() {
-        const QString fakes = TestSandbox::makeFolder(QStringLiteral("fake bin"));
-        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + fakes + "\" $path)\n").toUtf8());
-        const QString client = fakes + QStringLiteral("/cloudflared");
-        TestSandbox::writeFile(
-            client, ("#!/bin/sh\necho \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60\n").toUtf8());
-        QFile::setPermissions(client,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        FakeTunnelClients().write(QStringLiteral("cloudflared"),
+                                  "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
     }
 
 private Q_SLOTS:
@@ -225,6 +231,7 @@ private Q_SLOTS:
     void cleanup() {
         m_content = nullptr;
         m_app.reset();
+        m_process.reset();
     }
 
     void emptyStoreShowsOnlyTheEmptyState() {
@@ -473,6 +480,11 @@ private Q_SLOTS:
         m_content->toggleExpand(tools.id);
         QCoreApplication::processEvents();
         QCOMPARE(popoverHeight(), qreal(heightBefore));
+        // What is duplicated runs: the copy never takes over its process.
+        if (action == "Duplicate") {
+            m_process = std::make_unique<HeldProcess>();
+            store()->setRunning(environmentNamed(row).id, m_process->pid());
+        }
 
         // The height the popover has when the store announces the change.
         std::optional<qreal> seenAtChange;
@@ -510,7 +522,11 @@ private Q_SLOTS:
             const DevEnvironment copy = store()->environments().last();
             QCOMPARE(copy.name, row + " (copy)");
             QCOMPARE(copy.status, RunStatus::Stopped);
+            QVERIFY(!copy.pid);
             QCOMPARE(copy.folderId.has_value(), row == "y");
+            const DevEnvironment original = environmentNamed(row);
+            QCOMPARE(original.status, RunStatus::Running);
+            QCOMPARE(original.pid, std::optional<qint32>(m_process->pid()));
         }
     }
 
@@ -1032,6 +1048,27 @@ private Q_SLOTS:
         // Expanded once by the add action itself, not toggled back by the click.
         QVERIFY(m_content->expandedFolderIds().contains(tools.id));
         QCOMPARE(m_content->screen(), PopoverScreen::form(FormMode::createInFolder(tools.id, "/work/x")));
+    }
+
+    // The badge counts every running environment, those inside folders too, collapsed or not.
+    void runningBadgeCountsEnvironmentsInFolders() {
+        const EnvironmentFolder open = folder(QStringLiteral("Open"));
+        const EnvironmentFolder closed = folder(QStringLiteral("Closed"));
+        store()->addFolder(open);
+        store()->addFolder(closed);
+        store()->add(environment(QStringLiteral("a")));
+        store()->add(environment(QStringLiteral("x"), open.id));
+        store()->add(environment(QStringLiteral("y"), closed.id));
+        store()->add(environment(QStringLiteral("stopped"), closed.id));
+        m_content->toggleExpand(open.id);
+        m_process = std::make_unique<HeldProcess>();
+        for (const char *name : {"a", "x", "y"})
+            store()->setRunning(environmentNamed(QString::fromLatin1(name)).id, m_process->pid());
+        QCoreApplication::processEvents();
+        auto *toolbar = m_content->screenWidget()->findChild<ToolbarView *>(QStringLiteral("toolbar"));
+        auto *badge = toolbar->findChild<Capsule *>(QStringLiteral("runningBadge"));
+        QVERIFY(!badge->isHidden());
+        QCOMPARE(badge->text(), QStringLiteral("3"));
     }
 
     void runAndStopARealCommand() {

@@ -1,6 +1,9 @@
 #include "AnimationClock.h"
+#include "AppFixture.h"
 #include "FakePanel.h"
+#include "FakeTunnelClients.h"
 #include "FileSizeLimit.h"
+#include "HeldProcess.h"
 #include "RecordingLauncher.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
@@ -11,6 +14,7 @@
 #include "Platform/LoginItem.h"
 #include "Services/AppConstants.h"
 #include "Services/EnvironmentStore.h"
+#include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
 #include "Views/Helpers/SwitchToggle.h"
 #include "Views/SettingsView/InlineSettingsView.h"
@@ -20,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include <memory>
 #include <optional>
@@ -34,12 +39,20 @@ class TestInlineSettingsView : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppFixture> m_app;
+    // The process of records a case shows as running; it outlives the application, which ends it.
+    std::unique_ptr<HeldProcess> m_process;
     ContentView *m_content = nullptr;
     PanelScript m_panel;
     QString m_folder;
 
-    EnvironmentStore *store() const { return m_delegate->environmentStore(); }
+    EnvironmentStore *store() const { return m_app->store(); }
+
+    qint32 livePid() {
+        if (!m_process)
+            m_process = std::make_unique<HeldProcess>();
+        return m_process->pid();
+    }
 
     InlineSettingsView *openSettings() {
         m_content->navigate(PopoverScreen::settings(), true);
@@ -83,7 +96,7 @@ private:
         store()->add(environment(QStringLiteral("site"), web.id));
         store()->add(environment(QStringLiteral("docs"), web.id));
         store()->add(environment(QStringLiteral("worker")));
-        store()->setRunning(store()->environments().first().id, qint32(QCoreApplication::applicationPid()));
+        store()->setRunning(store()->environments().first().id, livePid());
     }
 
 private Q_SLOTS:
@@ -92,16 +105,18 @@ private Q_SLOTS:
     }
 
     void init() {
-        m_delegate = std::make_unique<AppDelegate>();
-        TestRecords::clear(*store());
-        m_delegate->applicationDidFinishLaunching();
-        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        m_app = std::make_unique<AppFixture>();
+        m_app->start();
+        m_content = m_app->content();
         QVERIFY(m_content);
         m_panel = PanelScript();
         m_folder = TestSandbox::makeFolder(QStringLiteral("backups"));
     }
 
-    void cleanup() { m_delegate.reset(); }
+    void cleanup() {
+        m_app.reset();
+        m_process.reset();
+    }
 
     // Wherever the application was started, export and import open in the home folder.
     void exportAndImportStartInHome() {
@@ -380,7 +395,7 @@ private Q_SLOTS:
         QTRY_VERIFY(line->geometry().top() >= importRow->geometry().bottom());
         const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screens");
         QDir().mkpath(folder);
-        QVERIFY(m_delegate->popover()->grab().save(folder + QStringLiteral("/settings-status.png")));
+        QVERIFY(m_app->popover()->grab().save(folder + QStringLiteral("/settings-status.png")));
         QFile::remove(LoginItem::entryPath());
     }
 
@@ -394,13 +409,29 @@ private Q_SLOTS:
         QCOMPARE(m_content->screen(), PopoverScreen::list());
     }
 
-    // Last: it ends the application's event loop.
+    // Last: it ends the application's event loop. Unlike the menu's Quit, it leaves shares running.
     void quitRowEndsTheApplication() {
+        FakeTunnelClients().write(QStringLiteral("cloudflared"),
+                                  "echo 'INF |  https://quiet-fox.trycloudflare.com  |' >&2\nexec sleep 60");
+        TunnelManager *tunnels = m_app->delegate()->tunnelManager();
+        QSignalSpy looked(tunnels, &TunnelManager::installedProvidersChanged);
+        tunnels->refreshInstalledProviders();
+        QVERIFY(looked.wait(20000));
+        // A share of a running environment.
+        store()->add(environment(QStringLiteral("api")));
+        const QUuid shared = store()->environments().first().id;
+        store()->setRunning(shared, livePid());
+        tunnels->startTunnel(shared, 4310, TunnelProvider::Cloudflared);
+        QTRY_VERIFY_WITH_TIMEOUT(!tunnels->state(shared).url.isEmpty(), 20000);
+        const TunnelState active = tunnels->state(shared);
+
         InlineSettingsView *settings = openSettings();
         QTimer::singleShot(0, settings, [settings] { click(settings, "quitRow"); });
         // Without the quit the loop would end with 1 after the time-out.
         QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(tunnels->state(shared), active);
+        tunnels->stopTunnel(shared);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "HeldProcess.h"
 #include "RecordingLauncher.h"
 #include "TestSandbox.h"
 
@@ -10,6 +11,8 @@
 #include <QProcess>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,84 +46,6 @@ private:
 void makeExecutable(const QString &path) {
     TestSandbox::writeFile(path, "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-const QByteArray escape = "\\033";
-
-QByteArray expectedLiveScript(const QByteArray &dir, qint32 pid, const QByteArray &log) {
-    return "#!/bin/zsh\n"
-           "cd \"" +
-           dir +
-           "\"\n"
-           "TOLVIN_PID=" +
-           QByteArray::number(pid) +
-           "\n"
-           "\n"
-           "cleanup() {\n"
-           "    echo \"\"\n"
-           "    echo \"" +
-           escape + "[33m[Tolvin] Stopping process (PID: $TOLVIN_PID)..." + escape +
-           "[0m\"\n"
-           "    kill -TERM -- -$TOLVIN_PID 2>/dev/null\n"
-           "    kill -TERM $TOLVIN_PID 2>/dev/null\n"
-           "    # Kill children\n"
-           "    pkill -TERM -P $TOLVIN_PID 2>/dev/null\n"
-           "    sleep 1\n"
-           "    kill -0 $TOLVIN_PID 2>/dev/null && kill -KILL $TOLVIN_PID 2>/dev/null\n"
-           "    echo \"" +
-           escape + "[32m[Tolvin] Process stopped." + escape +
-           "[0m\"\n"
-           "    exit 0\n"
-           "}\n"
-           "\n"
-           "trap cleanup INT TERM\n"
-           "\n"
-           "echo \"" +
-           escape + "[2m[Tolvin] Showing live output \xE2\x80\x94 Ctrl+C stops the process" + escape +
-           "[0m\"\n"
-           "echo \"\"\n"
-           "tail -f \"" +
-           log +
-           "\" &\n"
-           "TAIL_PID=$!\n"
-           "\n"
-           "# Wait until the real process dies or user hits Ctrl+C\n"
-           "while kill -0 $TOLVIN_PID 2>/dev/null; do\n"
-           "    sleep 1\n"
-           "done\n"
-           "\n"
-           "kill $TAIL_PID 2>/dev/null\n"
-           "echo \"\"\n"
-           "echo \"" +
-           escape + "[2m[Tolvin] Process has exited." + escape + "[0m\"";
-}
-
-QByteArray expectedLastScript(const QByteArray &dir, const QByteArray &log) {
-    return "#!/bin/zsh\n"
-           "cd \"" +
-           dir +
-           "\"\n"
-           "echo \"" +
-           escape + "[2m[Tolvin] Last output:" + escape +
-           "[0m\"\n"
-           "echo \"\"\n"
-           "sleep 0.5\n"
-           "if [ -s \"" +
-           log +
-           "\" ]; then\n"
-           "    cat \"" +
-           log +
-           "\"\n"
-           "else\n"
-           "    echo \"" +
-           escape + "[2m(no output)" + escape +
-           "[0m\"\n"
-           "fi\n"
-           "echo \"\"\n"
-           "echo \"" +
-           escape + "[2m[Tolvin] Process finished." + escape +
-           "[0m\"\n"
-           "exec /bin/zsh";
 }
 
 QString tailScript(const QUuid &id) {
@@ -191,16 +116,30 @@ private Q_SLOTS:
 
     void liveOutputScriptIsWrittenAndRunInTheTerminal() {
         RecordingLauncher launcher;
-        ScopedVariable path("PATH", m_fakes.toUtf8());
+        std::optional<ScopedVariable> path(std::in_place, "PATH", m_fakes.toUtf8());
         const QUuid id = QUuid::createUuid();
         const QString directory = TestSandbox::makeFolder("project");
         QVERIFY(!QFile::exists(ProcessManager::logFileURL(id)));
-        ProcessManager::showTerminal(id, 4242, directory);
-        QCOMPARE(TestSandbox::readFile(tailScript(id)),
-                 expectedLiveScript(directory.toUtf8(), 4242, ProcessManager::logFileURL(id).toUtf8()));
+        auto process = std::make_unique<HeldProcess>();
+        ProcessManager::showTerminal(id, process->pid(), directory);
+        QVERIFY(TestSandbox::readFile(tailScript(id)).startsWith("#!/bin/zsh\n"));
         QCOMPARE(modeOf(tailScript(id)), 0755);
         QCOMPARE(launcher.requests,
                  QList<Request>({Request::start(m_fakes + "/x-terminal-emulator", {"-e", tailScript(id)})}));
+
+        // Run for real: it follows the log while the process runs, and ends once the process has ended.
+        path.reset();
+        QFile log(ProcessManager::logFileURL(id));
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+        log.write("before\n");
+        ScriptRun run(tailScript(id));
+        QTRY_VERIFY_WITH_TIMEOUT(run.output().contains("before\n"), 10000);
+        log.write("while it runs\n");
+        QTRY_VERIFY_WITH_TIMEOUT(run.output().contains("while it runs\n"), 10000);
+        QVERIFY(run.process().state() == QProcess::Running);
+        process.reset();
+        QVERIFY(run.process().waitForFinished(10000));
+        QVERIFY(run.output().endsWith("[Tolvin] Process has exited.\x1b[0m\n"));
     }
 
     void lastOutputOnlyWhenTheLogExists() {
@@ -214,8 +153,7 @@ private Q_SLOTS:
 
         TestSandbox::writeFile(ProcessManager::logFileURL(id), "");
         ProcessManager::showLastOutput(id, directory);
-        QCOMPARE(TestSandbox::readFile(outputScript(id)),
-                 expectedLastScript(directory.toUtf8(), ProcessManager::logFileURL(id).toUtf8()));
+        QVERIFY(TestSandbox::readFile(outputScript(id)).startsWith("#!/bin/zsh\n"));
         QCOMPARE(modeOf(outputScript(id)), 0755);
         QCOMPARE(launcher.requests, QList<Request>({Request::start(m_fakes + "/x-terminal-emulator",
                                                                    {"-e", outputScript(id)})}));
@@ -236,7 +174,7 @@ private Q_SLOTS:
         TestSandbox::writeFile(ProcessManager::logFileURL(id), "output");
         QDir().mkpath(tailScript(id)); // a folder where the scripts should go
         QDir().mkpath(outputScript(id));
-        ProcessManager::showTerminal(id, 4242, "/");
+        ProcessManager::showTerminal(id, qint32(TestSandbox::endedPid()), "/");
         ProcessManager::showLastOutput(id, "/");
         QVERIFY(launcher.requests.isEmpty());
     }
@@ -262,7 +200,8 @@ private Q_SLOTS:
         const QUuid id = QUuid::createUuid();
         TestSandbox::writeFile(ProcessManager::logFileURL(id), "the last output\n");
         ProcessManager::showLastOutput(id, directory);
-        ProcessManager::showTerminal(id, 999999, directory); // no such process: the script ends at once
+        // No such process: the script ends at once.
+        ProcessManager::showTerminal(id, qint32(TestSandbox::endedPid()), directory);
 
         ScriptRun last(outputScript(id), "pwd\n");
         QVERIFY(last.process().waitForFinished(10000));

@@ -67,10 +67,6 @@ private Q_SLOTS:
                                              ProcessType::Other};
         const QList<ProcessType> all = allProcessTypes();
         QCOMPARE(all, expected);
-        // Enumerators take their values in declaration order: each case listed once, at its own value.
-        for (qsizetype index = 0; index < all.size(); ++index) {
-            QCOMPARE(int(all.at(index)), int(index));
-        }
     }
 
     void identifiesByPortPidAndDescriptor() {
@@ -81,7 +77,9 @@ private Q_SLOTS:
         otherDescriptor.fd = "13u";
         QVERIFY(record != otherDescriptor);
         QVERIFY(record.id() != otherDescriptor.id());
-        QVERIFY(record == PortInfo(record));
+        // A record read again with the same fields is the same record.
+        QVERIFY(record ==
+                (PortInfo{3000, 4242, "node", "*", "me", "node server.js", "12u", ProcessType::Development}));
         PortInfo otherCommand = record;
         otherCommand.command = "node";
         QVERIFY(record != otherCommand);

@@ -234,22 +234,26 @@ private Q_SLOTS:
         const int remaining = int(scanner.filteredPorts().size()) - 1;
         delegate.animatePopoverHeight(1000, true);
         QSignalSpy portsChanged(&scanner, &PortScanner::portsChanged);
+
+        // A process id below 2 is never signalled, even for a port the list shows: the list and the
+        // popover stay. Any signal it got would come before those of the kill below.
+        const int height = popoverHeight(delegate);
+        PortInfo init = all[0];
+        init.pid = 1;
+        view.killProcess(init);
+        QCoreApplication::processEvents();
+        QCOMPARE(popoverHeight(delegate), height);
+        QCOMPARE(portsChanged.count(), 0);
+        QCOMPARE(view.displayed().size(), remaining + 1);
+
         view.killProcess(all[0]);
         QCOMPARE(portsChanged.count(), 1);
         QCOMPARE(portsOfProcess(view.displayed(), m_node->pid()), other);
         QTRY_COMPARE(popoverHeight(delegate),
                      std::clamp(MainPopoverSizing::portsTabHeight(remaining), 200, 1000));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.sent().size(), 2, 20000);
-        QCOMPARE(recorder.sent().first(), std::make_pair(pid_t(m_node->pid()), SIGTERM));
-
-        // A process id below 2 is never signalled: the list and the popover stay.
-        const int height = popoverHeight(delegate);
-        PortInfo init = scanner.ports().first();
-        init.pid = 1;
-        view.killProcess(init);
-        QTest::qWait(50);
-        QCOMPARE(popoverHeight(delegate), height);
-        QCOMPARE(view.displayed().size(), remaining);
+        QVERIFY(recorder.waitFor(pid_t(m_node->pid()), SIGKILL));
+        QCOMPARE(recorder.sent(), (QList<std::pair<pid_t, int>>{{pid_t(m_node->pid()), SIGTERM},
+                                                                {pid_t(m_node->pid()), SIGKILL}}));
     }
 
     void copiesPortAndPid() {

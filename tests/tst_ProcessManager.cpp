@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/ListenerLookup.h"
 #include "Services/ProcessManager.h"
+#include "SignalRecorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,57 +58,6 @@ bool runToEnd(const QString &command, const QString &directory, const QUuid &id)
     const TestSandbox::Process process = TestSandbox::identify(*pid);
     return QTest::qWaitFor([&] { return TestSandbox::isGone(process); }, 20000);
 }
-
-struct SentSignal {
-    pid_t pid = 0;
-    int signal = 0;
-    qint64 atMilliseconds = 0; // on the log's clock
-    bool delivered = false;    // sent for real to the process, still there
-};
-
-// Records the signals of a stop; sends them for real too when asked to. Shared with the stop's
-// background thread, which may outlive the test.
-class SignalLog {
-public:
-    explicit SignalLog(bool deliver)
-        : m_state(std::make_shared<State>()) {
-        m_state->deliver = deliver;
-        m_state->clock.start();
-    }
-
-    ProcessManager::SignalSender sender() const {
-        return [state = m_state](const ProcessSignals::Identity &process, int signal) {
-            const qint64 at = state->clock.elapsed();
-            const bool delivered = state->deliver && ProcessSignals::send(process, signal);
-            QMutexLocker lock(&state->mutex);
-            state->sent.append({process.pid, signal, at, delivered});
-            return delivered || !state->deliver;
-        };
-    }
-
-    QList<SentSignal> sent() const {
-        QMutexLocker lock(&m_state->mutex);
-        return m_state->sent;
-    }
-
-    std::optional<SentSignal> find(pid_t pid, int signal) const {
-        for (const SentSignal &entry : sent()) {
-            if (entry.pid == pid && entry.signal == signal) {
-                return entry;
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct State {
-        QMutex mutex;
-        QElapsedTimer clock;
-        bool deliver = false;
-        QList<SentSignal> sent;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 QByteArray logOf(const QUuid &id) {
     return TestSandbox::readFile(ProcessManager::logFileURL(id));
@@ -308,18 +258,18 @@ private Q_SLOTS:
         for (qint32 child : childrenOf(*pid)) {
             children.append(TestSandbox::identify(child));
         }
-        SignalLog log(true);
-        ProcessManager::stopProcess(*pid, log.sender());
+        SignalRecorder log(SignalRecorder::Delivery::AlsoSend);
+        ProcessManager::stopProcess(*pid, log.processSender());
         // The first pass, at once: SIGTERM to the whole tree (the subshell at least, besides passing
         // sleeps), the shell last.
-        const QList<SentSignal> terms = log.sent();
+        const QList<SentSignal> terms = log.log();
         QVERIFY(terms.size() >= 2);
         QCOMPARE(terms.last().pid, *pid);
         for (const SentSignal &term : terms) {
             QCOMPARE(term.signal, SIGTERM);
         }
         // The second pass, no sooner than 3 seconds later, finds the shell still there.
-        QVERIFY(QTest::qWaitFor([&] { return log.find(*pid, SIGKILL).has_value(); }, 30000));
+        QVERIFY(log.waitFor(*pid, SIGKILL, 30000));
         const SentSignal kill = *log.find(*pid, SIGKILL);
         QVERIFY2(kill.atMilliseconds >= 3000, qPrintable(QString::number(kill.atMilliseconds)));
         QVERIFY(kill.delivered);
@@ -352,15 +302,15 @@ private Q_SLOTS:
     void stopRefusesIdsBelowOne() {
         // Would signal our own process group (0) or every process of the user (-1). Nothing is sent for
         // real here.
-        SignalLog log(false);
-        ProcessManager::stopProcess(0, log.sender());
-        ProcessManager::stopProcess(-1, log.sender());
+        SignalRecorder log;
+        ProcessManager::stopProcess(0, log.processSender());
+        ProcessManager::stopProcess(-1, log.processSender());
         QVERIFY(log.sent().isEmpty());
         // A stop started later, of this process: its second pass comes after any the refused ids had.
-        ProcessManager::stopProcess(getpid(), log.sender());
+        ProcessManager::stopProcess(getpid(), log.processSender());
         QVERIFY(log.find(getpid(), SIGTERM));
-        QVERIFY(QTest::qWaitFor([&] { return log.find(getpid(), SIGKILL).has_value(); }, 30000));
-        for (const SentSignal &entry : log.sent()) {
+        QVERIFY(log.waitFor(getpid(), SIGKILL, 30000));
+        for (const SentSignal &entry : log.log()) {
             QVERIFY2(entry.pid >= 1, qPrintable(QString::number(entry.pid)));
         }
     }
@@ -450,6 +400,10 @@ private Q_SLOTS:
         const QString alive = UuidString::format(QUuid::createUuid());
         const QString other = UuidString::format(QUuid::createUuid());
         const int self = getpid();
+        // No process ever has an id above the system's largest, so this one has ended for good.
+        const int ended =
+            TestSandbox::readFile(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toInt() + 1;
+        QVERIFY(ended > 1);
         QTest::newRow("absent") << QVariant() << 0;
         QTest::newRow("not a dictionary") << QVariant("text") << 0;
         QTest::newRow("alive") << QVariant(QVariantMap{{alive, self}}) << 1;
@@ -459,7 +413,7 @@ private Q_SLOTS:
         QTest::newRow("outside 32 bits dropped")
             << QVariant(QVariantMap{{alive, self}, {other, qlonglong(1) << 40}}) << 1;
         QTest::newRow("bad key dropped") << QVariant(QVariantMap{{alive, self}, {"not-a-uuid", self}}) << 1;
-        QTest::newRow("ended process dropped") << QVariant(QVariantMap{{alive, self}, {other, 999999}}) << 1;
+        QTest::newRow("ended process dropped") << QVariant(QVariantMap{{alive, self}, {other, ended}}) << 1;
         QTest::newRow("zero never alive") << QVariant(QVariantMap{{other, 0}}) << 0;
     }
 

@@ -18,12 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A process that has run and been reaped: its id names nothing any more.
+// The id of a process that has ended: above the largest id, it never names a process.
 qint32 deadPid() {
-    QProcess process;
-    process.start("/bin/true", {});
-    process.waitForFinished();
-    return qint32(process.processId() > 0 ? process.processId() : 0);
+    return qint32(TestSandbox::endedPid());
 }
 
 // A free local port: one that was just listened on and closed.
@@ -228,7 +225,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(gone), RunStatus::Stopped, 20000);
         m_store.reset();
         QCOMPARE(checkOnce(monitor), false);
-        QTest::qWait(200); // the timer keeps running on nothing
     }
 
     // The GUI thread does not wait for the lister: the check returns while it runs, the environment

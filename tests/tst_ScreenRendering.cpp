@@ -1,8 +1,10 @@
 #include "AnimationClock.h"
+#include "AppFixture.h"
+#include "FakeTunnelClients.h"
+#include "HeldProcess.h"
 #include "ListenerProcess.h"
 #include "ScreenImage.h"
 #include "ScreenInk.h"
-#include "TestRecords.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -123,23 +125,30 @@ class TestScreenRendering : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppFixture> m_app;
+    // The process of records a case shows as running; it outlives the application, which ends it.
+    std::unique_ptr<HeldProcess> m_process;
     ContentView *m_content = nullptr;
+
+    qint32 livePid() {
+        if (!m_process)
+            m_process = std::make_unique<HeldProcess>();
+        return m_process->pid();
+    }
 
     void save(const QImage &image, const QString &name) { QVERIFY(ScreenImage::save(image, name)); }
 
 private Q_SLOTS:
     void init() {
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->applicationDidFinishLaunching();
-        m_content = m_delegate->popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        m_app = std::make_unique<AppFixture>();
+        m_app->start();
+        m_content = m_app->content();
         QVERIFY(m_content);
     }
 
-    // The store's files outlive the delegate: each case starts from an empty store.
     void cleanup() {
-        TestRecords::clear(*m_delegate->environmentStore());
-        m_delegate.reset();
+        m_app.reset();
+        m_process.reset();
     }
 
     void rendersEachScreen_data() {
@@ -171,8 +180,8 @@ private Q_SLOTS:
         QFETCH(bool, portsTab);
         QFETCH(int, height);
         if (screen.kind() == PopoverScreen::Kind::Detail)
-            m_delegate->environmentStore()->add(screen.environment());
-        PortScanner *scanner = m_delegate->portScanner();
+            m_app->store()->add(screen.environment());
+        PortScanner *scanner = m_app->delegate()->portScanner();
         QSignalSpy scanning(scanner, &PortScanner::isScanningChanged);
         if (portsTab)
             m_content->setSelectedTab(AppTab::Ports);
@@ -186,15 +195,15 @@ private Q_SLOTS:
             height = qMax(200, MainPopoverSizing::portsTabHeight(int(scanner->filteredPorts().size())));
         }
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
-        QTRY_COMPARE(m_delegate->popover()->height(), height);
-        const QImage image = m_delegate->popover()->grab().toImage();
+        QTRY_COMPARE(m_app->popover()->height(), height);
+        const QImage image = m_app->popover()->grab().toImage();
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(340, height));
         // The backdrop: black at 80 %, away from any content.
         const QColor corner = image.pixelColor(image.width() - 3, image.height() - 3);
         QVERIFY2(corner.red() < 60 && corner.green() < 60 && corner.blue() < 60, qPrintable(corner.name()));
         save(image, QString::fromLatin1(QTest::currentDataTag()));
         if (screen.kind() == PopoverScreen::Kind::Detail)
-            m_delegate->environmentStore()->deleteEnvironment(screen.environment());
+            m_app->store()->deleteEnvironment(screen.environment());
     }
 
     void rendersTheFolderScreensWithFolders_data() {
@@ -209,7 +218,7 @@ private Q_SLOTS:
     void rendersTheFolderScreensWithFolders() {
         QFETCH(QString, form);
         QFETCH(int, height);
-        EnvironmentStore *store = m_delegate->environmentStore();
+        EnvironmentStore *store = m_app->store();
         const QStringList names = {"Clients", "Tools", "Side projects"};
         for (const QString &name : names)
             store->addFolder({QUuid::createUuid(), name});
@@ -221,7 +230,7 @@ private Q_SLOTS:
         member.port = 3000;
         member.folderId = tools.id;
         store->add(member);
-        store->setRunning(member.id, qint32(QCoreApplication::applicationPid()));
+        store->setRunning(member.id, livePid());
         m_content->navigate(PopoverScreen::foldersList(), false);
         if (form.startsWith("folder"))
             m_content->navigate(PopoverScreen::folderForm(FolderFormMode::edit(tools)), false);
@@ -233,8 +242,8 @@ private Q_SLOTS:
         } else if (form == "environment")
             m_content->navigate(PopoverScreen::form(FormMode::edit(member)), false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
-        QTRY_COMPARE(m_delegate->popover()->height(), height);
-        save(m_delegate->popover()->grab().toImage(), QString::fromLatin1(QTest::currentDataTag()));
+        QTRY_COMPARE(m_app->popover()->height(), height);
+        save(m_app->popover()->grab().toImage(), QString::fromLatin1(QTest::currentDataTag()));
         store->deleteEnvironment(store->environments().first());
         const QList<EnvironmentFolder> folders = store->folders();
         for (const EnvironmentFolder &folder : folders)
@@ -274,22 +283,17 @@ private Q_SLOTS:
         QFETCH(int, tunnel);
         QFETCH(bool, editingIcon);
         QFETCH(QStringList, inks);
-        const QString fakes = TestSandbox::makeFolder(QStringLiteral("fake bin ") + QTest::currentDataTag());
-        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + fakes + "\" $path)\n").toUtf8());
+        const FakeTunnelClients fakes(QStringLiteral("fake bin ") + QTest::currentDataTag());
         QStringList clients;
         if (!cloudflared.isEmpty())
             clients << QStringLiteral("cloudflared");
         if (bothClients)
             clients << QStringLiteral("tmole");
-        for (const QString &client : clients) {
-            const QString path = fakes + '/' + client;
-            TestSandbox::writeFile(path, ("#!/bin/sh\n" + cloudflared + '\n').toUtf8());
-            QFile::setPermissions(path,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
-        m_delegate.reset();
+        for (const QString &client : clients)
+            fakes.write(client, cloudflared);
+        m_app.reset();
         init();
-        TunnelManager *tunnels = m_delegate->tunnelManager();
+        TunnelManager *tunnels = m_app->delegate()->tunnelManager();
         QTRY_COMPARE_WITH_TIMEOUT(tunnels->installedProviders().size(), clients.size(), 20000);
 
         DevEnvironment api;
@@ -298,10 +302,10 @@ private Q_SLOTS:
         api.workingDirectory = QStringLiteral("/srv/api");
         api.ide = IDEType::VSCode;
         api.port = 3000;
-        EnvironmentStore *store = m_delegate->environmentStore();
+        EnvironmentStore *store = m_app->store();
         store->add(api);
         if (running)
-            store->setRunning(api.id, qint32(QCoreApplication::applicationPid()));
+            store->setRunning(api.id, livePid());
         m_content->navigate(PopoverScreen::detail(api), false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         if (tunnel != int(TunnelState::Kind::Idle)) {
@@ -317,7 +321,7 @@ private Q_SLOTS:
             QTest::qWait(200);
         }
         QCoreApplication::processEvents();
-        QWidget *popover = m_delegate->popover();
+        QWidget *popover = m_app->popover();
         const QImage image = popover->grab().toImage();
         save(image, QString::fromLatin1(QTest::currentDataTag()));
         QCOMPARE(image.size() / image.devicePixelRatio(), popover->size());
@@ -343,7 +347,7 @@ private Q_SLOTS:
     // The list with a running environment, a folder named with an "&", a name with markup and a long
     // command; the key texts are drawn in their colours.
     void rendersTheListWithItsTextsInTheirColours() {
-        EnvironmentStore *store = m_delegate->environmentStore();
+        EnvironmentStore *store = m_app->store();
         const EnvironmentFolder folder{QUuid::createUuid(), QStringLiteral("R&D")};
         store->addFolder(folder);
         const auto add = [&](const QString &name, const QString &command, std::optional<QUuid> folderId) {
@@ -361,13 +365,13 @@ private Q_SLOTS:
         add(QStringLiteral("<b>big</b>"), QStringLiteral("cargo run"), {});
         add(QStringLiteral("docs"), QStringLiteral("mkdocs serve"), {});
         add(QStringLiteral("lab"), QStringLiteral("jupyter lab"), folder.id);
-        store->setRunning(api.id, qint32(QCoreApplication::applicationPid()));
-        QTRY_COMPARE(m_delegate->popover()->height(), m_content->currentEnvListHeight(0, 0));
+        store->setRunning(api.id, livePid());
+        QTRY_COMPARE(m_app->popover()->height(), m_content->currentEnvListHeight(0, 0));
         auto *list = m_content->findChild<EnvironmentsListView *>();
         QVERIFY(list);
         QVERIFY(rowsSettled(list->rows()));
         QCoreApplication::processEvents();
-        QWidget *popover = m_delegate->popover();
+        QWidget *popover = m_app->popover();
         const QImage image = popover->grab().toImage();
         save(image, QStringLiteral("list-environments-filled"));
 
@@ -405,12 +409,12 @@ private Q_SLOTS:
     void hoveredRowsStayInsideTheBorder() {
         QFETCH(bool, member);
         QFETCH(bool, window);
-        QWidget *popover = m_delegate->popover();
-        m_delegate->popover()->setMode(window ? Popover::Mode::Window : Popover::Mode::Popup);
+        QWidget *popover = m_app->popover();
+        m_app->popover()->setMode(window ? Popover::Mode::Window : Popover::Mode::Popup);
         // A change of window kind hides the window; the list builds its rows only while it shows.
         popover->show();
         QVERIFY(QTest::qWaitForWindowExposed(popover));
-        EnvironmentStore *store = m_delegate->environmentStore();
+        EnvironmentStore *store = m_app->store();
         const EnvironmentFolder folder{QUuid::createUuid(), QStringLiteral("Tools")};
         store->addFolder(folder);
         DevEnvironment api;
@@ -472,9 +476,9 @@ private Q_SLOTS:
         port.processType = ProcessType::Development;
         m_content->navigate(PopoverScreen::portDetail(port), false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
-        QTRY_COMPARE(m_delegate->popover()->height(), 440);
+        QTRY_COMPARE(m_app->popover()->height(), 440);
         QCoreApplication::processEvents();
-        QWidget *popover = m_delegate->popover();
+        QWidget *popover = m_app->popover();
         const QImage image = popover->grab().toImage();
         save(image, QStringLiteral("port-detail-long"));
 
@@ -514,10 +518,10 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         const QString unbroken =
             QStringLiteral("acmestorefrontfrontenddevserverstaging").repeated(8).left(300);
-        QWidget *popover = m_delegate->popover();
+        QWidget *popover = m_app->popover();
         popover->show();
         QVERIFY(QTest::qWaitForWindowExposed(popover));
-        EnvironmentStore *store = m_delegate->environmentStore();
+        EnvironmentStore *store = m_app->store();
         const EnvironmentFolder folder{QUuid::createUuid(), QStringLiteral("folder") + unbroken};
         store->addFolder(folder);
         DevEnvironment top;
@@ -527,7 +531,7 @@ private Q_SLOTS:
         top.ide = IDEType::VSCode;
         top.port = 3000;
         store->add(top);
-        store->setRunning(top.id, qint32(QCoreApplication::applicationPid()));
+        store->setRunning(top.id, livePid());
         DevEnvironment member = top;
         member.id = QUuid::createUuid();
         member.name = QStringLiteral("member") + unbroken;
@@ -618,7 +622,7 @@ private Q_SLOTS:
     // Menus are windows of their own: drawn by themselves, each reads on the dark popover's terms.
     void rendersTheOpenMenus() {
         QFETCH(QString, menu);
-        EnvironmentStore *store = m_delegate->environmentStore();
+        EnvironmentStore *store = m_app->store();
         const EnvironmentFolder tools{QUuid::createUuid(), QStringLiteral("Tools")};
         const EnvironmentFolder research{QUuid::createUuid(), QStringLiteral("R&D")};
         store->addFolder(tools);
@@ -643,7 +647,7 @@ private Q_SLOTS:
             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
             QCoreApplication::sendEvent(field, &event);
         } else if (menu == "tray") {
-            m_delegate->rightClickMenu()->popup(QPoint(0, 0));
+            m_app->delegate()->rightClickMenu()->popup(QPoint(0, 0));
         } else {
             m_content->toggleExpand(research.id);
             auto *list = m_content->findChild<EnvironmentsListView *>();
@@ -669,7 +673,7 @@ private Q_SLOTS:
         big.name = QStringLiteral("<b>big</b>");
         big.command = QStringLiteral("cargo run");
         big.workingDirectory = QStringLiteral("/srv/big");
-        m_delegate->environmentStore()->add(big);
+        m_app->store()->add(big);
         m_content->navigate(PopoverScreen::detail(big), false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         m_content->screenWidget()->findChild<QAbstractButton *>(QStringLiteral("deleteButton"))->click();
@@ -677,7 +681,7 @@ private Q_SLOTS:
         QVERIFY(title);
         QTRY_VERIFY(title->isVisible());
         QCoreApplication::processEvents();
-        save(m_delegate->popover()->grab().toImage(), QStringLiteral("detail-delete-alert"));
+        save(m_app->popover()->grab().toImage(), QStringLiteral("detail-delete-alert"));
         QCOMPARE(title->text(), QStringLiteral("Delete \"<b>big</b>\"?"));
         // The ink is as wide as the literal text: markup drawn as rich text would lose its tags.
         QImage ink(title->size(), QImage::Format_ARGB32_Premultiplied);
@@ -702,7 +706,7 @@ private Q_SLOTS:
         api.name = QStringLiteral("api");
         api.command = QStringLiteral("npm run dev");
         api.workingDirectory = QStringLiteral("/srv/api");
-        m_delegate->environmentStore()->add(api);
+        m_app->store()->add(api);
         PortInfo port;
         port.port = 5432;
         port.pid = 812;

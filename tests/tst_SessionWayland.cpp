@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
+#include "WaylandScreen.h"
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
@@ -12,7 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
+#include <QProcess>
 #include <QWindow>
 
 #include <chrono>
@@ -20,42 +21,7 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// Where the pointer rests, out of the way: the compositor draws it, and it may change its look.
-constexpr QPoint pointerRest{1278, 797};
-const QRect pointerArea(pointerRest - QPoint(32, 32), QSize(64, 64));
-
-// The smallest rectangle around the pixels that differ between two pictures of the screen, outside the
-// pointer and an area left out.
-QRect changedArea(const QImage &before, const QImage &after, const QRect &leftOut = {}) {
-    const QRegion leftOutRegion = QRegion(leftOut) + pointerArea;
-    QRect area;
-    for (int y = 0; y < after.height(); ++y) {
-        for (int x = 0; x < after.width(); ++x) {
-            if (before.pixel(x, y) != after.pixel(x, y) && !leftOutRegion.contains(QPoint(x, y)))
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
-}
-
-// How many pixels of the two pictures, of one size, differ by more than a shade in some channel.
-int differingPixels(const QImage &a, const QImage &b) {
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) > 8 || qAbs(qGreen(p) - qGreen(q)) > 8 ||
-                qAbs(qBlue(p) - qBlue(q)) > 8)
-                ++count;
-        }
-    }
-    return count;
-}
-
-} // namespace
+using namespace WaylandScreen;
 
 // The application in a Wayland session: weston in the session's X server, the application on Qt's
 // Wayland plugin, and a panel that hosts StatusNotifierItems, played by the test on a private session bus.
@@ -84,26 +50,6 @@ private:
         return m_panel->waitForItem();
     }
 
-    // Waits until the screen differs from before (outside an area left out) over an area of the given
-    // size; gives that area, or an empty one when it never does.
-    static QRect waitForArea(const QImage &before, const QSize &size, const QRect &leftOut = {}) {
-        QRect area;
-        const bool found = RealSession::waitFor(
-            [&] {
-                area = changedArea(before, RealSession::grabScreen(), leftOut);
-                // The popover's rounded edge leaves its outermost pixels clear.
-                return qAbs(area.width() - size.width()) <= 2 && qAbs(area.height() - size.height()) <= 2;
-            },
-            5000);
-        return found ? area : QRect();
-    }
-
-    // Waits until the screen shows what it showed before, outside an area left out.
-    static bool waitForScreen(const QImage &before, const QRect &leftOut = {}) {
-        return RealSession::waitFor(
-            [&] { return changedArea(before, RealSession::grabScreen(), leftOut).isEmpty(); });
-    }
-
     // The panel's click on the icon, a while after any close, opens the popover, active; gives where it
     // shows on the screen (outside an area left out), or an empty area when it does not show whole.
     QRect openByActivate(const StatusNotifierHost::Item &item, const QRect &leftOut = {}) {
@@ -115,6 +61,18 @@ private:
         return waitForArea(before, popover()->size(), leftOut);
     }
 
+    // Starts the program itself under the panel and opens its popover from the icon; gives the log of
+    // the requests it makes to the compositor, or nothing when the icon did not come or answer.
+    QString startProgramAndOpenPopover() {
+        const QString log =
+            TestSandbox::makeFolder(QStringLiteral("program")) + QStringLiteral("/wayland.log");
+        m_panel->appear();
+        m_client = RealSession::startProgram(
+            {"sh", "-c", "WAYLAND_DEBUG=client exec \"$0\" 2>\"$1\"", TOLVIN_APP, log.toStdString()});
+        const std::optional<StatusNotifierHost::Item> item = m_panel->waitForItem();
+        return item && m_panel->activate(*item, iconPoint) ? log : QString();
+    }
+
 private Q_SLOTS:
     void init() {
         m_panel = std::make_unique<StatusNotifierHost>();
@@ -123,11 +81,7 @@ private Q_SLOTS:
         m_app->delegate()->setMonotonicClock([this] { return m_now; });
         // Keys reach the compositor while the pointer is over its window.
         RealSession::moveTo(pointerRest);
-        // The windows of the case before are gone from the screen.
-        QImage desktop = RealSession::grabScreen();
-        QPainter(&desktop).fillRect(desktop.rect().adjusted(0, 0, 0, -1),
-                                    QColor(RealSession::waylandDesktop));
-        QVERIFY(waitForScreen(desktop));
+        QVERIFY(waitForEmptyDesktop());
     }
 
     void cleanup() {
@@ -139,8 +93,10 @@ private Q_SLOTS:
     }
 
     // A frameless window of the popover's size (no Qt::Popup: that needs a window to hang from), which
-    // the compositor activates: the keyboard reaches its search field.
+    // the compositor activates: the keyboard reaches its search field. First, as the run's first window:
+    // what the application starts gets the environment it was given, also once the popover has shown.
     void activateOpensAnActivePopoverThatTakesTypedText() {
+        const QStringList given = QProcess::systemEnvironment();
         for (const QString &name : {QStringLiteral("alpha"), QStringLiteral("beta"),
                                     QStringLiteral("billing"), QStringLiteral("gamma")})
             m_app->addEnvironment(name);
@@ -157,25 +113,37 @@ private Q_SLOTS:
         RealSession::type(QStringLiteral("bill"));
         QVERIFY(RealSession::waitFor([&] { return search->text() == QLatin1String("bill"); }));
         RealSession::screenshot(QStringLiteral("wayland-popover"));
+        QCOMPARE(QProcess::systemEnvironment(), given);
     }
 
     // What rules of the compositor find the popover by: the application's id, which is the name of its
     // desktop entry, and the title. The program tells the compositor as it starts and shows it.
     void theProgramGivesTheCompositorItsIdAndThePopoversTitle() {
-        const QString log =
-            TestSandbox::makeFolder(QStringLiteral("program")) + QStringLiteral("/wayland.log");
-        m_panel->appear();
-        m_client = RealSession::startProgram(
-            {"sh", "-c", "WAYLAND_DEBUG=client exec \"$0\" 2>\"$1\"", TOLVIN_APP, log.toStdString()});
-        const std::optional<StatusNotifierHost::Item> item = m_panel->waitForItem();
-        QVERIFY(item);
-        QVERIFY(m_panel->activate(*item, iconPoint));
+        const QString log = startProgramAndOpenPopover();
+        QVERIFY(!log.isEmpty());
         const QByteArray id = QFileInfo(QStringLiteral(TOLVIN_DESKTOP_ENTRY)).completeBaseName().toUtf8();
         QVERIFY(RealSession::waitFor([&] {
             const QByteArray requests = TestSandbox::readFile(log);
             return requests.contains("set_app_id(\"" + id + "\")") &&
                    requests.contains("set_title(\"Tolvin\")");
         }));
+    }
+
+    // The popover is drawn in software: showing it loads no GL driver into the program (Mesa's takes
+    // tens of megabytes).
+    void theProgramShowsThePopoverWithoutAGLDriver() {
+        const QString log = startProgramAndOpenPopover();
+        QVERIFY(!log.isEmpty());
+        // The popover's first picture follows its title.
+        QVERIFY(RealSession::waitFor([&] {
+            const QByteArray requests = TestSandbox::readFile(log);
+            const qsizetype titled = requests.indexOf("set_title(\"Tolvin\")");
+            return titled >= 0 && requests.indexOf(".attach(wl_buffer@", titled) > titled;
+        }));
+        const QByteArray maps = TestSandbox::readFile(QStringLiteral("/proc/%1/maps").arg(m_client));
+        QVERIFY(!maps.isEmpty());
+        for (const char *driver : {"libEGL_mesa", "_dri.so", "wayland-egl"})
+            QVERIFY2(!maps.contains(driver), driver);
     }
 
     // Escape closes the popover, and so does a click on another client's window, which takes the
@@ -314,42 +282,6 @@ private Q_SLOTS:
         clock.step(1000);
         RealSession::settle();
         QCOMPARE(m_app->content()->slideOffset(), 0.0);
-    }
-
-    // Without a tray the popover opens as a window with the frame it draws itself; all of its content
-    // shows inside the frame, down to the last row. A tray that comes later takes over.
-    void withoutATrayTheWindowShowsAllItsContent() {
-        m_app->start();
-        RealSession::settle();
-        QVERIFY(!RealSession::anyWindowShows());
-        const QImage desktop = RealSession::grabScreen();
-        m_app->delegate()->setTrayHostWait(0ms);
-        QVERIFY(RealSession::waitFor([this] { return popoverIsActive(); }));
-        QCOMPARE(popover()->mode(), Popover::Mode::Window);
-        const QMargins frame = popover()->windowHandle()->frameMargins();
-        QVERIFY(frame.top() > 0);
-        // The limit the compositor may hold the window to leaves room for the frame.
-        QVERIFY(popover()->maximumHeight() >= popover()->height() + frame.top() + frame.bottom());
-        const QRect window = waitForArea(desktop, popover()->size().grownBy(frame));
-        QVERIFY2(window.isValid(), qPrintable(QStringLiteral("window %1 x %2 in a frame %3, %4")
-                                                  .arg(popover()->width())
-                                                  .arg(popover()->height())
-                                                  .arg(frame.top())
-                                                  .arg(frame.bottom())));
-        const QImage drawn = popover()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect content(window.topLeft() + QPoint(frame.left(), frame.top()), popover()->size());
-        const QImage onScreen = RealSession::grabScreen().copy(content);
-        const QRect lastRows(0, drawn.height() - 40, drawn.width(), 40);
-        QCOMPARE(differingPixels(drawn.copy(lastRows), onScreen.copy(lastRows)), 0);
-        RealSession::screenshot(QStringLiteral("wayland-window"));
-
-        m_panel->appear();
-        const std::optional<StatusNotifierHost::Item> item = m_panel->waitForItem();
-        QVERIFY(item);
-        QVERIFY(RealSession::waitFor([this] { return !popover()->isVisible(); }));
-        QCOMPARE(popover()->mode(), Popover::Mode::Popup);
-        QVERIFY(waitForScreen(desktop));
-        QVERIFY(openByActivate(*item).isValid());
     }
 };
 

@@ -1,7 +1,10 @@
 #include "TestSandbox.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <optional>
 
 namespace {
 
@@ -12,8 +15,8 @@ struct Run {
 };
 
 // Runs the command through run-isolated.sh from an environment like a user's desktop session's, under a
-// long TMPDIR.
-Run runIsolated(const QStringList &command) {
+// long TMPDIR, with the runner's time limit given in seconds, or its own without one.
+Run runIsolated(const QStringList &command, std::optional<int> timeLimit = std::nullopt) {
     const QString longTemporary =
         TestSandbox::makeFolder(QStringLiteral("a-temporary-folder-as-long-as-a-home")) +
         QStringLiteral("/under-a-home-folder");
@@ -37,6 +40,8 @@ Run runIsolated(const QStringList &command) {
     };
     for (const auto &[name, value] : session)
         desktop.insert(name, value);
+    if (timeLimit)
+        desktop.insert(QStringLiteral("TOLVIN_TEST_TIME_LIMIT"), QString::number(*timeLimit));
     QProcess process;
     process.setProcessEnvironment(desktop);
     process.start(QStringLiteral(TOLVIN_RUN_ISOLATED), command);
@@ -151,6 +156,28 @@ private Q_SLOTS:
         QVERIFY(pid > 1);
         QVERIFY2(run.errors.contains("Ended process " + QByteArray::number(pid)), run.errors.constData());
         QVERIFY(TestSandbox::isGone(TestSandbox::identify(pid)));
+    }
+
+    // A program that hangs is ended by the runner before ctest's time-out would end the runner, and what
+    // it started, in a session of its own with parent 1, and its folders go as after any run.
+    void aProgramPastTheTimeLimitIsEndedAndSweptAway() {
+        const Run run = runIsolated(
+            {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+             QStringLiteral("(setsid sleep 1000 >/dev/null 2>&1 & echo $!); echo \"$TOLVIN_TEST_SANDBOX\"; "
+                            "echo \"$XDG_RUNTIME_DIR\"; exec sleep 1000")},
+            1);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains("the test ran past its time limit of 1 s"), run.errors.constData());
+        const QList<QByteArray> lines = run.output.trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        const qint64 orphan = lines[0].toLongLong();
+        QVERIFY(orphan > 1);
+        QVERIFY2(run.errors.contains("Ended process " + QByteArray::number(orphan)), run.errors.constData());
+        QVERIFY(TestSandbox::isGone(TestSandbox::identify(orphan)));
+        for (const QByteArray &folder : lines.mid(1)) {
+            QVERIFY(folder.startsWith('/'));
+            QVERIFY2(!QFileInfo::exists(QString::fromLocal8Bit(folder)), folder.constData());
+        }
     }
 
     // Between cases: processes of any descent, also those no longer the test's children and deaf to

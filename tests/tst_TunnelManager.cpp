@@ -1,3 +1,4 @@
+#include "FakeTunnelClients.h"
 #include "TestSandbox.h"
 
 #include "Services/TunnelClient.h"
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 
 #include <csignal>
+#include <memory>
 
 // The tunnel clients are fakes: shell scripts named cloudflared and tmole in a folder (with a blank in
 // its name) that only the interactive shell's start-up file puts on PATH, so they are found only by
@@ -55,17 +57,15 @@ class TestTunnelManager : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<FakeTunnelClients> m_clients;
     QString m_fakes;
 
-    QString file(const QString &name) const { return m_fakes + '/' + name; }
+    QString file(const QString &name) const { return m_clients->file(name); }
 
-    // A fake client: records its pid, then runs the body under /bin/sh.
+    // A fake client: records its pid and arguments, then runs the body.
     void writeFake(const QString &name, const QString &body) {
-        const QString path = file(name);
-        TestSandbox::writeFile(path, ("#!/bin/sh\necho $$ >> \"" + m_fakes + "/pids\"\necho \"$@\" >> \"" +
-                                      m_fakes + "/arguments\"\n" + body + '\n')
-                                         .toUtf8());
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_clients->write(name, "echo $$ >> \"" + m_fakes + "/pids\"\necho \"$@\" >> \"" + m_fakes +
+                                   "/arguments\"\n" + body);
     }
 
     QList<qint32> fakePids() const {
@@ -85,15 +85,11 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        m_fakes = TestSandbox::makeFolder("fake bin");
-        TestSandbox::writeFile(QDir::homePath() + "/.zshrc", ("path=(\"" + m_fakes + "\" $path)\n").toUtf8());
+        m_clients = std::make_unique<FakeTunnelClients>();
+        m_fakes = m_clients->folder();
     }
 
-    void init() {
-        for (const QString &name : QDir(m_fakes).entryList(QDir::Files)) {
-            QFile::remove(file(name));
-        }
-    }
+    void init() { m_clients->clear(); }
 
     // The clients of the case, also those it leaves running on purpose.
     void cleanup() { TestSandbox::endStartedProcesses(); }

@@ -123,9 +123,14 @@ private Q_SLOTS:
         QVERIFY(!UserPreferences::shared().launchAtLoginIsEnabled());
     }
 
+    // The version shown is the one the project declares, as the build reads it from its CMakeLists.txt.
     void versionIsProjectVersion() {
-        QCOMPARE(AppConstants::currentVersion(), QString("v" TOLVIN_VERSION));
-        QVERIFY(QRegularExpression("^v\\d+\\.\\d+\\.\\d+$").match(AppConstants::currentVersion()).hasMatch());
+        const QRegularExpressionMatch declared =
+            QRegularExpression(QStringLiteral("project\\(Tolvin VERSION (\\d+\\.\\d+\\.\\d+)"))
+                .match(QString::fromUtf8(
+                    TestSandbox::readFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../CMakeLists.txt"))));
+        QVERIFY(declared.hasMatch());
+        QCOMPARE(AppConstants::currentVersion(), QStringLiteral("v") + declared.captured(1));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "Platform/DesktopColorScheme.h"
 #include "Platform/GlobalClickMonitor.h"
 #include "Platform/OpenFilesLimit.h"
+#include "Platform/OpenGLDriverGuard.h"
 #include "Platform/PanelColorScheme.h"
 #include "Platform/SystemDragMonitor.h"
 #include "Platform/TrayHostWatcher.h"
@@ -66,6 +67,7 @@ AppDelegate *AppDelegate::shared() {
 void AppDelegate::applicationDidFinishLaunching() {
     sharedDelegate = this;
     OpenFilesLimit::raise();
+    OpenGLDriverGuard::install();
     m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
     Menus::useDarkPalette();
     // What the window without a tray and the file panels show in title bars and task lists: the image

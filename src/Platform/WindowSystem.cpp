@@ -18,4 +18,8 @@ bool canFixFramedWindowSize() {
     return !isWayland();
 }
 
+bool drawsFramesOnlyWithOpenGL() {
+    return isWayland();
+}
+
 } // namespace WindowSystem

@@ -15,4 +15,8 @@ bool canPlaceWindows();
 // it (GNOME's) cuts the frame's height off the content.
 bool canFixFramedWindowSize();
 
+// Whether the window system draws the frames of the application's windows only through the OpenGL
+// driver: Qt 6.4 under Wayland frames a window itself only with its EGL buffer integration.
+bool drawsFramesOnlyWithOpenGL();
+
 } // namespace WindowSystem

@@ -1,0 +1,123 @@
+// Resident memory of the application itself under X11 and under Wayland, side by side in one run: each
+// in a session of its own (an X server, and for Wayland weston in it, as the Wayland session tests run
+// it), once with a panel that hosts StatusNotifierItems and the popover opened from its icon, once
+// without a tray, where the popover opens as a framed window after 10 s. Resident memory is read the given
+// number of seconds after the start (default 12), with whether a GL driver is mapped.
+//
+//   tests/run-isolated.sh build-release/bench/bench_memory [seconds]
+//
+// Goal: under Wayland within 1.2 times the resident memory under X11. Sanitizer builds inflate every
+// figure: build it in Release (see bench/README.md).
+
+#include "RealSession.h"
+#include "StatusNotifierHost.h"
+#include "TestSandbox.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Reading {
+    qint64 residentKib = -1;
+    bool glDriver = false;
+};
+
+Reading read(pid_t pid) {
+    Reading reading;
+    const QByteArray status = TestSandbox::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            reading.residentKib = line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    const QByteArray maps = TestSandbox::readFile(QStringLiteral("/proc/%1/maps").arg(pid));
+    reading.glDriver = maps.contains("libEGL_mesa") || maps.contains("_dri.so");
+    return reading;
+}
+
+void runEvents(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One program's run in this session: started, its popover opened from the panel (or no panel), read after
+// the given time and ended.
+Reading measure(StatusNotifierHost &panel, bool withTray, int seconds) {
+    if (withTray)
+        panel.appear();
+    QElapsedTimer started;
+    started.start();
+    const pid_t program = RealSession::startProgram({TOLVIN_APP});
+    if (withTray) {
+        const std::optional<StatusNotifierHost::Item> item = panel.waitForItem();
+        if (!item || !panel.activate(*item, QPoint(1200, 10)))
+            qFatal("the program's icon did not come or did not answer");
+    }
+    runEvents(int(qMax<qint64>(0, seconds * 1000 - started.elapsed())));
+    const Reading reading = read(program);
+    RealSession::stopProgram(program);
+    if (withTray)
+        panel.disappear();
+    return reading;
+}
+
+// In a child process: a session of its own on the platform, both readings as two lines.
+int runSession(bool wayland, int seconds, int argc, char **argv) {
+    RealSession::start(RealSession::Options{.trayHost = false, .sessionBus = true, .wayland = wayland});
+    QCoreApplication application(argc, argv);
+    StatusNotifierHost panel;
+    for (const bool withTray : {true, false}) {
+        const Reading reading = measure(panel, withTray, seconds);
+        std::printf("%s %lld %d\n", withTray ? "tray" : "window", reading.residentKib, int(reading.glDriver));
+    }
+    return 0;
+}
+
+QMap<QByteArray, Reading> runChild(const QString &platform, int seconds) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--session"), platform, QString::number(seconds)});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        qFatal("the %s session failed", qPrintable(platform));
+    QMap<QByteArray, Reading> readings;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3)
+            readings.insert(fields[0], Reading{fields[1].toLongLong(), fields[2] == "1"});
+    }
+    return readings;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    TestSandbox::require();
+    if (argc >= 4 && qstrcmp(argv[1], "--session") == 0)
+        return runSession(qstrcmp(argv[2], "wayland") == 0, atoi(argv[3]), argc, argv);
+    QCoreApplication application(argc, argv);
+    const int seconds = argc >= 2 ? qMax(1, atoi(argv[1])) : 12;
+    const QMap<QByteArray, Reading> x11 = runChild(QStringLiteral("x11"), seconds);
+    const QMap<QByteArray, Reading> wayland = runChild(QStringLiteral("wayland"), seconds);
+    std::printf("Resident memory %d s after the start (MiB; GL driver mapped: yes/no)\n", seconds);
+    std::printf("%-34s %14s %14s %8s\n", "", "X11", "Wayland", "ratio");
+    for (const auto &[key, name] :
+         {std::pair<QByteArray, const char *>{"tray", "popover opened from the tray"},
+          {"window", "no tray: the popover as a window"}}) {
+        const Reading onX11 = x11.value(key);
+        const Reading onWayland = wayland.value(key);
+        std::printf("%-34s %8.1f (%s) %8.1f (%s) %8.2f\n", name, onX11.residentKib / 1024.0,
+                    onX11.glDriver ? "yes" : "no", onWayland.residentKib / 1024.0,
+                    onWayland.glDriver ? "yes" : "no",
+                    double(onWayland.residentKib) / double(onX11.residentKib));
+    }
+    return 0;
+}
