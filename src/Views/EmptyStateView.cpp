@@ -22,6 +22,7 @@ EmptyStateView::EmptyStateView(std::function<void()> onAdd, QWidget *parent)
     add->setObjectName(QStringLiteral("addEnvironmentButton"));
     add->setFont(Fonts::system(13));
     add->setCursor(Qt::PointingHandCursor);
+    add->setFocusPolicy(Qt::NoFocus);
     add->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
                                       "border-radius: 6px; padding: 4px 12px; }"
                                       "QPushButton:pressed { background: %2; }")

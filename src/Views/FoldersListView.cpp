@@ -8,6 +8,7 @@
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
 #include "Helpers/TextLabel.h"
+#include "Helpers/UserTextLabel.h"
 #include "LazyRowStack.h"
 #include "MainPopoverSizing.h"
 #include "Models/UuidString.h"
@@ -112,10 +113,9 @@ QWidget *FoldersListView::emptyState() {
                                      Colors::withOpacity(Colors::secondary(), 0.4), devicePixelRatioF()));
     auto *title = TextLabel::create(QStringLiteral("No folders yet"), Fonts::system(13, QFont::Medium),
                                     Colors::secondary());
-    auto *text = TextLabel::create(QStringLiteral("Create a folder to group related environments."),
-                                   Fonts::system(11), Colors::withOpacity(Colors::secondary(), 0.7));
+    auto *text = new UserTextLabel(Fonts::system(11), Colors::withOpacity(Colors::secondary(), 0.7), 0);
+    text->setText(QStringLiteral("Create a folder to group related environments."));
     text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
     text->setContentsMargins(24, 0, 24, 0);
 
     auto *add = new QPushButton(QStringLiteral("New Folder"));

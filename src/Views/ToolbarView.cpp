@@ -46,6 +46,7 @@ ToolbarView::ToolbarView(std::function<void()> onAdd, std::function<void()> onAd
     QFont titleFont = Fonts::system(12, QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     title->setFont(titleFont);
+    title->setFixedHeight(Fonts::lineHeight(12));
     Colors::setTextColor(title, Colors::secondary());
     m_badge->setObjectName(QStringLiteral("runningBadge"));
     auto *titleLine = new QHBoxLayout;

@@ -28,20 +28,12 @@ protected:
     }
 };
 
-// The height of a frameless text field in the given font.
-int textFieldHeight(const QFont &font) {
-    QLineEdit probe;
-    probe.setFrame(false);
-    probe.setFont(font);
-    return probe.sizeHint().height();
-}
+constexpr qreal inputTextSize = 13;
 
 } // namespace
 
 int FormField::inputHeight() {
-    static const int height =
-        qMax(textFieldHeight(Fonts::system(13)), textFieldHeight(Fonts::monospaced(13)));
-    return height;
+    return Fonts::lineHeight(inputTextSize);
 }
 
 FormField::FormField(const QString &label, const QString &icon, QWidget *content, QWidget *parent)
@@ -62,7 +54,7 @@ FormField::FormField(const QString &label, const QString &icon, QWidget *content
     captionLine->addStretch(1);
 
     if (!content->testAttribute(Qt::WA_SetFont))
-        content->setFont(Fonts::system(13));
+        content->setFont(Fonts::system(inputTextSize));
     // The box is the field's frame: a text field inside draws none of its own.
     if (auto *field = qobject_cast<QLineEdit *>(content)) {
         field->setFrame(false);

@@ -26,11 +26,13 @@ FormHeader::FormHeader(const QString &title, const QString &confirmText, std::fu
     auto *titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("formTitle"));
     titleLabel->setFont(titleFont);
+    titleLabel->setFixedHeight(Fonts::lineHeight(12));
     Colors::setTextColor(titleLabel, Colors::secondary());
 
     m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_confirm->setStyle(NoHighlightButtonStyle::shared());
     m_confirm->setFont(Fonts::system(13, QFont::Medium));
+    m_confirm->setFixedHeight(Fonts::lineHeight(13));
     m_confirm->setFocusPolicy(Qt::NoFocus);
     m_confirm->setCursor(Qt::PointingHandCursor);
     QPalette confirmPalette = m_confirm->palette();
