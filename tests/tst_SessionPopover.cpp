@@ -476,6 +476,43 @@ private Q_SLOTS:
         }
     }
 
+    // A row action's tooltip shows in the popover's dark palette, with its text light on it.
+    void tooltipsShowInThePopoversPalette() {
+        m_app->addEnvironment(QStringLiteral("server"));
+        start();
+        openFromIcon();
+        EnvironmentRowView *row = environmentRow(QStringLiteral("server"));
+        QVERIFY(row);
+        RealSession::moveTo(RealSession::centreOf(row));
+        QWidget *action = nullptr;
+        QVERIFY(RealSession::waitFor([&] {
+            return (action = row->findChild<QWidget *>(QStringLiteral("runButton"))) && action->isVisible();
+        }));
+        RealSession::moveTo(RealSession::centreOf(action));
+        QWidget *tip = nullptr;
+        QVERIFY(RealSession::waitFor([&] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            const auto found = std::find_if(windows.cbegin(), windows.cend(), [](const QWidget *window) {
+                return window->inherits("QTipLabel") && window->isVisible();
+            });
+            tip = found == windows.cend() ? nullptr : *found;
+            return tip != nullptr;
+        }));
+        RealSession::settle();
+        const QImage shown =
+            RealSession::grabScreen().copy(QRect(tip->mapToGlobal(QPoint(0, 0)), tip->size()));
+        RealSession::screenshot(QStringLiteral("tooltip"));
+        QVERIFY(!shown.isNull());
+        // Inside its one-pixel frame the tip is dark; its text is the lightest of it.
+        const QColor background = shown.pixelColor(2, shown.height() / 2);
+        QVERIFY2(background.lightness() < 80, qPrintable(background.name()));
+        int lightest = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                lightest = qMax(lightest, shown.pixelColor(x, y).lightness());
+        QVERIFY2(lightest > 195, qPrintable(QString::number(lightest)));
+    }
+
     void hoverEndsUnderAClosedAlert_data() {
         QTest::addColumn<QString>("to");
         QTest::newRow("the header") << QString();

@@ -15,6 +15,7 @@
 #include "Services/ProcessMonitor.h"
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
+#include "Views/Helpers/Colors.h"
 #include "Views/Helpers/Menus.h"
 #include "Views/Helpers/TrayIconImage.h"
 #include "Views/MainPopoverSizing.h"
@@ -66,6 +67,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     OpenFilesLimit::raise();
     m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
     Menus::useDarkPalette();
+    Colors::useDarkToolTips();
     configurePopover();
     configureMenuBarButton();
     configureDidCloseNotification();
