@@ -15,6 +15,7 @@
 #include "Views/LazyRowStack.h"
 #include "Views/MainPopoverSizing.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontInfo>
@@ -84,6 +85,7 @@ private:
     using Setup = ScreenSetup;
 
     std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<ListenerProcess> m_listener;
     QFont m_desktopFont;
 
     void addScreens(const QString &family, int pointSize) {
@@ -117,6 +119,50 @@ private:
             delegate.environmentStore()->add(api);
             delegate.environmentStore()->setRunning(api.id, qint32(QCoreApplication::applicationPid()));
             content.navigate(PopoverScreen::detail(api), false);
+        });
+        row("detail-editing-icon", [](AppDelegate &delegate, ContentView &content) {
+            const DevEnvironment api = TestRecords::environment(QStringLiteral("api"));
+            delegate.environmentStore()->add(api);
+            content.navigate(PopoverScreen::detail(api), false);
+            QVERIFY(QTest::qWaitFor([&] { return content.slideOffset() == 0.0; }, 20'000));
+            auto *icon = content.screenWidget()->findChild<QAbstractButton *>(QStringLiteral("iconButton"));
+            QVERIFY(icon);
+            icon->click();
+            const QWidget *editor =
+                content.screenWidget()->findChild<QWidget *>(QStringLiteral("iconEditor"));
+            QVERIFY(
+                QTest::qWaitFor([&] { return editor->isVisible() && !editor->graphicsEffect(); }, 20'000));
+        });
+        row("detail-delete-alert", [](AppDelegate &delegate, ContentView &content) {
+            const DevEnvironment api = TestRecords::environment(QStringLiteral("api"));
+            delegate.environmentStore()->add(api);
+            content.navigate(PopoverScreen::detail(api), false);
+            QVERIFY(QTest::qWaitFor([&] { return content.slideOffset() == 0.0; }, 20'000));
+            auto *remove =
+                content.screenWidget()->findChild<QAbstractButton *>(QStringLiteral("deleteButton"));
+            QVERIFY(remove);
+            remove->click();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return content.findChild<QWidget *>(QStringLiteral("alertOverlay")) != nullptr; },
+                20'000));
+        });
+        row("ports", [this](AppDelegate &delegate, ContentView &content) {
+            // Four ports: the list shows its search bar.
+            m_listener = ListenerProcess::start(portListenerPath(),
+                                                {"4:127.0.0.1", "4:127.0.0.1", "4:127.0.0.1", "4:127.0.0.1"});
+            QVERIFY(m_listener);
+            PortScanner *scanner = delegate.portScanner();
+            QSignalSpy scanning(scanner, &PortScanner::isScanningChanged);
+            content.setSelectedTab(AppTab::Ports);
+            QVERIFY(QTest::qWaitFor([&] { return scanning.count() >= 2 && !scanner->isScanning(); }, 20'000));
+            // The popover takes the height of the ports found on a later turn.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const int ports = int(scanner->filteredPorts().size());
+                    return delegate.popover()->height() ==
+                           qMax(200, MainPopoverSizing::portsTabHeight(ports));
+                },
+                20'000));
         });
         row("form-with-folder", [](AppDelegate &delegate, ContentView &content) {
             const EnvironmentFolder folder = TestRecords::folder(QStringLiteral("Backend"));
@@ -170,12 +216,13 @@ private:
         if (!content)
             return nullptr;
         setup(*m_delegate, *content);
-        // At rest: the screen has slid in, the popover has taken the height the screen asked for on the
-        // next turn, and the list's rows have faded in.
+        // At rest: the screen has slid in, a new tab has faded in, the popover has taken the height the
+        // screen asked for on the next turn, and the list's rows have faded in.
         const bool atRest = QTest::qWaitFor(
             [&] {
                 const QList<LazyRowStack *> lists = content->findChildren<LazyRowStack *>();
-                return content->slideOffset() == 0.0 &&
+                const QWidget *crossFade = content->findChild<QWidget *>(QStringLiteral("fadingPicture"));
+                return content->slideOffset() == 0.0 && !(crossFade && crossFade->isVisible()) &&
                        std::all_of(lists.cbegin(), lists.cend(), [](const LazyRowStack *rows) {
                            const QList<QWidget *> built = rows->builtWidgets();
                            return std::none_of(built.cbegin(), built.cend(),
@@ -195,6 +242,7 @@ private Q_SLOTS:
         if (m_delegate)
             TestRecords::clear(*m_delegate->environmentStore());
         m_delegate.reset();
+        m_listener.reset();
         QApplication::setFont(m_desktopFont);
     }
 
@@ -215,6 +263,10 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         QWidget *shown = showScreen();
         QVERIFY(shown);
+        // The machine's other listeners may fill more rows than the popover counts: those scroll.
+        if (m_listener &&
+            m_delegate->portScanner()->filteredPorts().size() > MainPopoverSizing::maxCountedRows)
+            QSKIP("the machine listens on more ports than the popover shows");
         QWidget *popover = m_delegate->popover();
         QVERIFY(ScreenImage::save(
             popover->grab().toImage(),

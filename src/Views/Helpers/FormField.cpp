@@ -3,6 +3,7 @@
 #include "Colors.h"
 #include "Fonts.h"
 #include "Symbol.h"
+#include "TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,10 +43,8 @@ FormField::FormField(const QString &label, const QString &icon, QWidget *content
     , m_content(content) {
     auto *symbol = new QLabel(this);
     symbol->setPixmap(Symbol::pixmap(icon, 10, Colors::secondary(), devicePixelRatioF()));
-    auto *caption = new QLabel(label, this);
+    QLabel *caption = TextLabel::create(label, Fonts::system(11, QFont::Medium), Colors::secondary(), this);
     caption->setObjectName(QStringLiteral("formFieldCaption"));
-    caption->setFont(Fonts::system(11, QFont::Medium));
-    Colors::setTextColor(caption, Colors::secondary());
 
     auto *captionLine = new QHBoxLayout;
     captionLine->setSpacing(4);
