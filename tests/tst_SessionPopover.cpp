@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -565,6 +567,46 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
         openFromIcon();
         QVERIFY(!shown(QStringLiteral("alertOverlay")));
+    }
+
+    // With a desktop font taller than DejaVu Sans, the list and the form fit their popover without
+    // scrolling, and Tab goes from text field to text field only.
+    void screensFitAndTabStaysOnFieldsInNotoSans() {
+        const QFont desktopFont = QApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+        QApplication::setFont(QFont(QStringLiteral("Noto Sans"), 11));
+        QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Noto Sans"));
+        m_app->addFolder(QStringLiteral("Backend"));
+        for (const char *name : {"api", "web", "worker", "docs"})
+            m_app->addEnvironment(QLatin1String(name));
+        start();
+        openFromIcon();
+        const auto *rows = content()->findChild<EnvironmentsListView *>()->rows();
+        QVERIFY(RealSession::waitFor([this] { return rowsSettled(); }));
+        QCOMPARE(rows->verticalScrollBar()->maximum(), 0);
+        RealSession::screenshot(QStringLiteral("noto-sans-list"));
+
+        clickShown(QStringLiteral("addButton"));
+        QVERIFY(RealSession::waitFor([this] {
+            return content()->screen().kind() == PopoverScreen::Kind::Form && content()->slideOffset() == 0;
+        }));
+        RealSession::settle();
+        const auto *form = qobject_cast<const QAbstractScrollArea *>(shown(QStringLiteral("formScroll")));
+        QVERIFY(form);
+        QCOMPARE(form->verticalScrollBar()->maximum(), 0);
+        RealSession::screenshot(QStringLiteral("noto-sans-form"));
+        QSet<const QWidget *> stops;
+        for (int press = 0; press < 8; ++press) {
+            RealSession::key(Qt::Key_Tab);
+            RealSession::settle();
+            const QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(qobject_cast<const QLineEdit *>(focus),
+                     focus ? focus->metaObject()->className() : "no focus");
+            stops.insert(focus);
+        }
+        // Name, command, directory and port.
+        QCOMPARE(stops.size(), 4);
+        QCOMPARE(form->verticalScrollBar()->value(), 0);
     }
 
     void theTerminalGetsTheKeys() {
