@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "NoHighlightButtonStyle.h"
 #include "ScreenScrollArea.h"
+#include "TextLabel.h"
 #include "Views/SettingsView/SettingDivider.h"
 
 #include <QHBoxLayout>
@@ -23,11 +24,8 @@ FormHeader::FormHeader(const QString &title, const QString &confirmText, std::fu
 
     QFont titleFont = Fonts::system(12, QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    auto *titleLabel = new QLabel(title);
+    QLabel *titleLabel = TextLabel::create(title, titleFont, Colors::secondary());
     titleLabel->setObjectName(QStringLiteral("formTitle"));
-    titleLabel->setFont(titleFont);
-    titleLabel->setFixedHeight(Fonts::lineHeight(12));
-    Colors::setTextColor(titleLabel, Colors::secondary());
 
     m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_confirm->setStyle(NoHighlightButtonStyle::shared());
