@@ -20,9 +20,11 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedLayout>
 
 #include <algorithm>
 #include <functional>
@@ -47,11 +49,38 @@ QString described(const QWidget *widget) {
         .arg(box.height());
 }
 
+// The shown widgets that the layout places, also through its nested layouts.
+QList<const QWidget *> laidOutWidgets(const QLayout *layout) {
+    QList<const QWidget *> widgets;
+    for (int index = 0; index < layout->count(); ++index) {
+        QLayoutItem *item = layout->itemAt(index);
+        if (const QWidget *widget = item->widget(); widget && !widget->isHidden())
+            widgets.append(widget);
+        else if (const QLayout *nested = item->layout())
+            widgets.append(laidOutWidgets(nested));
+    }
+    return widgets;
+}
+
 // What does not fit the screen at rest: a scroll area with something to scroll, a widget that reaches out
-// of its parent, a label's text wider than the label (texts that are cut with an ellipsis are laid by
-// UserTextLabel, which never draws wider than itself).
+// of its parent, widgets of one layout laid over each other, a label's text wider than the label (texts
+// that are cut with an ellipsis are laid by UserTextLabel, which never draws wider than itself).
 QStringList overflows(const QWidget *screen) {
     QStringList found;
+    for (const QWidget *widget : screen->findChildren<QWidget *>()) {
+        // A stack lays its layers over each other on purpose.
+        if (widget->isVisibleTo(screen) && widget->layout() &&
+            !qobject_cast<QStackedLayout *>(widget->layout())) {
+            const QList<const QWidget *> laidOut = laidOutWidgets(widget->layout());
+            for (qsizetype first = 0; first < laidOut.size(); ++first) {
+                for (qsizetype second = first + 1; second < laidOut.size(); ++second) {
+                    if (laidOut.at(first)->geometry().intersects(laidOut.at(second)->geometry()))
+                        found.append(QStringLiteral("%1 over %2")
+                                         .arg(described(laidOut.at(first)), described(laidOut.at(second))));
+                }
+            }
+        }
+    }
     for (const QWidget *widget : screen->findChildren<QWidget *>()) {
         if (!widget->isVisibleTo(screen) || widget->isWindow())
             continue;
@@ -294,6 +323,23 @@ private Q_SLOTS:
             const QWidget *icon = shown->findChild<QWidget *>(QStringLiteral("iconButton"));
             QVERIFY(icon);
             QCOMPARE(icon->mapTo(shown, QPoint(0, 0)).y(), 45);
+        }
+        // A header's title stands on the line of its Back or Cancel button.
+        for (const char *titleName : {"foldersTitle", "settingsTitle", "formTitle"}) {
+            const QWidget *title = shown->findChild<QWidget *>(QLatin1String(titleName));
+            const QWidget *back = shown->findChild<QWidget *>(QStringLiteral("backButton"));
+            if (!back)
+                back = shown->findChild<QWidget *>(QStringLiteral("cancelButton"));
+            if (!title || !back)
+                continue;
+            const auto middle = [shown](const QWidget *widget) {
+                return QRectF(widget->mapTo(shown, QPoint(0, 0)), widget->size()).center().y();
+            };
+            QVERIFY2(qAbs(middle(title) - middle(back)) <= 1,
+                     qPrintable(QStringLiteral("%1 at %2, Back at %3")
+                                    .arg(titleName)
+                                    .arg(middle(title))
+                                    .arg(middle(back))));
         }
         // The cells of one line of the port grid put their captions on one line.
         if (screen == QLatin1String("port-detail")) {

@@ -97,12 +97,17 @@ QWidget *FoldersListView::header(std::function<void()> onBack) {
     row->addStretch(1);
     row->addWidget(add);
 
-    // The title lies centred beneath the row of buttons.
+    auto *titleLine = new QWidget;
+    auto *titleLayout = new QHBoxLayout(titleLine);
+    titleLayout->setContentsMargins(16, 10, 16, 10);
+    titleLayout->addWidget(title);
+
+    // The title lies centred beneath the row of buttons, on their line.
     auto *bar = new QWidget;
     auto *layers = new QStackedLayout(bar);
     layers->setStackingMode(QStackedLayout::StackAll);
     layers->addWidget(buttons);
-    layers->addWidget(title);
+    layers->addWidget(titleLine);
     buttons->raise();
     return bar;
 }
