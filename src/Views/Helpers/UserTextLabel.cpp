@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -102,8 +103,12 @@ QStringList UserTextLabel::shownLines() const {
     return result;
 }
 
+int UserTextLabel::textSize() const {
+    return QFontInfo(font()).pixelSize();
+}
+
 int UserTextLabel::linesHeight(int count) const {
-    return qMax(count, 1) * Fonts::lineHeight(font().pixelSize());
+    return qMax(count, 1) * Fonts::lineHeight(textSize());
 }
 
 QSize UserTextLabel::sizeHint() const {
@@ -140,7 +145,7 @@ void UserTextLabel::paintEvent(QPaintEvent *) {
         top += area.height() - height;
     const qsizetype from = qMin(m_anchor, m_cursor);
     const qsizetype to = qMax(m_anchor, m_cursor);
-    const int lineHeight = Fonts::lineHeight(font().pixelSize());
+    const int lineHeight = Fonts::lineHeight(textSize());
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const Line &line = lines.at(index);
         const QRect lineRect(area.left(), top + int(index) * lineHeight, area.width(), lineHeight);
@@ -160,8 +165,7 @@ void UserTextLabel::paintEvent(QPaintEvent *) {
                              Colors::withOpacity(Colors::accent(), 0.5));
         }
         painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(QPoint(left, lineRect.top() + Fonts::baselineOffset(font().pixelSize())),
-                         line.shown);
+        painter.drawText(QPoint(left, lineRect.top() + Fonts::baselineOffset(textSize())), line.shown);
     }
 }
 
@@ -170,7 +174,7 @@ qsizetype UserTextLabel::positionAt(QPoint point) const {
     const QList<Line> lines = layOut(area.width());
     const QFontMetrics metrics = fontMetrics();
     const int index =
-        qBound(0, (point.y() - area.top()) / Fonts::lineHeight(font().pixelSize()), int(lines.size()) - 1);
+        qBound(0, (point.y() - area.top()) / Fonts::lineHeight(textSize()), int(lines.size()) - 1);
     const Line &line = lines.at(index);
     const int x =
         point.x() - area.left() - lineLeft(alignment(), area.width(), metrics.horizontalAdvance(line.shown));
