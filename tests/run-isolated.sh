@@ -41,6 +41,18 @@ export SHELL=/bin/zsh
 # An address no bus listens on: nothing reaches the user's session bus, and nothing starts one.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus"
 export QT_QPA_PLATFORM=offscreen
+# The machine's choice of sans-serif and monospace faces is left behind too: the desktop font of every test
+# is DejaVu, whatever else is installed. Tests that draw in other faces name them.
+cat >"$sandbox/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <alias binding="strong"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="strong"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+</fontconfig>
+EOF
+export FONTCONFIG_FILE="$sandbox/fonts.conf"
 export TOLVIN_TEST_SANDBOX="$sandbox"
 
 # Programs of the user's desktop are refused: a test that starts one fails, whatever else it checks.

@@ -437,10 +437,11 @@ private Q_SLOTS:
         for (const FormField *field : form->findChildren<FormField *>()) {
             const QWidget *box = field->findChild<QWidget *>(QStringLiteral("formFieldBox"));
             heights.append(box->sizeHint().height());
-            QCOMPARE(field->content()->height(), FormField::inputHeight());
+            QCOMPARE(field->content()->height(), 16);
         }
         QCOMPARE(heights.size(), 6);
-        QCOMPARE(heights, QList<int>(6, FormField::inputHeight() + 14));
+        // 7 above and below one line of 13-pixel text, whatever the face.
+        QCOMPARE(heights, QList<int>(6, 7 + 16 + 7));
     }
 
     void cancelLeavesTheStoreAndItsFilesAlone() {

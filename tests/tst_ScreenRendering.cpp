@@ -52,6 +52,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -878,6 +879,35 @@ private Q_SLOTS:
             const QColor ink = inkOf(image, inks.at(index).first, &sheet);
             QVERIFY2(inks.at(index).second(ink), qPrintable(QString::number(index) + ' ' + described(ink)));
         }
+    }
+
+    // A row action's tooltip, a window of its own, is drawn dark with light text like the popover.
+    void rendersTooltipsInThePopoversPalette() {
+        m_app->addEnvironment(QStringLiteral("api"));
+        QWidget *run = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            auto *row = m_content->findChild<EnvironmentRowView *>();
+            if (row)
+                row->setHovering(true);
+            return row && (run = row->findChild<QWidget *>(QStringLiteral("runButton"))) != nullptr;
+        }));
+        QToolTip::showText(run->mapToGlobal(QPoint(0, 0)), run->toolTip(), run);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto tip = std::find_if(windows.cbegin(), windows.cend(), [](const QWidget *window) {
+            return window->inherits("QTipLabel") && window->isVisible();
+        });
+        QVERIFY(tip != windows.cend());
+        const QImage image = (*tip)->grab().toImage();
+        save(image, QStringLiteral("tooltip"));
+        QCOMPARE((*tip)->property("text").toString(), QStringLiteral("Run"));
+        const QColor background = image.pixelColor(2, image.height() / 2);
+        QVERIFY2(background.lightness() < 80, qPrintable(described(background)));
+        int lightest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lightest = qMax(lightest, image.pixelColor(x, y).lightness());
+        QVERIFY2(lightest > 195, qPrintable(QString::number(lightest)));
+        QToolTip::hideText();
     }
 };
 

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
@@ -697,6 +698,43 @@ private Q_SLOTS:
             QVERIFY(place > 0 && place < full);
     }
 
+    // A row action's tooltip shows in the popover's dark palette, with its text light on it.
+    void tooltipsShowInThePopoversPalette() {
+        m_app->addEnvironment(QStringLiteral("server"));
+        start();
+        openFromIcon();
+        EnvironmentRowView *row = environmentRow(QStringLiteral("server"));
+        QVERIFY(row);
+        RealSession::moveTo(RealSession::centreOf(row));
+        QWidget *action = nullptr;
+        QVERIFY(RealSession::waitFor([&] {
+            return (action = row->findChild<QWidget *>(QStringLiteral("runButton"))) && action->isVisible();
+        }));
+        RealSession::moveTo(RealSession::centreOf(action));
+        QWidget *tip = nullptr;
+        QVERIFY(RealSession::waitFor([&] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            const auto found = std::find_if(windows.cbegin(), windows.cend(), [](const QWidget *window) {
+                return window->inherits("QTipLabel") && window->isVisible();
+            });
+            tip = found == windows.cend() ? nullptr : *found;
+            return tip != nullptr;
+        }));
+        RealSession::settle();
+        const QImage shown =
+            RealSession::grabScreen().copy(QRect(tip->mapToGlobal(QPoint(0, 0)), tip->size()));
+        RealSession::screenshot(QStringLiteral("tooltip"));
+        QVERIFY(!shown.isNull());
+        // Inside its one-pixel frame the tip is dark; its text is the lightest of it.
+        const QColor background = shown.pixelColor(2, shown.height() / 2);
+        QVERIFY2(background.lightness() < 80, qPrintable(background.name()));
+        int lightest = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                lightest = qMax(lightest, shown.pixelColor(x, y).lightness());
+        QVERIFY2(lightest > 195, qPrintable(QString::number(lightest)));
+    }
+
     void hoverEndsUnderAClosedAlert_data() {
         QTest::addColumn<QString>("to");
         QTest::newRow("the header") << QString();
@@ -749,6 +787,46 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
         openFromIcon();
         QVERIFY(!shown(QStringLiteral("alertOverlay")));
+    }
+
+    // With a desktop font taller than DejaVu Sans, the list and the form fit their popover without
+    // scrolling, and Tab goes from text field to text field only.
+    void screensFitAndTabStaysOnFieldsInNotoSans() {
+        const QFont desktopFont = QApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+        QApplication::setFont(QFont(QStringLiteral("Noto Sans"), 11));
+        QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Noto Sans"));
+        m_app->addFolder(QStringLiteral("Backend"));
+        for (const char *name : {"api", "web", "worker", "docs"})
+            m_app->addEnvironment(QLatin1String(name));
+        start();
+        openFromIcon();
+        const auto *rows = content()->findChild<EnvironmentsListView *>()->rows();
+        QVERIFY(RealSession::waitFor([this] { return rowsSettled(); }));
+        QCOMPARE(rows->verticalScrollBar()->maximum(), 0);
+        RealSession::screenshot(QStringLiteral("noto-sans-list"));
+
+        clickShown(QStringLiteral("addButton"));
+        QVERIFY(RealSession::waitFor([this] {
+            return content()->screen().kind() == PopoverScreen::Kind::Form && content()->slideOffset() == 0;
+        }));
+        RealSession::settle();
+        const auto *form = qobject_cast<const QAbstractScrollArea *>(shown(QStringLiteral("formScroll")));
+        QVERIFY(form);
+        QCOMPARE(form->verticalScrollBar()->maximum(), 0);
+        RealSession::screenshot(QStringLiteral("noto-sans-form"));
+        QSet<const QWidget *> stops;
+        for (int press = 0; press < 8; ++press) {
+            RealSession::key(Qt::Key_Tab);
+            RealSession::settle();
+            const QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(qobject_cast<const QLineEdit *>(focus),
+                     focus ? focus->metaObject()->className() : "no focus");
+            stops.insert(focus);
+        }
+        // Name, command, directory and port.
+        QCOMPARE(stops.size(), 4);
+        QCOMPARE(form->verticalScrollBar()->value(), 0);
     }
 
     void theTerminalGetsTheKeys() {

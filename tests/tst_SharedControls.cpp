@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -236,7 +237,8 @@ private Q_SLOTS:
         Capsule capsule(Qt::white, QColor(0, 160, 0));
         capsule.setText(text);
         const QFontMetrics metrics(Fonts::system(9, QFont::Bold));
-        QCOMPARE(capsule.sizeHint(), QSize(metrics.horizontalAdvance(text) + 10, metrics.height() + 2));
+        // One line of 9-pixel text is 11 high, whatever the face.
+        QCOMPARE(capsule.sizeHint(), QSize(metrics.horizontalAdvance(text) + 10, 1 + 11 + 1));
         capsule.resize(capsule.sizeHint());
         QImage image(capsule.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -378,9 +380,9 @@ private Q_SLOTS:
         else
             QVERIFY(shown.size() > 2);
         QCOMPARE(label->height(), label->hasHeightForWidth() ? label->heightForWidth(label->width())
-                                                             : label->fontMetrics().height());
-        QCOMPARE(label->height(),
-                 label->fontMetrics().height() + int(shown.size() - 1) * label->fontMetrics().lineSpacing());
+                                                             : label->sizeHint().height());
+        // Each line of 12-pixel text is 15 high, whatever the face.
+        QCOMPARE(label->height(), int(shown.size()) * 15);
         // A space where a line breaks may hang past the edge, as it draws nothing.
         for (const QString &line : shown)
             QVERIFY2(label->fontMetrics().horizontalAdvance(line.endsWith(u' ') ? line.chopped(1) : line) <=
@@ -598,7 +600,8 @@ private Q_SLOTS:
         ActionRow row(QStringLiteral("globe"), Colors::primary(), QStringLiteral("Open localhost:3000"), {});
         auto panel = panelWith(&row);
         QCOMPARE(row.width(), 340 - 2 * panel->layout()->contentsMargins().left());
-        QCOMPARE(row.height(), 16 + qMax(QFontMetrics(row.font()).height(), Symbol::sideFor(12)));
+        // Padding 8 above and below one line of 13-pixel text, whatever the face.
+        QCOMPARE(row.height(), 8 + 16 + 8);
         QCOMPARE(row.font().pixelSize(), 13);
         row.setParent(nullptr);
     }
@@ -622,7 +625,8 @@ private Q_SLOTS:
         button.resize(width, button.sizeHint().height());
         QCOMPARE(button.captionFontSize(), fontSize);
         // The icon area is 20 high whatever the caption.
-        QCOMPARE(button.sizeHint().height(), 10 + 20 + 6 + QFontMetrics(Fonts::system(10)).height() + 10);
+        // The caption's line of 10-pixel text is 12 high, whatever the face.
+        QCOMPARE(button.sizeHint().height(), 10 + 20 + 6 + 12 + 10);
     }
 
     void detailRowsLineUpTheirValues() {
@@ -646,6 +650,43 @@ private Q_SLOTS:
         QVERIFY(valueLeft(command) > 65);
     }
 
+    void detailRowLabelStandsOnItsValuesBaseline_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("monospaced");
+        for (const char *family : {"DejaVu Sans", "Noto Sans", "Cantarell", "Liberation Sans"}) {
+            QTest::newRow(qPrintable(QLatin1String(family) + QLatin1String(", proportional")))
+                << QString::fromLatin1(family) << false;
+            QTest::newRow(qPrintable(QLatin1String(family) + QLatin1String(", monospaced")))
+                << QString::fromLatin1(family) << true;
+        }
+    }
+
+    // Label and value are texts without descenders: the lowest row of ink of each is its baseline.
+    void detailRowLabelStandsOnItsValuesBaseline() {
+        QFETCH(QString, family);
+        QFETCH(bool, monospaced);
+        const QFont desktopFont = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+        QApplication::setFont(QFont(family, 9));
+        auto *row = new DetailRow(QStringLiteral("Port"), QStringLiteral("3000"), monospaced);
+        const auto panel = panelWith(row);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        const QImage image = row->grab().toImage();
+        const auto lowestInk = [&](const char *name) {
+            const QRect area = row->findChild<QWidget *>(QLatin1String(name))->geometry();
+            const QColor background = image.pixelColor(area.topLeft());
+            for (int y = area.bottom(); y >= area.top(); --y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (image.pixelColor(x, y) != background)
+                        return y;
+                }
+            }
+            return -1;
+        };
+        QVERIFY(lowestInk("detailLabel") > 0);
+        QCOMPARE(lowestInk("detailLabel"), lowestInk("detailValue"));
+    }
+
     void detailRowValueIsSelectableAndCutAfterTwoLines() {
         auto *row = new DetailRow(QStringLiteral("Directory"), QStringLiteral("word ").repeated(60), true);
         const auto panel = panelWith(row);
@@ -661,7 +702,8 @@ private Q_SLOTS:
                  valueMetrics.horizontalAdvance(QStringLiteral("MMMM")));
         QCOMPARE(value->shownLines().size(), 2);
         QVERIFY(value->shownLines().last().endsWith(QChar(0x2026)));
-        QCOMPARE(value->height(), valueMetrics.height() + valueMetrics.lineSpacing());
+        // Two lines of 11-pixel text, whatever the face.
+        QCOMPARE(value->height(), 2 * 14);
         row->setMonospaced(false);
         QCOMPARE(value->font().family(), label->font().family());
         QCOMPARE(value->font().pixelSize(), 11);

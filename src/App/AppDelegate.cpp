@@ -18,6 +18,7 @@
 #include "Services/ProcessMonitor.h"
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
+#include "Views/Helpers/Colors.h"
 #include "Views/Helpers/Menus.h"
 #include "Views/Helpers/TrayIconImage.h"
 #include "Views/MainPopoverSizing.h"
@@ -73,6 +74,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // What the window without a tray and the file panels show in title bars and task lists: the image
     // that reads on light and dark alike.
     QApplication::setWindowIcon(TrayIconImage::icon(TrayIconImage::Scheme::Unknown));
+    Colors::useDarkToolTips();
     configurePopover();
     configureMenuBarButton();
     configureDidCloseNotification();

@@ -3,6 +3,7 @@
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TextLabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,14 +15,14 @@ EmptyStateView::EmptyStateView(std::function<void()> onAdd, QWidget *parent)
     auto *symbol = new QLabel(this);
     symbol->setPixmap(
         Symbol::pixmap(QStringLiteral("terminal"), 36, Colors::secondary(), devicePixelRatioF()));
-    auto *text = new QLabel(QStringLiteral("No environments configured"), this);
-    text->setFont(Fonts::system(13, QFont::DemiBold));
-    Colors::setTextColor(text, Colors::secondary());
+    QLabel *text = TextLabel::create(QStringLiteral("No environments configured"),
+                                     Fonts::system(13, QFont::DemiBold), Colors::secondary(), this);
 
     auto *add = new QPushButton(QStringLiteral("Add Environment"), this);
     add->setObjectName(QStringLiteral("addEnvironmentButton"));
     add->setFont(Fonts::system(13));
     add->setCursor(Qt::PointingHandCursor);
+    add->setFocusPolicy(Qt::NoFocus);
     add->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
                                       "border-radius: 6px; padding: 4px 12px; }"
                                       "QPushButton:pressed { background: %2; }")

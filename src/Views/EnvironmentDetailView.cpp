@@ -112,6 +112,8 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     const QPixmap trash = Symbol::pixmap(QStringLiteral("trash"), 12, Colors::red(), devicePixelRatioF());
     deleteButton->setIcon(QIcon(trash));
     deleteButton->setIconSize(trash.deviceIndependentSize().toSize());
+    // The header's buttons stand on one line of its 13-pixel text, as the back button does.
+    deleteButton->setFixedHeight(Fonts::lineHeight(13));
     connect(deleteButton, &QPushButton::clicked, this, &EnvironmentDetailView::confirmDelete);
     header->addWidget(deleteButton);
     auto *editButton = new QPushButton(QStringLiteral("Edit"));
@@ -120,6 +122,7 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     editButton->setFocusPolicy(Qt::NoFocus);
     editButton->setCursor(Qt::PointingHandCursor);
     editButton->setFont(Fonts::system(13));
+    editButton->setFixedHeight(Fonts::lineHeight(13));
     Colors::setTextColor(editButton, Colors::secondary());
     connect(editButton, &QPushButton::clicked, this, [this] { m_onEdit(m_environment); });
     header->addWidget(editButton);

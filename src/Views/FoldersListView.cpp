@@ -8,6 +8,7 @@
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
 #include "Helpers/TextLabel.h"
+#include "Helpers/UserTextLabel.h"
 #include "LazyRowStack.h"
 #include "MainPopoverSizing.h"
 #include "Models/UuidString.h"
@@ -96,12 +97,17 @@ QWidget *FoldersListView::header(std::function<void()> onBack) {
     row->addStretch(1);
     row->addWidget(add);
 
-    // The title lies centred beneath the row of buttons.
+    auto *titleLine = new QWidget;
+    auto *titleLayout = new QHBoxLayout(titleLine);
+    titleLayout->setContentsMargins(16, 10, 16, 10);
+    titleLayout->addWidget(title);
+
+    // The title lies centred beneath the row of buttons, on their line.
     auto *bar = new QWidget;
     auto *layers = new QStackedLayout(bar);
     layers->setStackingMode(QStackedLayout::StackAll);
     layers->addWidget(buttons);
-    layers->addWidget(title);
+    layers->addWidget(titleLine);
     buttons->raise();
     return bar;
 }
@@ -112,10 +118,9 @@ QWidget *FoldersListView::emptyState() {
                                      Colors::withOpacity(Colors::secondary(), 0.4), devicePixelRatioF()));
     auto *title = TextLabel::create(QStringLiteral("No folders yet"), Fonts::system(13, QFont::Medium),
                                     Colors::secondary());
-    auto *text = TextLabel::create(QStringLiteral("Create a folder to group related environments."),
-                                   Fonts::system(11), Colors::withOpacity(Colors::secondary(), 0.7));
+    auto *text = new UserTextLabel(Fonts::system(11), Colors::withOpacity(Colors::secondary(), 0.7), 0);
+    text->setText(QStringLiteral("Create a folder to group related environments."));
     text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
     text->setContentsMargins(24, 0, 24, 0);
 
     auto *add = new QPushButton(QStringLiteral("New Folder"));

@@ -19,6 +19,8 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     , m_create(std::move(create))
     , m_update(std::move(update)) {
     setFrameShape(QFrame::NoFrame);
+    // The list draws no focus: Tab passes it by.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The list spans the popover, whose edge is drawn along its sides: the rows' hover fill keeps off it.

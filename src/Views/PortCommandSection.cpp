@@ -3,6 +3,7 @@
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TextLabel.h"
 #include "Helpers/UserTextLabel.h"
 
 #include <QClipboard>
@@ -38,9 +39,8 @@ PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     , m_command(command)
     , m_text(new UserTextLabel(Fonts::monospaced(10), Colors::primary(), collapsedLines, this)) {
     setObjectName(QStringLiteral("commandSection"));
-    auto *caption = new QLabel(QStringLiteral("Command"), this);
-    caption->setFont(Fonts::system(11, QFont::DemiBold));
-    Colors::setTextColor(caption, Colors::secondary());
+    QLabel *caption = TextLabel::create(QStringLiteral("Command"), Fonts::system(11, QFont::DemiBold),
+                                        Colors::secondary(), this);
     auto *copy = plainButton(QStringLiteral("Copy"), Colors::secondary(), this);
     copy->setObjectName(QStringLiteral("copyCommandButton"));
     copy->setIcon(Symbol::icon(QStringLiteral("doc.on.doc"), Colors::secondary()));

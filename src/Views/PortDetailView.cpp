@@ -177,7 +177,7 @@ QWidget *PortDetailView::buildGrid() {
         value->setSelectable(true);
         value->setMinimumWidth(10);
         boxLayout->addWidget(value);
-        layout->addWidget(box, index / 2, index % 2);
+        layout->addWidget(box, index / 2, index % 2, Qt::AlignTop);
         ++index;
     }
     layout->setColumnStretch(0, 1);

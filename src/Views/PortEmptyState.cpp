@@ -3,6 +3,7 @@
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TextLabel.h"
 #include "SkeletonRow.h"
 
 #include <QLabel>
@@ -27,9 +28,8 @@ PortEmptyState::PortEmptyState(bool isScanning, std::function<void()> onScan, QW
     auto *symbol = new QLabel(m_noPorts);
     symbol->setPixmap(Symbol::pixmap(QStringLiteral("network"), 24,
                                      Colors::withOpacity(Colors::secondary(), 0.4), devicePixelRatioF()));
-    auto *text = new QLabel(QStringLiteral("No ports found"), m_noPorts);
-    text->setFont(Fonts::system(12));
-    Colors::setTextColor(text, Colors::secondary());
+    QLabel *text = TextLabel::create(QStringLiteral("No ports found"), Fonts::system(12), Colors::secondary(),
+                                     m_noPorts);
     auto *scan = new QPushButton(QStringLiteral("Scan Ports"), m_noPorts);
     scan->setObjectName(QStringLiteral("scanPortsButton"));
     scan->setFont(Fonts::system(11, QFont::Medium));

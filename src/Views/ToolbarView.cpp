@@ -5,6 +5,7 @@
 #include "Helpers/Fonts.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,12 +42,10 @@ ToolbarView::ToolbarView(std::function<void()> onAdd, std::function<void()> onAd
                                  std::move(onSettings), this));
     layout->addStretch(1);
 
-    auto *title = new QLabel(QStringLiteral("TOLVIN"), this);
-    title->setObjectName(QStringLiteral("toolbarTitle"));
     QFont titleFont = Fonts::system(12, QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    title->setFont(titleFont);
-    Colors::setTextColor(title, Colors::secondary());
+    QLabel *title = TextLabel::create(QStringLiteral("TOLVIN"), titleFont, Colors::secondary(), this);
+    title->setObjectName(QStringLiteral("toolbarTitle"));
     m_badge->setObjectName(QStringLiteral("runningBadge"));
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(4);

@@ -18,7 +18,7 @@ constexpr qreal captionSize = 10;
 constexpr qreal minimumScale = 0.8;
 
 int captionHeight() {
-    return QFontMetrics(Fonts::system(captionSize)).height();
+    return Fonts::lineHeight(captionSize);
 }
 } // namespace
 
@@ -65,8 +65,12 @@ void ActionGridButton::paintEvent(QPaintEvent *) {
     const QFont font = Fonts::system(captionFontSize());
     const QRect captionRect(horizontalInset, verticalPadding + iconHeight + spacing,
                             width() - 2 * horizontalInset, captionHeight());
+    const QFontMetrics metrics(font);
+    const QString caption = metrics.elidedText(text(), Qt::ElideRight, captionRect.width());
     painter.setFont(font);
     painter.setPen(Colors::secondary());
-    painter.drawText(captionRect, Qt::AlignHCenter | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(text(), Qt::ElideRight, captionRect.width()));
+    painter.drawText(
+        QPoint(captionRect.left() + (captionRect.width() - metrics.horizontalAdvance(caption)) / 2,
+               captionRect.top() + Fonts::baselineOffset(captionSize)),
+        caption);
 }

@@ -27,7 +27,7 @@ ActionRow::ActionRow(const QString &icon, const QColor &color, const QString &la
 
 QSize ActionRow::sizeHint() const {
     const QFontMetrics metrics(font());
-    const int contentHeight = qMax(metrics.height(), Symbol::sideFor(symbolSize));
+    const int contentHeight = qMax(Fonts::lineHeight(labelSize), Symbol::sideFor(symbolSize));
     return {horizontalPadding * 2 + iconWidth + spacing + metrics.horizontalAdvance(text()),
             verticalPadding * 2 + contentHeight};
 }
@@ -46,9 +46,10 @@ void ActionRow::paintEvent(QPaintEvent *) {
         QPointF(horizontalPadding + (iconWidth - size.width()) / 2, (height() - size.height()) / 2), symbol);
 
     const int textLeft = horizontalPadding + iconWidth + spacing;
-    const QRect textRect(textLeft, 0, width() - textLeft - horizontalPadding, height());
+    const int textWidth = width() - textLeft - horizontalPadding;
+    const int lineTop = (height() - Fonts::lineHeight(labelSize)) / 2;
     painter.setPen(Colors::primary());
     painter.setFont(font());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+    painter.drawText(QPoint(textLeft, lineTop + Fonts::baselineOffset(labelSize)),
+                     QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textWidth));
 }

@@ -13,6 +13,7 @@ BackButton::BackButton(const QString &text, std::function<void()> onBack, QWidge
     setObjectName(QStringLiteral("backButton"));
     setStyle(NoHighlightButtonStyle::shared());
     setFont(Fonts::system(13));
+    setFixedHeight(Fonts::lineHeight(13));
     setIcon(
         QIcon(Symbol::pixmap(QStringLiteral("chevron.left"), 13, Colors::secondary(), devicePixelRatioF())));
     setFocusPolicy(Qt::NoFocus);

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int horizontalPadding = 5;
 constexpr int verticalPadding = 1;
+constexpr qreal textSize = 9;
 
 } // namespace
 
@@ -17,14 +18,14 @@ Capsule::Capsule(const QColor &textColor, const QColor &fill, QWidget *parent)
     , m_textColor(textColor)
     , m_fill(fill) {
     setTextFormat(Qt::PlainText);
-    setFont(Fonts::system(9, QFont::Bold));
+    setFont(Fonts::system(textSize, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize Capsule::sizeHint() const {
     const QFontMetrics metrics = fontMetrics();
     return {metrics.horizontalAdvance(text()) + 2 * horizontalPadding,
-            metrics.height() + 2 * verticalPadding};
+            Fonts::lineHeight(textSize) + 2 * verticalPadding};
 }
 
 QSize Capsule::minimumSizeHint() const {
@@ -40,5 +41,5 @@ void Capsule::paintEvent(QPaintEvent *) {
     path.addRoundedRect(shape, radius, radius);
     painter.fillPath(path, m_fill);
     painter.setPen(m_textColor);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    painter.drawText(QPoint(horizontalPadding, verticalPadding + Fonts::baselineOffset(textSize)), text());
 }

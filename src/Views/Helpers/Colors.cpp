@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QToolTip>
 #include <QWidget>
 
 namespace Colors {
@@ -82,6 +83,10 @@ QPalette darkPalette(QPalette palette) {
 
 void applyDarkPalette(QWidget *widget) {
     widget->setPalette(darkPalette(widget->palette()));
+}
+
+void useDarkToolTips() {
+    QToolTip::setPalette(darkPalette(QToolTip::palette()));
 }
 
 void setTextColor(QWidget *widget, const QColor &color) {

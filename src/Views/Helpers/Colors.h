@@ -30,6 +30,9 @@ QPalette darkPalette(QPalette palette);
 // Gives the widget and its children the popover's dark palette. Windows (menus) do not take their
 // parent's palette.
 void applyDarkPalette(QWidget *widget);
+// Gives every tooltip of the application the popover's dark palette. A tooltip is a window of its own and
+// takes no palette from the widget it explains.
+void useDarkToolTips();
 
 // Sets the colour a widget draws its text in. A label takes its text role from where it sits: the
 // window's text, a button's text inside a button, the text of a field inside a scroll area's viewport.

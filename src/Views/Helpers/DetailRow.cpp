@@ -15,13 +15,14 @@ constexpr int maximumLines = 2;
 
 DetailRow::DetailRow(const QString &label, const QString &value, bool monospaced, QWidget *parent)
     : QWidget(parent)
-    , m_label(new QLabel(label, this))
+    , m_label(new UserTextLabel(Fonts::system(textSize), Colors::secondary(), 1, this))
     , m_value(new UserTextLabel(Fonts::system(textSize), Colors::primary(), maximumLines, this)) {
+    // Both texts are laid on the same lines, so that the label stands on its value's first baseline.
     m_label->setObjectName(QStringLiteral("detailLabel"));
-    m_label->setFont(Fonts::system(textSize));
+    m_label->setText(label);
     m_label->setFixedWidth(labelWidth);
+    m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Colors::setTextColor(m_label, Colors::secondary());
 
     m_value->setObjectName(QStringLiteral("detailValue"));
     m_value->setText(value);

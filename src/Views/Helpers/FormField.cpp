@@ -3,6 +3,7 @@
 #include "Colors.h"
 #include "Fonts.h"
 #include "Symbol.h"
+#include "TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,20 +29,12 @@ protected:
     }
 };
 
-// The height of a frameless text field in the given font.
-int textFieldHeight(const QFont &font) {
-    QLineEdit probe;
-    probe.setFrame(false);
-    probe.setFont(font);
-    return probe.sizeHint().height();
-}
+constexpr qreal inputTextSize = 13;
 
 } // namespace
 
 int FormField::inputHeight() {
-    static const int height =
-        qMax(textFieldHeight(Fonts::system(13)), textFieldHeight(Fonts::monospaced(13)));
-    return height;
+    return Fonts::lineHeight(inputTextSize);
 }
 
 FormField::FormField(const QString &label, const QString &icon, QWidget *content, QWidget *parent)
@@ -50,10 +43,8 @@ FormField::FormField(const QString &label, const QString &icon, QWidget *content
     , m_content(content) {
     auto *symbol = new QLabel(this);
     symbol->setPixmap(Symbol::pixmap(icon, 10, Colors::secondary(), devicePixelRatioF()));
-    auto *caption = new QLabel(label, this);
+    QLabel *caption = TextLabel::create(label, Fonts::system(11, QFont::Medium), Colors::secondary(), this);
     caption->setObjectName(QStringLiteral("formFieldCaption"));
-    caption->setFont(Fonts::system(11, QFont::Medium));
-    Colors::setTextColor(caption, Colors::secondary());
 
     auto *captionLine = new QHBoxLayout;
     captionLine->setSpacing(4);
@@ -62,7 +53,7 @@ FormField::FormField(const QString &label, const QString &icon, QWidget *content
     captionLine->addStretch(1);
 
     if (!content->testAttribute(Qt::WA_SetFont))
-        content->setFont(Fonts::system(13));
+        content->setFont(Fonts::system(inputTextSize));
     // The box is the field's frame: a text field inside draws none of its own.
     if (auto *field = qobject_cast<QLineEdit *>(content)) {
         field->setFrame(false);

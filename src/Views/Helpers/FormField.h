@@ -11,7 +11,7 @@ class FormField : public QWidget {
 public:
     FormField(const QString &label, const QString &icon, QWidget *content, QWidget *parent = nullptr);
 
-    // The height of every input inside a field's box: that of a text field.
+    // The height of every input inside a field's box: one line of its 13-pixel text.
     static int inputHeight();
 
     QString label() const { return m_label; }

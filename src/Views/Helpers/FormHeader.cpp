@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "NoHighlightButtonStyle.h"
 #include "ScreenScrollArea.h"
+#include "TextLabel.h"
 #include "Views/SettingsView/SettingDivider.h"
 
 #include <QHBoxLayout>
@@ -23,14 +24,13 @@ FormHeader::FormHeader(const QString &title, const QString &confirmText, std::fu
 
     QFont titleFont = Fonts::system(12, QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    auto *titleLabel = new QLabel(title);
+    QLabel *titleLabel = TextLabel::create(title, titleFont, Colors::secondary());
     titleLabel->setObjectName(QStringLiteral("formTitle"));
-    titleLabel->setFont(titleFont);
-    Colors::setTextColor(titleLabel, Colors::secondary());
 
     m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_confirm->setStyle(NoHighlightButtonStyle::shared());
     m_confirm->setFont(Fonts::system(13, QFont::Medium));
+    m_confirm->setFixedHeight(Fonts::lineHeight(13));
     m_confirm->setFocusPolicy(Qt::NoFocus);
     m_confirm->setCursor(Qt::PointingHandCursor);
     QPalette confirmPalette = m_confirm->palette();

@@ -8,6 +8,8 @@ ScreenScrollArea::ScreenScrollArea(QWidget *content, QWidget *parent)
     : QScrollArea(parent)
     , m_overlayBar(new QScrollBar(Qt::Vertical, this)) {
     setFrameShape(QFrame::NoFrame);
+    // The area draws no focus of its own: Tab goes from field to field, never to the area around them.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The area's own bar keeps scrolling (and takes the wheel) but never takes room from the viewport;
     // the overlay bar mirrors it.

@@ -11,6 +11,12 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+namespace {
+constexpr int horizontalPadding = 8;
+constexpr int verticalPadding = 5;
+constexpr qreal textSize = 12;
+} // namespace
+
 SearchBar::SearchBar(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_field(new QLineEdit(text, this))
@@ -22,7 +28,8 @@ SearchBar::SearchBar(const QString &text, QWidget *parent)
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setPlaceholderText(QStringLiteral("Search..."));
     m_field->setFrame(false);
-    m_field->setFont(Fonts::system(12));
+    m_field->setFont(Fonts::system(textSize));
+    m_field->setFixedHeight(Fonts::lineHeight(textSize));
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
@@ -42,11 +49,13 @@ SearchBar::SearchBar(const QString &text, QWidget *parent)
     m_clear->setVisible(!text.isEmpty());
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 5, 8, 5);
+    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     layout->setSpacing(6);
     layout->addWidget(glass);
     layout->addWidget(m_field, 1);
     layout->addWidget(m_clear);
+
+    setFixedHeight(verticalPadding + Fonts::lineHeight(textSize) + verticalPadding);
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &value) {
         m_clear->setVisible(!value.isEmpty());

@@ -40,7 +40,7 @@ public:
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
         return {Symbol::sideFor(symbolSize) + iconSpacing + metrics.horizontalAdvance(text()),
-                metrics.height() + 2 * verticalPadding};
+                Fonts::lineHeight(titleSize) + 2 * verticalPadding};
     }
 
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -62,8 +62,9 @@ protected:
         const qreal left = (width() - contentWidth) / 2;
         painter.drawPixmap(QPointF(left, (height() - symbol.deviceIndependentSize().height()) / 2), symbol);
         painter.setPen(color);
-        painter.drawText(QRectF(left + symbolWidth + iconSpacing, 0, width(), height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, text());
+        const qreal lineTop = (height() - Fonts::lineHeight(titleSize)) / 2.0;
+        painter.drawText(
+            QPointF(left + symbolWidth + iconSpacing, lineTop + Fonts::baselineOffset(titleSize)), text());
     }
 
 private:

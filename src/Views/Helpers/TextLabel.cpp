@@ -1,6 +1,7 @@
 #include "TextLabel.h"
 
 #include "Colors.h"
+#include "Fonts.h"
 
 #include <QLabel>
 
@@ -10,6 +11,7 @@ QLabel *create(const QString &text, const QFont &font, const QColor &color, QWid
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
+    label->setFixedHeight(Fonts::lineHeight(font.pixelSize()));
     Colors::setTextColor(label, color);
     return label;
 }

@@ -1,9 +1,11 @@
 #include "UserTextLabel.h"
 
 #include "Colors.h"
+#include "Fonts.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -101,9 +103,12 @@ QStringList UserTextLabel::shownLines() const {
     return result;
 }
 
+int UserTextLabel::textSize() const {
+    return QFontInfo(font()).pixelSize();
+}
+
 int UserTextLabel::linesHeight(int count) const {
-    const QFontMetrics metrics = fontMetrics();
-    return metrics.height() + (qMax(count, 1) - 1) * metrics.lineSpacing();
+    return qMax(count, 1) * Fonts::lineHeight(textSize());
 }
 
 QSize UserTextLabel::sizeHint() const {
@@ -140,10 +145,10 @@ void UserTextLabel::paintEvent(QPaintEvent *) {
         top += area.height() - height;
     const qsizetype from = qMin(m_anchor, m_cursor);
     const qsizetype to = qMax(m_anchor, m_cursor);
+    const int lineHeight = Fonts::lineHeight(textSize());
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const Line &line = lines.at(index);
-        const QRect lineRect(area.left(), top + int(index) * metrics.lineSpacing(), area.width(),
-                             metrics.height());
+        const QRect lineRect(area.left(), top + int(index) * lineHeight, area.width(), lineHeight);
         const int left =
             lineRect.left() + lineLeft(alignment(), area.width(), metrics.horizontalAdvance(line.shown));
         if (from < to && from < line.start + line.length && to > line.start) {
@@ -160,9 +165,7 @@ void UserTextLabel::paintEvent(QPaintEvent *) {
                              Colors::withOpacity(Colors::accent(), 0.5));
         }
         painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(lineRect,
-                         (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
-                         line.shown);
+        painter.drawText(QPoint(left, lineRect.top() + Fonts::baselineOffset(textSize())), line.shown);
     }
 }
 
@@ -170,7 +173,8 @@ qsizetype UserTextLabel::positionAt(QPoint point) const {
     const QRect area = contentsRect();
     const QList<Line> lines = layOut(area.width());
     const QFontMetrics metrics = fontMetrics();
-    const int index = qBound(0, (point.y() - area.top()) / metrics.lineSpacing(), int(lines.size()) - 1);
+    const int index =
+        qBound(0, (point.y() - area.top()) / Fonts::lineHeight(textSize()), int(lines.size()) - 1);
     const Line &line = lines.at(index);
     const int x =
         point.x() - area.left() - lineLeft(alignment(), area.width(), metrics.horizontalAdvance(line.shown));

@@ -54,6 +54,8 @@ private:
         QString shown;
     };
     QList<Line> layOut(int width) const;
+    // The pixel size of the text, which sets the height of its lines.
+    int textSize() const;
     int linesHeight(int count) const;
     qsizetype positionAt(QPoint point) const;
     void copy() const;

@@ -2,20 +2,18 @@
 
 #include "Views/Helpers/Colors.h"
 #include "Views/Helpers/Fonts.h"
+#include "Views/Helpers/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
 SectionHeader::SectionHeader(const QString &title, QWidget *parent)
     : QWidget(parent) {
-    auto *label = new QLabel(title.toUpper(), this);
-    label->setObjectName(QStringLiteral("sectionTitle"));
     QFont font = Fonts::system(10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    label->setFont(font);
-    QColor color = Colors::secondary();
-    color.setAlphaF(color.alphaF() * 0.6f);
-    Colors::setTextColor(label, color);
+    QLabel *label =
+        TextLabel::create(title.toUpper(), font, Colors::withOpacity(Colors::secondary(), 0.6), this);
+    label->setObjectName(QStringLiteral("sectionTitle"));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 4);
