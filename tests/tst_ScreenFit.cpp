@@ -159,8 +159,10 @@ private:
             icon->click();
             const QWidget *editor =
                 content.screenWidget()->findChild<QWidget *>(QStringLiteral("iconEditor"));
-            QVERIFY(
-                QTest::qWaitFor([&] { return editor->isVisible() && !editor->graphicsEffect(); }, 20'000));
+            const QWidget *editorContent = editor->findChild<QWidget *>(QStringLiteral("iconEditorContent"));
+            QVERIFY(editorContent);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return editor->isVisible() && editor->height() == editorContent->height(); }, 20'000));
         });
         row("detail-delete-alert", [](AppDelegate &delegate, ContentView &content) {
             const DevEnvironment api = TestRecords::environment(QStringLiteral("api"));
@@ -246,12 +248,14 @@ private:
             return nullptr;
         setup(*m_delegate, *content);
         // At rest: the screen has slid in, a new tab has faded in, the popover has taken the height the
-        // screen asked for on the next turn, and the list's rows have faded in.
+        // screen asks for, and the list's rows have faded in.
         const bool atRest = QTest::qWaitFor(
             [&] {
                 const QList<LazyRowStack *> lists = content->findChildren<LazyRowStack *>();
                 const QWidget *crossFade = content->findChild<QWidget *>(QStringLiteral("fadingPicture"));
+                const int height = qBound(200, content->currentScreenHeight(), 1000);
                 return content->slideOffset() == 0.0 && !(crossFade && crossFade->isVisible()) &&
+                       m_delegate->popover()->height() == height &&
                        std::all_of(lists.cbegin(), lists.cend(), [](const LazyRowStack *rows) {
                            const QList<QWidget *> built = rows->builtWidgets();
                            return std::none_of(built.cbegin(), built.cend(),

@@ -54,17 +54,22 @@ void TopEdgeTransition::settle() {
     placeContent();
 }
 
+// A width the content's own hints give, held to the limits set on the content, as a layout would hold it.
+int TopEdgeTransition::boundedWidth(int width) const {
+    return qBound(m_content->minimumWidth(), width, m_content->maximumWidth());
+}
+
 QSize TopEdgeTransition::sizeHint() const {
     if (!m_content)
         return {};
-    const int width = m_content->sizeHint().width();
+    const int width = boundedWidth(m_content->sizeHint().width());
     return {width, heightForWidth(width)};
 }
 
 QSize TopEdgeTransition::minimumSizeHint() const {
     if (!m_content)
         return {};
-    return {m_content->minimumSizeHint().width(), sizeHint().height()};
+    return {boundedWidth(m_content->minimumSizeHint().width()), sizeHint().height()};
 }
 
 bool TopEdgeTransition::hasHeightForWidth() const {

@@ -35,6 +35,7 @@ protected:
 
 private:
     // The content's height at rest in the width.
+    int boundedWidth(int width) const;
     int contentHeight(int width) const;
     void placeContent();
     void settle();
