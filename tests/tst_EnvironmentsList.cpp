@@ -12,6 +12,7 @@
 #include "App/Popover.h"
 #include "Models/UuidString.h"
 #include "Platform/DesktopReduceMotion.h"
+#include "Platform/KdeConfig.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/ProcessManager.h"
 #include "Services/TunnelManager.h"
@@ -808,10 +809,16 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QVariant, value);
         QFETCH(int, on);
+        // KDE's reading is of a kdeglobals file with that text.
+        const auto kdeGlobals = [&] {
+            const QString config = TestSandbox::makeFolder(QStringLiteral("config"));
+            TestSandbox::writeFile(config + QStringLiteral("/kdeglobals"), value.toByteArray());
+            return DesktopReduceMotion::fromKdeGlobals(KdeConfig(config, {}));
+        };
         const std::optional<bool> read =
             source == QLatin1String("portal")  ? DesktopReduceMotion::fromReducedMotion(value)
             : source == QLatin1String("gnome") ? DesktopReduceMotion::fromEnableAnimations(value)
-                                               : DesktopReduceMotion::fromKdeGlobals(value.toByteArray());
+                                               : kdeGlobals();
         QCOMPARE(read.has_value(), on >= 0);
         if (read)
             QCOMPARE(*read, on == 1);

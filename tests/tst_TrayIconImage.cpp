@@ -2,6 +2,7 @@
 #include "TestSandbox.h"
 
 #include "Platform/DesktopColorScheme.h"
+#include "Platform/KdeConfig.h"
 #include "Platform/PanelColorScheme.h"
 #include "Views/Helpers/Symbol.h"
 #include "Views/Helpers/TrayIconImage.h"
@@ -191,7 +192,7 @@ private Q_SLOTS:
             TestSandbox::writeFile(QDir::cleanPath(data + QStringLiteral("/plasma/desktoptheme/") +
                                                    styleWithColors + QStringLiteral("/colors")),
                                    styleColors);
-        QCOMPARE(PanelColorScheme::readScheme(config, {empty, data}), scheme);
+        QCOMPARE(PanelColorScheme::readScheme(KdeConfig(config, {}), {empty, data}), scheme);
     }
 
     // In a Plasma session a change of global theme (plasmarc and kdeglobals replaced) turns the icon at

@@ -1,8 +1,6 @@
 #include "DesktopReduceMotion.h"
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
+#include "KdeConfig.h"
 
 namespace {
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
@@ -14,7 +12,8 @@ const QString kdeGlobals = QStringLiteral("kdeglobals");
 
 DesktopReduceMotion::DesktopReduceMotion(QObject *parent)
     : QObject(parent)
-    , m_portal({{appearanceGroup, reducedMotionKey}, {gnomeInterfaceGroup, enableAnimationsKey}}) {
+    , m_portal({{appearanceGroup, reducedMotionKey}, {gnomeInterfaceGroup, enableAnimationsKey}})
+    , m_kdeGlobalsWatch({kdeGlobals}) {
     connect(&m_portal, &DesktopSettingsPortal::settingRead, this,
             [this](const QString &group, const QString &key, const QVariant &value) {
                 if (group == appearanceGroup && key == reducedMotionKey)
@@ -22,10 +21,7 @@ DesktopReduceMotion::DesktopReduceMotion(QObject *parent)
                 else if (group == gnomeInterfaceGroup && key == enableAnimationsKey)
                     update(m_enableAnimations, fromEnableAnimations(value));
             });
-    // KDE writes the file anew and renames it over the old one: the folder tells of that.
-    connect(&m_kdeGlobalsWatch, &QFileSystemWatcher::directoryChanged, this,
-            &DesktopReduceMotion::readKdeGlobals);
-    connect(&m_kdeGlobalsWatch, &QFileSystemWatcher::fileChanged, this, &DesktopReduceMotion::readKdeGlobals);
+    connect(&m_kdeGlobalsWatch, &KdeConfigWatcher::changed, this, &DesktopReduceMotion::readKdeGlobals);
 }
 
 DesktopReduceMotion &DesktopReduceMotion::shared() {
@@ -42,9 +38,7 @@ void DesktopReduceMotion::start() {
     if (m_started)
         return;
     m_started = true;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (QDir(folder).exists())
-        m_kdeGlobalsWatch.addPath(folder);
+    m_kdeGlobalsWatch.start();
     readKdeGlobals();
     m_portal.start();
 }
@@ -69,46 +63,18 @@ std::optional<bool> DesktopReduceMotion::fromEnableAnimations(const QVariant &va
     return !plain.toBool();
 }
 
-std::optional<bool> DesktopReduceMotion::fromKdeGlobals(const QByteArray &text) {
-    bool inKdeGroup = false;
-    for (const QByteArray &rawLine : text.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[')) {
-            inKdeGroup = line == "[KDE]";
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (!inKdeGroup || equals < 0)
-            continue;
-        QByteArray key = line.left(equals).trimmed();
-        // Options such as [$i] (immutable) follow the key's name.
-        if (const qsizetype option = key.indexOf('['); option >= 0)
-            key.truncate(option);
-        if (key != "AnimationDurationFactor")
-            continue;
-        bool isNumber = false;
-        const double factor = line.mid(equals + 1).trimmed().toDouble(&isNumber);
-        if (!isNumber)
-            return std::nullopt;
-        return factor == 0;
-    }
-    return std::nullopt;
+std::optional<bool> DesktopReduceMotion::fromKdeGlobals(const KdeConfig &config) {
+    const std::optional<QString> value =
+        config.value(kdeGlobals, QStringLiteral("KDE/AnimationDurationFactor"));
+    bool isNumber = false;
+    const double factor = value.value_or(QString()).toDouble(&isNumber);
+    if (!isNumber)
+        return std::nullopt;
+    return factor == 0;
 }
 
 void DesktopReduceMotion::readKdeGlobals() {
-    // The user's file first, then the system's defaults.
-    const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, kdeGlobals);
-    std::optional<bool> found;
-    for (const QString &path : files) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && (found = fromKdeGlobals(file.read(1 << 20))))
-            break;
-    }
-    const QString userFile =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(kdeGlobals);
-    if (QFile::exists(userFile) && !m_kdeGlobalsWatch.files().contains(userFile))
-        m_kdeGlobalsWatch.addPath(userFile);
-    update(m_kdeGlobals, found);
+    update(m_kdeGlobals, fromKdeGlobals(KdeConfig()));
 }
 
 void DesktopReduceMotion::update(std::optional<bool> &source, std::optional<bool> value) {

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "DesktopSettingsPortal.h"
+#include "KdeConfigWatcher.h"
 
-#include <QByteArray>
-#include <QFileSystemWatcher>
 #include <QObject>
 
 #include <optional>
+
+class KdeConfig;
 
 // The desktop's setting that asks applications for less motion, where the desktop publishes one: the
 // XDG desktop portal's reduced-motion (org.freedesktop.appearance), GNOME's enable-animations
@@ -31,8 +32,8 @@ public:
     static std::optional<bool> fromReducedMotion(const QVariant &value);
     // GNOME's enable-animations: false asks for less motion.
     static std::optional<bool> fromEnableAnimations(const QVariant &value);
-    // The text of a kdeglobals file: AnimationDurationFactor 0 in its [KDE] group asks for less motion.
-    static std::optional<bool> fromKdeGlobals(const QByteArray &text);
+    // KDE's configuration: AnimationDurationFactor 0 in the [KDE] group of kdeglobals asks for less motion.
+    static std::optional<bool> fromKdeGlobals(const KdeConfig &config);
 
 Q_SIGNALS:
     void changed();
@@ -42,7 +43,7 @@ private:
     void update(std::optional<bool> &source, std::optional<bool> value);
 
     DesktopSettingsPortal m_portal;
-    QFileSystemWatcher m_kdeGlobalsWatch;
+    KdeConfigWatcher m_kdeGlobalsWatch;
     std::optional<bool> m_reducedMotion;
     std::optional<bool> m_enableAnimations;
     std::optional<bool> m_kdeGlobals;

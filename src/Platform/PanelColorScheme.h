@@ -1,10 +1,12 @@
 #pragma once
 
 #include "DesktopColorScheme.h"
+#include "KdeConfigWatcher.h"
 
-#include <QFileSystemWatcher>
 #include <QObject>
-#include <QString>
+#include <QStringList>
+
+class KdeConfig;
 
 // Whether the panels the tray sits on are dark or light, where the desktop tells it apart from the
 // applications' colours: KDE Plasma's panels take theirs from the Plasma style (plasmarc's [Theme] name).
@@ -25,9 +27,9 @@ public:
     void start();
     Scheme scheme() const { return m_scheme; }
 
-    // Plasma's panel scheme for a configuration folder (plasmarc, kdeglobals, kdedefaults/) and the folders
-    // that hold Plasma styles (plasma/desktoptheme/<name>/colors below them), first found wins.
-    static Scheme readScheme(const QString &configFolder, const QStringList &dataFolders);
+    // Plasma's panel scheme from KDE's configuration (plasmarc, kdeglobals) and the folders that hold
+    // Plasma styles (plasma/desktoptheme/<name>/colors below them), first found wins.
+    static Scheme readScheme(const KdeConfig &config, const QStringList &dataFolders);
     // Whether the desktop session is KDE Plasma's (XDG_CURRENT_DESKTOP).
     static bool isPlasmaSession();
 
@@ -36,8 +38,7 @@ Q_SIGNALS:
 
 private:
     void reread();
-    void watchFiles();
 
     Scheme m_scheme = Scheme::Unknown;
-    QFileSystemWatcher m_watcher;
+    KdeConfigWatcher m_watcher;
 };
