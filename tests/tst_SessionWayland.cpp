@@ -86,6 +86,9 @@ private Q_SLOTS:
 
     void cleanup() {
         RealSession::screenshotIfFailed();
+        // Everything is drawn in software: no case loads a GL driver into the application.
+        const QStringList drivers = RealSession::mappedGLDrivers();
+        QVERIFY2(drivers.isEmpty(), qPrintable(QStringLiteral("GL driver loaded: ") + drivers.join(u' ')));
         RealSession::stopProgram(m_client);
         m_client = 0;
         m_app.reset();
@@ -140,10 +143,8 @@ private Q_SLOTS:
             const qsizetype titled = requests.indexOf("set_title(\"Tolvin\")");
             return titled >= 0 && requests.indexOf(".attach(wl_buffer@", titled) > titled;
         }));
-        const QByteArray maps = TestSandbox::readFile(QStringLiteral("/proc/%1/maps").arg(m_client));
-        QVERIFY(!maps.isEmpty());
-        for (const char *driver : {"libEGL_mesa", "_dri.so", "wayland-egl"})
-            QVERIFY2(!maps.contains(driver), driver);
+        const QStringList drivers = RealSession::mappedGLDrivers(m_client);
+        QVERIFY2(drivers.isEmpty(), qPrintable(QStringLiteral("GL driver loaded: ") + drivers.join(u' ')));
     }
 
     // Escape closes the popover, and so does a click on another client's window, which takes the
