@@ -11,6 +11,7 @@
 #include "App/Popover.h"
 #include "Views/ContentView.h"
 #include "Views/FormMode.h"
+#include "Views/Helpers/WindowTitleBar.h"
 #include "Views/PopoverScreen.h"
 
 #include <QApplication>
@@ -191,6 +192,10 @@ private Q_SLOTS:
         m_app->delegate()->setTrayHostWait(0ms);
         QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
         QCOMPARE(popover()->mode(), Popover::Mode::Window);
+        // The window manager frames it: no title bar of its own besides.
+        const auto *titleBar = popover()->findChild<WindowTitleBar *>();
+        QVERIFY(!titleBar || titleBar->isHidden());
+        QCOMPARE(popover()->size(), popover()->contentSize().toSize());
         QVERIFY(m_panel->items().isEmpty());
         // The window is usable: its file panels run.
         PanelScript script;
