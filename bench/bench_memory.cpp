@@ -1,8 +1,8 @@
 // Resident memory of the application itself under X11 and under Wayland, side by side in one run: each
 // in a session of its own (an X server, and for Wayland weston in it, as the Wayland session tests run
 // it), once with a panel that hosts StatusNotifierItems and the popover opened from its icon, once
-// without a tray, where the popover opens as a framed window after 10 s. Resident memory is read the given
-// number of seconds after the start (default 12), with whether a GL driver is mapped.
+// without a tray, where the popover opens as a window with a frame after 10 s. Resident memory is read the
+// given number of seconds after the start (default 12), with whether a GL driver is mapped.
 //
 //   tests/run-isolated.sh build-release/bench/bench_memory [seconds]
 //
@@ -37,8 +37,7 @@ Reading read(pid_t pid) {
         if (line.startsWith("VmRSS:"))
             reading.residentKib = line.mid(6).trimmed().split(' ').first().toLongLong();
     }
-    const QByteArray maps = TestSandbox::readFile(QStringLiteral("/proc/%1/maps").arg(pid));
-    reading.glDriver = maps.contains("libEGL_mesa") || maps.contains("_dri.so");
+    reading.glDriver = !RealSession::mappedGLDrivers(pid).isEmpty();
     return reading;
 }
 

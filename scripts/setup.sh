@@ -10,7 +10,7 @@ packages=(
     libgumbo-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev
     zsh lsof procps iproute2 clang-format dbus-daemon
     xvfb trayer openbox libx11-dev libxtst-dev libxcb1-dev
-    qt6-wayland weston
+    qt6-wayland weston libwayland-dev
 )
 
 missing=()

@@ -647,6 +647,21 @@ void settle() {
     }
 }
 
+QStringList mappedGLDrivers(pid_t pid) {
+    QFile maps(pid ? QStringLiteral("/proc/%1/maps").arg(pid) : QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no map of process %1)").arg(pid)};
+    static const QRegularExpression driver(QStringLiteral(
+        "/(libEGL_[^/]*|[^/]*_dri\\.so[^/]*|libgallium[^/]*|libLLVM[^/]*|libwayland-egl[^/]*)$"));
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QRegularExpressionMatch match = driver.match(QString::fromUtf8(line));
+        if (match.hasMatch() && !found.contains(match.captured(1)))
+            found.append(match.captured(1));
+    }
+    return found;
+}
+
 bool anyWindowShows() {
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(),

@@ -86,6 +86,10 @@ void settle();
 // Whether any top-level widget of the application is visible.
 bool anyWindowShows();
 
+// The libraries of a GL driver (EGL vendor libraries, Mesa's DRI and Gallium drivers, LLVM) that a
+// process has mapped, by file name; empty for a program that draws in software. pid 0: this process.
+QStringList mappedGLDrivers(pid_t pid = 0);
+
 // Where the tray host shows the icon (waits until it is embedded and drawn there); empty when it never
 // is.
 QRect trayIconGeometry(const QSystemTrayIcon *icon);

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "DesktopPortal.h"
 #include "FakePanel.h"
+#include "FileChooserStandIn.h"
 #include "GlyphContrast.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
@@ -9,8 +10,13 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Views/ContentView.h"
+#include "Views/FormMode.h"
+#include "Views/Helpers/WindowTitleBar.h"
+#include "Views/PopoverScreen.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScreen>
@@ -20,6 +26,8 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(PopoverScreen)
 
 char *toString(const StatusNotifierHost::MenuEntry &entry) {
     return QTest::toString(QStringLiteral("%1 \"%2\" %3%4%5")
@@ -91,6 +99,30 @@ private:
         return m_panel->waitForItem();
     }
 
+    // Opens the popover on a screen and clicks the shown widget of that name there.
+    bool clickOnScreen(const StatusNotifierHost::Item &item, const PopoverScreen &screen,
+                       const QString &name) {
+        if (openByClickOnIcon(item).isNull())
+            return false;
+        auto *content = popover()->findChild<ContentView *>(QStringLiteral("contentView"));
+        content->navigate(screen, true);
+        QWidget *widget = nullptr;
+        if (!RealSession::waitFor([&] {
+                widget = shownWidget(name);
+                return widget && content->slideOffset() == 0;
+            }))
+            return false;
+        RealSession::click(widget);
+        return true;
+    }
+
+    QWidget *shownWidget(const QString &name) const {
+        const QList<QWidget *> found = popover()->findChildren<QWidget *>(name);
+        const auto shown =
+            std::find_if(found.begin(), found.end(), [](QWidget *widget) { return widget->isVisible(); });
+        return shown == found.end() ? nullptr : *shown;
+    }
+
 private Q_SLOTS:
     void init() {
         m_panel = std::make_unique<StatusNotifierHost>();
@@ -102,6 +134,7 @@ private Q_SLOTS:
 
     void cleanup() {
         RealSession::screenshotIfFailed();
+        AppDelegate::setPanelFactory({});
         if (QWidget *menu = QApplication::activePopupWidget(); menu && menu != popover())
             menu->close();
         m_app.reset();
@@ -159,6 +192,10 @@ private Q_SLOTS:
         m_app->delegate()->setTrayHostWait(0ms);
         QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
         QCOMPARE(popover()->mode(), Popover::Mode::Window);
+        // The window manager frames it: no title bar of its own besides.
+        const auto *titleBar = popover()->findChild<WindowTitleBar *>();
+        QVERIFY(!titleBar || titleBar->isHidden());
+        QCOMPARE(popover()->size(), popover()->contentSize().toSize());
         QVERIFY(m_panel->items().isEmpty());
         // The window is usable: its file panels run.
         PanelScript script;
@@ -386,6 +423,134 @@ private Q_SLOTS:
             QVERIFY2(contrast >= 100,
                      qPrintable(QStringLiteral("%1 px: %2 apart").arg(pixmap.width()).arg(contrast)));
         }
+    }
+
+    // The file panels are the desktop's chooser, asked through its portal for a folder, a file to import
+    // or where to export, with the popover's window as the parent. While the chooser is open the popover
+    // is hidden and stays open, also on a click on another window; it comes back with the answer.
+    void filePanelsAreTheDesktopsChooser_data() {
+        QTest::addColumn<PopoverScreen>("screen");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("proposedName");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("shows");
+        QTest::addColumn<QString>("text");
+        const QStringList json{QStringLiteral("JSON: *.json")};
+        QTest::newRow("project folder")
+            << PopoverScreen::form(FormMode::create()) << "browseButton"
+            << "OpenFile"
+            << "Select the project directory" << true << QString() << QStringList() << "project"
+            << "directoryField"
+            << "project";
+        QTest::newRow("export") << PopoverScreen::settings() << "exportRow"
+                                << "SaveFile"
+                                << "Save As" << false << "environments.json" << json << "backup.json"
+                                << "statusLine"
+                                << "Exported";
+        QTest::newRow("import") << PopoverScreen::settings() << "importRow"
+                                << "OpenFile"
+                                << "Open" << false << QString() << json << "import.json"
+                                << "statusLine"
+                                << "Imported";
+    }
+
+    void filePanelsAreTheDesktopsChooser() {
+        QFETCH(PopoverScreen, screen);
+        QFETCH(QString, button);
+        QFETCH(QString, method);
+        QFETCH(QString, title);
+        QFETCH(bool, directory);
+        QFETCH(QString, proposedName);
+        QFETCH(QStringList, filters);
+        QFETCH(QString, chosen);
+        QFETCH(QString, shows);
+        QFETCH(QString, text);
+        const QString folder = TestSandbox::makeFolder(QStringLiteral("chosen"));
+        const QString chosenPath = folder + u'/' + chosen;
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("project")));
+        TestSandbox::writeFile(folder + QStringLiteral("/import.json"), "[]");
+        if (text == QLatin1String("project"))
+            text = chosenPath;
+        PanelScript qtDialog;
+        AppDelegate::setPanelFactory([&] { return std::make_unique<FakePanel>(&qtDialog); });
+        const RealSession::OtherWindow other = RealSession::startOtherWindow();
+        QVERIFY(other.pid);
+        const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
+        FileChooserStandIn chooser;
+        chooser.path = chosenPath;
+        bool hiddenAndOpen = false;
+        bool clickArrived = false;
+        chooser.whileOpen = [&] {
+            hiddenAndOpen = popover()->isShown() && !popover()->isVisible();
+            RealSession::click(RealSession::otherWindowArea.center());
+            clickArrived =
+                RealSession::waitFor([&] { return TestSandbox::readFile(other.log) == "ready\nclick 1\n"; });
+            RealSession::settle();
+        };
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        QVERIFY(clickOnScreen(*item, screen, button));
+        QVERIFY(RealSession::waitFor([&] { return chooser.calls.size() == 1; }));
+        const FileChooserStandIn::Call call = chooser.calls.constFirst();
+        QCOMPARE(call.method, method);
+        QCOMPARE(call.title, title);
+        QCOMPARE(call.parentWindow, QStringLiteral("x11:") + QString::number(popover()->winId(), 16));
+        QCOMPARE(call.options.value(QStringLiteral("directory")).toBool(), directory);
+        QCOMPARE(call.options.value(QStringLiteral("modal")).toBool(), true);
+        QCOMPARE(call.options.value(QStringLiteral("current_name")).toString(), proposedName);
+        QCOMPARE(call.options.value(QStringLiteral("current_folder")).toByteArray(),
+                 QFile::encodeName(QDir::homePath()) + '\0');
+        QCOMPARE(FileChooserStandIn::filters(call.options), filters);
+
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QVERIFY(hiddenAndOpen);
+        QVERIFY(clickArrived);
+        QVERIFY(!qtDialog.ran);
+        QWidget *outcome = shownWidget(shows);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->property("text").toString(), text);
+        if (method == QLatin1String("SaveFile"))
+            QVERIFY(!TestSandbox::readFile(chosenPath).isEmpty());
+        RealSession::settle();
+        QVERIFY(popover()->isShown() && popover()->isVisible());
+    }
+
+    // A chooser the user cancels leaves the field as it was; where no portal answers, Qt's own dialog
+    // shows in its place.
+    void aCancelledChooserChangesNothingAndWithoutAPortalQtsDialogShows_data() {
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<bool>("qtDialogRuns");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("cancelled") << true << false << QString();
+        QTest::newRow("no portal") << false << true << "/srv/from-qt-dialog";
+    }
+
+    void aCancelledChooserChangesNothingAndWithoutAPortalQtsDialogShows() {
+        QFETCH(bool, portal);
+        QFETCH(bool, qtDialogRuns);
+        QFETCH(QString, field);
+        PanelScript qtDialog;
+        qtDialog.path = QStringLiteral("/srv/from-qt-dialog");
+        AppDelegate::setPanelFactory([&] { return std::make_unique<FakePanel>(&qtDialog); });
+        std::unique_ptr<FileChooserStandIn> chooser;
+        if (portal) {
+            chooser = std::make_unique<FileChooserStandIn>();
+            chooser->response = 1;
+        }
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        QVERIFY(
+            clickOnScreen(*item, PopoverScreen::form(FormMode::create()), QStringLiteral("browseButton")));
+        QVERIFY(
+            RealSession::waitFor([&] { return (chooser && chooser->calls.size() == 1) || qtDialog.ran; }));
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        RealSession::settle();
+        QCOMPARE(qtDialog.ran, qtDialogRuns);
+        QCOMPARE(shownWidget(QStringLiteral("directoryField"))->property("text").toString(), field);
     }
 
     void iconFollowsThePortalsColourScheme() {

@@ -8,12 +8,16 @@
 #include "App/Popover.h"
 #include "Views/ContentView.h"
 #include "Views/EnvironmentRowView.h"
+#include "Views/Helpers/WindowTitleBar.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
@@ -86,6 +90,9 @@ private Q_SLOTS:
 
     void cleanup() {
         RealSession::screenshotIfFailed();
+        // Everything is drawn in software: no case loads a GL driver into the application.
+        const QStringList drivers = RealSession::mappedGLDrivers();
+        QVERIFY2(drivers.isEmpty(), qPrintable(QStringLiteral("GL driver loaded: ") + drivers.join(u' ')));
         RealSession::stopProgram(m_client);
         m_client = 0;
         m_app.reset();
@@ -140,10 +147,8 @@ private Q_SLOTS:
             const qsizetype titled = requests.indexOf("set_title(\"Tolvin\")");
             return titled >= 0 && requests.indexOf(".attach(wl_buffer@", titled) > titled;
         }));
-        const QByteArray maps = TestSandbox::readFile(QStringLiteral("/proc/%1/maps").arg(m_client));
-        QVERIFY(!maps.isEmpty());
-        for (const char *driver : {"libEGL_mesa", "_dri.so", "wayland-egl"})
-            QVERIFY2(!maps.contains(driver), driver);
+        const QStringList drivers = RealSession::mappedGLDrivers(m_client);
+        QVERIFY2(drivers.isEmpty(), qPrintable(QStringLiteral("GL driver loaded: ") + drivers.join(u' ')));
     }
 
     // Escape closes the popover, and so does a click on another client's window, which takes the
@@ -235,6 +240,53 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([this] { return popoverIsActive(); }));
         RealSession::settle();
         QVERIFY(popover()->isShown() && popover()->isVisible());
+    }
+
+    // Where no portal answers, Qt's file dialog shows in a window with a title bar of ours (weston draws
+    // no frames), whose close button cancels it; the popover comes back after it.
+    void withoutAPortalQtsDialogShowsInAFrameOfOurs() {
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        const QImage desktop = RealSession::grabScreen();
+        QVERIFY(openByActivate(*item).isValid());
+        QFileDialog panel;
+        QRect frameOnScreen;
+        bool titleBarShows = false;
+        // Looks for the dialog from inside the panel's modal loop, where only the dialog's window shows; a
+        // dialog that never shows framed is cancelled.
+        QTimer poll;
+        QDeadlineTimer deadline(15'000);
+        QObject::connect(&poll, &QTimer::timeout, &panel, [&] {
+            QWidget *frame = panel.window();
+            const bool shows = panel.isVisible() && frame->isActiveWindow();
+            if (!shows && !deadline.hasExpired())
+                return;
+            poll.stop();
+            auto *titleBar = frame->findChild<WindowTitleBar *>();
+            if (!shows || frame == &panel || !(frame->windowFlags() & Qt::FramelessWindowHint) || !titleBar) {
+                panel.reject();
+                return;
+            }
+            frameOnScreen = waitForArea(desktop, frame->size());
+            const QImage bar = titleBar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            titleBarShows = frameOnScreen.isValid() &&
+                            differingPixels(bar, RealSession::grabScreen().copy(
+                                                     QRect(frameOnScreen.topLeft(), bar.size()))) == 0;
+            if (!frameOnScreen.isValid()) {
+                panel.reject();
+                return;
+            }
+            RealSession::screenshot(QStringLiteral("wayland-file-dialog"));
+            RealSession::click(frameOnScreen.topLeft() + titleBar->closeButtonRect().center());
+        });
+        poll.start(20);
+        int response = -1;
+        m_app->delegate()->runModalPanel(
+            &panel, [](QFileDialog *) {}, [&](int answer) { response = answer; });
+        QVERIFY(frameOnScreen.isValid());
+        QVERIFY(titleBarShows);
+        QCOMPARE(response, int(QDialog::Rejected));
+        QVERIFY(RealSession::waitFor([this] { return popoverIsActive(); }));
     }
 
     // The panel shows the menu it reads over D-Bus; GNOME Shell's leads with "Open Tolvin". Its items open

@@ -5,6 +5,10 @@
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Views/Helpers/WindowTitleBar.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
 
 #include <QWindow>
 
@@ -14,16 +18,15 @@
 using namespace std::chrono_literals;
 using namespace WaylandScreen;
 
-// The application in a Wayland session without a tray, where the popover opens as a window with the
-// frame it draws itself. A run of the program decides at its first window whether it may draw frames, so
-// this window comes first here, in a test program of its own, as it does in the program.
+// The application in a Wayland session without a tray, where the popover opens as a window. weston draws
+// no frames for its clients: the window draws its own title bar, by which the user moves and closes it.
 class TestSessionWaylandWithoutTray : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // All of the window's content shows inside the frame, down to the last row. A tray that comes later
-    // takes over.
-    void withoutATrayTheWindowShowsAllItsContent() {
+    // The title bar and all of the window's content show, down to the last row; a drag on the bar moves
+    // the window, its close button asks to close it. A tray that comes later takes over.
+    void withoutATrayTheWindowShowsItsTitleBarAndAllItsContent() {
         StatusNotifierHost panel;
         AppFixture app;
         app.delegate()->setTrayHostWait(1h);
@@ -43,22 +46,47 @@ private Q_SLOTS:
         app.delegate()->setTrayHostWait(0ms);
         QVERIFY(RealSession::waitFor(popoverIsActive));
         QCOMPARE(popover->mode(), Popover::Mode::Window);
-        const QMargins frame = popover->windowHandle()->frameMargins();
-        QVERIFY(frame.top() > 0);
-        // The limit the compositor may hold the window to leaves room for the frame.
-        QVERIFY(popover->maximumHeight() >= popover->height() + frame.top() + frame.bottom());
-        const QRect window = waitForArea(desktop, popover->size().grownBy(frame));
-        QVERIFY2(window.isValid(), qPrintable(QStringLiteral("window %1 x %2 in a frame %3, %4")
-                                                  .arg(popover->width())
-                                                  .arg(popover->height())
-                                                  .arg(frame.top())
-                                                  .arg(frame.bottom())));
+        auto *titleBar = popover->findChild<WindowTitleBar *>(QStringLiteral("windowTitleBar"));
+        QVERIFY(titleBar && titleBar->isVisible());
+        QCOMPARE(titleBar->geometry(), QRect(0, 0, popover->width(), WindowTitleBar::barHeight));
+        QCOMPARE(popover->height(), popover->contentSize().height() + WindowTitleBar::barHeight);
+        QRect window = waitForArea(desktop, popover->size());
+        QVERIFY2(window.isValid(),
+                 qPrintable(QStringLiteral("window %1 x %2").arg(popover->width()).arg(popover->height())));
         const QImage drawn = popover->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect content(window.topLeft() + QPoint(frame.left(), frame.top()), popover->size());
-        const QImage onScreen = RealSession::grabScreen().copy(content);
+        const QImage onScreen = RealSession::grabScreen().copy(window);
+        const QRect title(0, 0, drawn.width(), WindowTitleBar::barHeight);
         const QRect lastRows(0, drawn.height() - 40, drawn.width(), 40);
+        QCOMPARE(differingPixels(drawn.copy(title), onScreen.copy(title)), 0);
         QCOMPARE(differingPixels(drawn.copy(lastRows), onScreen.copy(lastRows)), 0);
         RealSession::screenshot(QStringLiteral("wayland-window"));
+
+        // weston moves the window with the pointer while the button is held.
+        const QPoint offset(-120, 90);
+        const QPoint grip = window.topLeft() + QPoint(60, WindowTitleBar::barHeight / 2);
+        RealSession::moveTo(grip);
+        RealSession::press();
+        // The window asks weston to move it when the press reaches it; weston follows the pointer from then.
+        QVERIFY(RealSession::waitFor([] { return QGuiApplication::mouseButtons() & Qt::LeftButton; }));
+        RealSession::settle();
+        for (int step = 1; step <= 8; ++step) {
+            RealSession::moveTo(grip + offset * step / 8);
+            RealSession::settle();
+        }
+        RealSession::release();
+        RealSession::moveTo(pointerRest);
+        QVERIFY(RealSession::waitFor([&] {
+            const QImage moved = RealSession::grabScreen();
+            return differingPixels(drawn.copy(title),
+                                   moved.copy(QRect(window.topLeft() + offset, title.size()))) == 0;
+        }));
+        window.translate(offset);
+        QVERIFY(popoverIsActive());
+
+        QSignalSpy closeRequests(popover, &Popover::windowCloseRequested);
+        RealSession::click(window.topLeft() + titleBar->closeButtonRect().center());
+        QVERIFY(RealSession::waitFor([&] { return closeRequests.count() == 1; }));
+        RealSession::moveTo(pointerRest);
 
         panel.appear();
         const std::optional<StatusNotifierHost::Item> item = panel.waitForItem();
@@ -72,7 +100,12 @@ private Q_SLOTS:
         QVERIFY(waitForArea(desktop, popover->size()).isValid());
     }
 
-    void cleanup() { RealSession::screenshotIfFailed(); }
+    void cleanup() {
+        RealSession::screenshotIfFailed();
+        // Everything is drawn in software, the frame too: no GL driver comes into the application.
+        const QStringList drivers = RealSession::mappedGLDrivers();
+        QVERIFY2(drivers.isEmpty(), qPrintable(QStringLiteral("GL driver loaded: ") + drivers.join(u' ')));
+    }
 };
 
 TOLVIN_SESSION_TEST_MAIN(TestSessionWaylandWithoutTray,

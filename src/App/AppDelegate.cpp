@@ -12,6 +12,7 @@
 #include "Platform/PanelColorScheme.h"
 #include "Platform/SystemDragMonitor.h"
 #include "Platform/TrayHostWatcher.h"
+#include "Platform/WindowSystem.h"
 #include "Popover.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
@@ -19,6 +20,7 @@
 #include "Services/TunnelManager.h"
 #include "Views/ContentView.h"
 #include "Views/Helpers/Colors.h"
+#include "Views/Helpers/FilePanel.h"
 #include "Views/Helpers/Menus.h"
 #include "Views/Helpers/TrayIconImage.h"
 #include "Views/MainPopoverSizing.h"
@@ -358,7 +360,8 @@ void AppDelegate::runModalPanel(QFileDialog *panel, const std::function<void(QFi
     m_popover->setBehavior(Popover::Behavior::ApplicationDefined);
     m_popover->orderOut();
     configure(panel);
-    const int response = panel->exec();
+    const int response =
+        FilePanel::runModal(panel, WindowSystem::portalWindowName(m_popover->windowHandle()));
     completion(response);
     m_popover->orderFront();
     QMetaObject::invokeMethod(

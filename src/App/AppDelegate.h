@@ -66,14 +66,16 @@ public:
     // no effect: the height is never animated.
     void animatePopoverHeight(qreal height, bool immediate, std::optional<qreal> duration = std::nullopt);
 
-    // Runs a file panel modally while the popover stays open with its window hidden; the popover does
+    // Runs a file panel modally (the desktop's chooser, see FilePanel::runModal) while the popover stays
+    // open with its window hidden; the popover does
     // not close on outside clicks until one event-loop turn after the panel. Does nothing while the
     // popover has nowhere to show (no tray icon and no window yet). configure sets the panel up; completion
     // gets its result (QDialog::Accepted or Rejected).
     void runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
                        const std::function<void(int)> &completion);
 
-    // A new file panel for runModalPanel(). Tests put in panels that answer without showing; an empty
+    // A new file panel for runModalPanel(): it carries what the desktop's chooser is asked for, and shows
+    // itself only where no portal answers. Tests put in panels that answer without showing; an empty
     // factory restores the standard file dialog.
     using PanelFactory = std::function<std::unique_ptr<QFileDialog>()>;
     static std::unique_ptr<QFileDialog> makePanel();

@@ -1,6 +1,7 @@
 #include "Popover.h"
 
 #include "Platform/WindowSystem.h"
+#include "Views/Helpers/WindowTitleBar.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -26,8 +27,15 @@ Popover::Popover(QWidget *parent)
 void Popover::setMode(Mode mode) {
     m_mode = mode;
     m_isActiveWindowPopup = mode == Mode::Popup && !WindowSystem::canPlaceWindows();
+    const bool drawsOwnFrame = mode == Mode::Window && !WindowSystem::framesWindows();
+    if (drawsOwnFrame && !m_titleBar) {
+        m_titleBar = new WindowTitleBar(this);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_titleBar);
+    }
+    if (m_titleBar)
+        m_titleBar->setVisible(drawsOwnFrame);
     if (mode == Mode::Window) {
-        setWindowFlags(Qt::Window);
+        setWindowFlags(drawsOwnFrame ? Qt::Window | Qt::FramelessWindowHint : Qt::Window);
         setAttribute(Qt::WA_TranslucentBackground, false);
     } else if (m_isActiveWindowPopup) {
         // A popup without a window of the application to hang from is refused there.
@@ -56,16 +64,11 @@ void Popover::setContentSize(const QSizeF &size) {
 }
 
 void Popover::applyContentSize() {
-    const QSize size = m_contentSize.toSize();
+    QSize size = m_contentSize.toSize();
     if (size.isEmpty())
         return;
-    if (m_mode == Mode::Window && !WindowSystem::canFixFramedWindowSize()) {
-        // Held to its size only by its own resizes, so that the compositor leaves room for the frame.
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        setMinimumSize(size);
-        resize(size);
-        return;
-    }
+    if (m_titleBar && !m_titleBar->isHidden())
+        size.rheight() += WindowTitleBar::barHeight;
     setFixedSize(size);
 }
 

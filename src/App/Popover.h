@@ -12,7 +12,11 @@
 // still reaches what was clicked. Where it cannot (Wayland) the popup is a frameless window that the
 // compositor places; it takes the keyboard when shown and closes on Escape and when it stops being the
 // active window, which is all a client learns of a click elsewhere. It is logically shown or closed;
-// while a modal panel runs it stays shown with its window hidden ("ordered out").
+// while a modal panel runs it stays shown with its window hidden ("ordered out"). As a window it has a
+// frame: the window system's, or a title bar of its own above the content where the window system draws
+// none.
+class WindowTitleBar;
+
 class Popover : public QWidget {
     Q_OBJECT
 
@@ -82,6 +86,7 @@ private:
     Behavior m_behavior = Behavior::Transient;
     QSizeF m_contentSize;
     QWidget *m_content = nullptr;
+    WindowTitleBar *m_titleBar = nullptr; // shown while a window the window system does not frame
     QRect m_anchor;
     bool m_shown = false;
     // A popup the compositor places: an active window rather than an unmanaged one.

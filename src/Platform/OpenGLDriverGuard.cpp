@@ -6,16 +6,12 @@
 #include <QEvent>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 // Read once by Qt's Wayland plugin, at the first window it shows.
 constexpr char noFramesVariable[] = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
-
-bool drawsItsOwnFrame(const QWindow *window) {
-    const Qt::WindowType type = window->type();
-    return !(window->flags() & Qt::FramelessWindowHint) &&
-           (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
-}
 
 } // namespace
 
@@ -28,16 +24,23 @@ void OpenGLDriverGuard::install() {
 }
 
 bool OpenGLDriverGuard::eventFilter(QObject *watched, QEvent *event) {
-    auto *window = event->type() == QEvent::Show ? qobject_cast<QWindow *>(watched) : nullptr;
     // A window's show event comes before the window system is asked to show it.
-    if (!window)
+    if (event->type() != QEvent::Show || !qobject_cast<QWindow *>(watched))
         return false;
-    if (!drawsItsOwnFrame(window) && !qEnvironmentVariableIsSet(noFramesVariable)) {
-        qputenv(noFramesVariable, "1");
-        // Only for this first show: what the program starts later gets the environment it was given.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { qunsetenv(noFramesVariable); }, Qt::QueuedConnection);
-    }
+    std::optional<QByteArray> given;
+    if (qEnvironmentVariableIsSet(noFramesVariable))
+        given = qgetenv(noFramesVariable);
+    qputenv(noFramesVariable, "1");
+    // Only for this first show: what the program starts later gets the environment it was given.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [given] {
+            if (given)
+                qputenv(noFramesVariable, *given);
+            else
+                qunsetenv(noFramesVariable);
+        },
+        Qt::QueuedConnection);
     QCoreApplication::instance()->removeEventFilter(this);
     deleteLater();
     return false;

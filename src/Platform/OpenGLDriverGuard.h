@@ -2,12 +2,11 @@
 
 #include <QObject>
 
-// Keeps the OpenGL driver out of the program where nothing needs it: every window here is drawn in
-// software, yet Qt under Wayland loads its EGL buffer integration, and with it the machine's GL driver
-// (Mesa's takes some 50 MB with LLVM), as soon as it decides whether it may draw window frames, at the
-// first window shown. That decision holds for the whole run, so it is taken by that first window: a
-// frameless one (the popover) leaves the driver unloaded, and frames unavailable from then on; a framed
-// one (the window of a desktop without a tray) keeps the frame it needs, driver included.
+// Keeps the OpenGL driver out of the program: every window here is drawn in software, yet Qt under
+// Wayland loads its EGL buffer integration, and with it the machine's GL driver (Mesa's takes some 50 MB
+// with LLVM), as soon as it decides whether it may draw window frames itself. It never does here: a frame
+// comes from the compositor where it draws them, or the window draws its own (WindowSystem::framesWindows).
+// Qt reads its switch once, at the first window shown, so the switch is on for that moment only.
 class OpenGLDriverGuard : public QObject {
     Q_OBJECT
 
