@@ -1,12 +1,15 @@
 #include "Popover.h"
 
+#include "Platform/WindowCompositing.h"
 #include "Platform/WindowSystem.h"
+#include "Views/BackgroundModifier.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 constexpr int anchorGap = 4;
@@ -41,6 +44,7 @@ void Popover::setMode(Mode mode) {
         setAttribute(Qt::WA_TranslucentBackground);
     }
     applyContentSize();
+    applyOutline();
 }
 
 void Popover::setContentWidget(QWidget *content) {
@@ -179,4 +183,35 @@ void Popover::closeEvent(QCloseEvent *event) {
         m_keyboardFocus.giveBack();
         Q_EMIT didClose();
     }
+}
+
+void Popover::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    applyOutline();
+}
+
+void Popover::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    findCompositing();
+}
+
+void Popover::findCompositing() {
+    m_compositing = WindowCompositing::isActive();
+    m_blurBehind = WindowCompositing::blursBehindWindows();
+    applyOutline();
+}
+
+void Popover::applyOutline() {
+    if (m_mode != Mode::Popup || m_isActiveWindowPopup) {
+        clearMask();
+        return;
+    }
+    if (size().isEmpty())
+        return;
+    // A compositor draws the outline's antialiased edge; without one, a pixel is in or out.
+    const QRegion outline =
+        BackgroundModifier::outlineRegion(size(), BackgroundModifier::popoverCornerRadius, m_compositing);
+    setMask(outline);
+    if (QWindow *window = windowHandle())
+        WindowCompositing::setBlurBehind(window, m_blurBehind ? outline : QRegion());
 }
