@@ -422,15 +422,27 @@ private Q_SLOTS:
         const auto darkDesktop = qScopeGuard([] { setDesktopColour(0x000000); });
         setDesktopColour(0xdddddd);
         start();
-        RealSession::settle();
-        const QImage desktop = RealSession::grabScreen();
         openFromIcon();
         QVERIFY(RealSession::waitFor([this] { return content()->slideOffset() == 0; }));
         RealSession::settle();
-        const QImage shown = RealSession::grabScreen();
+        const QRect window = popover()->geometry();
+        // A compositor draws on its own time: the popover shows once an empty place of it is dark, the
+        // desktop again once that place is light.
+        const QPoint empty = window.bottomLeft() + QPoint(20, -20);
+        QImage shown;
+        QVERIFY(RealSession::waitFor([&] {
+            shown = RealSession::grabScreen();
+            return qGray(shown.pixel(empty)) < 60;
+        }));
         const QString name = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
         RealSession::screenshot(QStringLiteral("outline-") + name);
-        const QRect window = popover()->geometry();
+        const QRegion blurred = blurRegion(popover());
+        popover()->performClose();
+        QImage desktop;
+        QVERIFY(RealSession::waitFor([&] {
+            desktop = RealSession::grabScreen();
+            return qGray(desktop.pixel(empty)) > 100;
+        }));
         // Outside the outline of radius 10: each corner pixel and its neighbours along the edges.
         for (const QPoint &corner :
              {window.topLeft(), window.topRight(), window.bottomLeft(), window.bottomRight()}) {
@@ -446,9 +458,7 @@ private Q_SLOTS:
                                         .arg(desktop.pixel(pixel), 8, 16, QLatin1Char('0'))));
             }
         }
-        QVERIFY(shown.pixel(window.center()) != desktop.pixel(window.center()));
-        QCOMPARE(blurRegion(popover()),
-                 blur ? BackgroundModifier::outlineRegion(window.size(), 10, true) : QRegion());
+        QCOMPARE(blurred, blur ? BackgroundModifier::outlineRegion(window.size(), 10, true) : QRegion());
     }
 
     // Every step is a click on the shown widget of that name, or "type:" and text; the popover stays
