@@ -212,6 +212,9 @@ void Popover::applyOutline() {
     const QRegion outline =
         BackgroundModifier::outlineRegion(size(), BackgroundModifier::popoverCornerRadius, m_compositing);
     setMask(outline);
-    if (QWindow *window = windowHandle())
+    QWindow *window = windowHandle();
+    if (window && (m_blurBehind || m_blurAsked)) {
         WindowCompositing::setBlurBehind(window, m_blurBehind ? outline : QRegion());
+        m_blurAsked = m_blurBehind;
+    }
 }

@@ -98,5 +98,6 @@ private:
     bool m_closedByClickOnIcon = false;
     bool m_compositing = false;
     bool m_blurBehind = false;
+    bool m_blurAsked = false;
     KeyboardFocus m_keyboardFocus;
 };

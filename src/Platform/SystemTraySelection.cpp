@@ -4,13 +4,9 @@
 #include "XcbReply.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
-
-#include <cstdlib>
-#include <memory>
 
 SystemTraySelection::SystemTraySelection(QObject *parent)
     : QObject(parent) {}
