@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QtMath>
 
 namespace {
 constexpr int anchorGap = 4;
@@ -202,18 +203,23 @@ void Popover::findCompositing() {
 }
 
 void Popover::applyOutline() {
+    QWindow *window = windowHandle();
+    if (!window)
+        return;
     if (m_mode != Mode::Popup || m_isActiveWindowPopup) {
-        clearMask();
+        WindowCompositing::setShape(window, {});
         return;
     }
     if (size().isEmpty())
         return;
+    // In device pixels, so that no row of them falls between two of the outline's at a fractional scale.
     // A compositor draws the outline's antialiased edge; without one, a pixel is in or out.
+    const qreal ratio = window->devicePixelRatio();
     const QRegion outline =
-        BackgroundModifier::outlineRegion(size(), BackgroundModifier::popoverCornerRadius, m_compositing);
-    setMask(outline);
-    QWindow *window = windowHandle();
-    if (window && (m_blurBehind || m_blurAsked)) {
+        BackgroundModifier::outlineRegion(QSize(qCeil(width() * ratio), qCeil(height() * ratio)),
+                                          BackgroundModifier::popoverCornerRadius * ratio, m_compositing);
+    WindowCompositing::setShape(window, outline);
+    if (m_blurBehind || m_blurAsked) {
         WindowCompositing::setBlurBehind(window, m_blurBehind ? outline : QRegion());
         m_blurAsked = m_blurBehind;
     }

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QWindow>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -78,18 +79,35 @@ void setBlurBehind(QWindow *window, const QRegion &region) {
         xcb_flush(x11.connection);
         return;
     }
-    // Each rectangle as x, y, width and height in the window's device pixels.
-    const qreal ratio = window->devicePixelRatio();
+    // x, y, width and height of each rectangle.
     std::vector<quint32> rectangles;
-    for (const QRect &rect : region) {
-        const int left = qRound(rect.x() * ratio);
-        const int top = qRound(rect.y() * ratio);
-        rectangles.insert(rectangles.end(), {quint32(left), quint32(top),
-                                             quint32(qRound((rect.x() + rect.width()) * ratio) - left),
-                                             quint32(qRound((rect.y() + rect.height()) * ratio) - top)});
-    }
+    for (const QRect &rect : region)
+        rectangles.insert(rectangles.end(), {quint32(rect.x()), quint32(rect.y()), quint32(rect.width()),
+                                             quint32(rect.height())});
     xcb_change_property(x11.connection, XCB_PROP_MODE_REPLACE, id, blur, XCB_ATOM_CARDINAL, 32,
                         quint32(rectangles.size()), rectangles.data());
+    xcb_flush(x11.connection);
+}
+
+void setShape(QWindow *window, const QRegion &region) {
+    const X11Connection x11 = X11Connection::ofApplication();
+    if (!x11 || !window || !window->handle())
+        return;
+    const xcb_query_extension_reply_t *shape = xcb_get_extension_data(x11.connection, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    if (region.isEmpty()) {
+        xcb_shape_mask(x11.connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
+    } else {
+        std::vector<xcb_rectangle_t> rectangles;
+        for (const QRect &rect : region)
+            rectangles.push_back(
+                {qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height())});
+        xcb_shape_rectangles(x11.connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0, quint32(rectangles.size()),
+                             rectangles.data());
+    }
     xcb_flush(x11.connection);
 }
 

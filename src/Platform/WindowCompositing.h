@@ -15,8 +15,13 @@ bool isActive();
 // Whether the compositor blurs what lies behind a window that asks for it.
 bool blursBehindWindows();
 
-// Asks the compositor to blur what lies behind the region (in the window's own coordinates) of the
-// window; an empty region asks for no blur. Does nothing where blur cannot be asked for.
+// Asks the compositor to blur what lies behind the region (in the window's device pixels) of the window;
+// an empty region asks for no blur. Does nothing where blur cannot be asked for.
 void setBlurBehind(QWindow *window, const QRegion &region);
+
+// Cuts the X11 window to the region (in its device pixels): nothing outside it is drawn or takes input,
+// and a compositor's shadow follows it. An empty region gives the window its whole rectangle back.
+// Does nothing under other window systems.
+void setShape(QWindow *window, const QRegion &region);
 
 } // namespace WindowCompositing

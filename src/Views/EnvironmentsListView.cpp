@@ -48,8 +48,12 @@ EnvironmentsListView::Entry divider() {
 // Cuts the drag's picture window of that size to the rounded outline of the picture.
 void cutDragPicture(const QSize &size) {
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window->flags().testFlag(Qt::WindowTransparentForInput) && window->size() == size)
-            window->setMask(BackgroundModifier::outlineRegion(size, dragPreviewCornerRadius, false));
+        if (!window->flags().testFlag(Qt::WindowTransparentForInput) || window->size() != size)
+            continue;
+        const qreal ratio = window->devicePixelRatio();
+        WindowCompositing::setShape(window, BackgroundModifier::outlineRegion((QSizeF(size) * ratio).toSize(),
+                                                                              dragPreviewCornerRadius * ratio,
+                                                                              false));
     }
 }
 
