@@ -7,9 +7,9 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core
     fonts-noto-core fonts-cantarell fonts-liberation2
-    libgumbo-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev
+    libgumbo-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-shape0-dev
     zsh lsof procps iproute2 clang-format dbus-daemon
-    xvfb trayer openbox libx11-dev libxtst-dev libxcb1-dev
+    xvfb trayer openbox libx11-dev libxtst-dev libxcb1-dev x11-utils xcompmgr
     qt6-wayland weston libwayland-dev
 )
 

@@ -30,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QCursor>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFileInfo>
@@ -758,6 +759,67 @@ private Q_SLOTS:
         QVERIFY(settled != before);
     }
 
+    void lessMotionLeavesTheDividersInPlace_data() {
+        QTest::addColumn<QStringList>("draggedOver"); // pairs: the row dragged, the row it enters
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("down past two") << QStringList{"A", "C"} << QStringList{"B", "C", "A", "D"};
+        QTest::newRow("the last up") << QStringList{"D", "B"} << QStringList{"A", "D", "B", "C"};
+        QTest::newRow("on to the end") << QStringList{"A", "C", "A", "D"} << QStringList{"B", "C", "D", "A"};
+    }
+
+    // With less motion asked for, the rows cross-fade to their new places while every divider stands in
+    // its new place from the first frame: none moves, none shows under the last row.
+    void lessMotionLeavesTheDividersInPlace() {
+        QFETCH(QStringList, draggedOver);
+        QFETCH(QStringList, order);
+        AnimationClock clock;
+        const LessMotion lessMotion;
+        QVERIFY(LessMotion::isRead());
+        addTopLevel({"A", "B", "C", "D"});
+        clock.step(LazyRowStack::appearDuration);
+        QWidget *viewport = list()->rows()->viewport();
+        // The lines drawn across the list over the backdrop: most of their width lit, as no row's content is.
+        const auto dividers = [this, viewport] {
+            const QImage image = ScreenInk::flattened(m_app->popover()->grab().toImage());
+            const QRect area(viewport->mapTo(m_app->popover(), QPoint()), viewport->size());
+            QList<int> lines;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                int lit = 0;
+                for (int x = area.left() + 30; x < area.right() - 30; ++x)
+                    lit += qGray(image.pixel(x, y)) >= 8 ? 1 : 0;
+                if (lit >= (area.width() - 60) * 9 / 10)
+                    lines.append(y - area.top());
+            }
+            return lines;
+        };
+        QList<QList<int>> frames;
+        for (qsizetype pair = 0; pair + 1 < draggedOver.size(); pair += 2) {
+            setDragged(draggedOver.at(pair));
+            QVERIFY(sendDrag(QEvent::DragEnter, draggedOver.at(pair + 1)));
+            frames.append(dividers());
+            for (int at = 16; at <= LazyRowStack::appearDuration; at += 16) {
+                clock.step(16);
+                frames.append(dividers());
+            }
+        }
+        QCOMPARE(orderNames(), order);
+        clock.step(LazyRowStack::appearDuration);
+        const QList<int> atRest = dividers();
+        QCOMPARE(atRest.size(), 3);
+        const auto listed = [](const QList<int> &lines) {
+            QStringList texts;
+            for (const int y : lines)
+                texts.append(QString::number(y));
+            return texts.join(',');
+        };
+        for (qsizetype frame = 0; frame < frames.size(); ++frame) {
+            QVERIFY2(frames.at(frame) == atRest,
+                     qPrintable(QStringLiteral("frame %1: dividers at %2, at rest %3")
+                                    .arg(frame)
+                                    .arg(listed(frames.at(frame)), listed(atRest))));
+        }
+    }
+
     // With less motion asked for, a folder's members still move in from their top edge.
     void membersMoveInWhateverTheSetting() {
         AnimationClock clock;
@@ -866,9 +928,13 @@ private Q_SLOTS:
         unhover(row);
         QWidget *still = row->findChild<QWidget *>(controlsName);
         QVERIFY(!still || !still->isVisible());
-        QWidget *picture = row->findChild<QWidget *>(QStringLiteral("fadingPicture"));
+        // What faded out as the controls came in may still wait for its deletion.
+        QWidget *picture = nullptr;
+        for (QWidget *candidate : row->findChildren<QWidget *>(QStringLiteral("fadingPicture"))) {
+            if (candidate->geometry() == place)
+                picture = candidate;
+        }
         QVERIFY(picture && picture->isVisible());
-        QCOMPARE(picture->geometry(), place);
         const qint64 shown = inkOf(picture);
         QVERIFY(shown > 0);
         clock.step(Fade::defaultDuration / 2);
@@ -878,6 +944,79 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 of %2").arg(halfway).arg(shown)));
         clock.step(Fade::defaultDuration / 2);
         QTRY_VERIFY(!row->findChild<QWidget *>(QStringLiteral("fadingPicture")));
+    }
+
+    // Hovering a running row swaps "Running" and the chevron for the action bar in one 0.15 s ease-out
+    // cross-fade, and leaving it swaps them back: in every frame the look going out has faded as far as
+    // the one coming in has appeared.
+    void hoverCrossFadesTheRunStateAndTheActionBar() {
+        AnimationClock clock;
+        DevEnvironment web = environment(QStringLiteral("web"));
+        web.status = RunStatus::Running;
+        web.pid = 4242;
+        QWidget holder;
+        auto *row = new EnvironmentRowView(web, false, nullptr, nullptr, &holder);
+        holder.resize(340, HoverRow::height);
+        row->resize(holder.size());
+        QCursor::setPos(holder.geometry().bottomRight() + QPoint(100, 100));
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QVERIFY(!row->isHovering());
+        const auto picture = [row] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const auto lightness = [](const QImage &image, int x, int y) {
+            const QRgb pixel = image.pixel(x, y);
+            return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+        };
+        // The share of its look at rest that a frame shows of the pixels only one of the two looks draws
+        // (in the row's trailing half), over the row's fill as the frame draws it.
+        const auto shown = [&](const QImage &frame, const QImage &look, const QImage &other) {
+            const QPoint blank(look.width() / 2, 2);
+            qreal drawn = 0;
+            qreal atRest = 0;
+            for (int y = 0; y < look.height(); ++y) {
+                for (int x = look.width() / 2; x < look.width(); ++x) {
+                    if (lightness(look, x, y) < 100 || lightness(other, x, y) > 30)
+                        continue;
+                    drawn += lightness(frame, x, y) - lightness(frame, blank.x(), blank.y());
+                    atRest += lightness(look, x, y) - lightness(look, blank.x(), blank.y());
+                }
+            }
+            return atRest > 0 ? drawn / atRest : -1;
+        };
+        const QImage plain = picture();
+        row->setHovering(true);
+        clock.step(Fade::defaultDuration + 50);
+        const QImage hovered = picture();
+        QVERIFY(shown(plain, plain, hovered) > 0.99 && shown(hovered, hovered, plain) > 0.99);
+        const QEasingCurve easeOut(QEasingCurve::OutCubic);
+        for (const bool hovering : {false, true}) {
+            const QImage &from = hovering ? plain : hovered;
+            const QImage &to = hovering ? hovered : plain;
+            row->setHovering(hovering);
+            for (int at = 16; at < Fade::defaultDuration; at += 16) {
+                clock.step(16);
+                const QImage frame = picture();
+                const qreal progress = easeOut.valueForProgress(at / qreal(Fade::defaultDuration));
+                const qreal going = shown(frame, from, to);
+                const qreal coming = shown(frame, to, from);
+                const QString where = QStringLiteral("%1 at %2 ms: %3 out, %4 in, %5 expected in")
+                                          .arg(hovering ? "hover" : "leave")
+                                          .arg(at)
+                                          .arg(going)
+                                          .arg(coming)
+                                          .arg(progress);
+                QVERIFY2(std::abs(going - (1 - progress)) < 0.15, qPrintable(where));
+                QVERIFY2(std::abs(coming - progress) < 0.15, qPrintable(where));
+            }
+            clock.step(50);
+            QVERIFY(shown(picture(), to, from) > 0.98);
+        }
     }
 
     void foldersOpenAndCloseWithTheRowsAroundThem_data() {

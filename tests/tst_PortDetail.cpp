@@ -102,7 +102,8 @@ private Q_SLOTS:
     }
 
     // A click shows the command's new number of lines at once while its box eases to its new height over
-    // 0.15 s (ease-out); "Show more"/"Show less" stays right under the box in every frame.
+    // 0.15 s (ease-out) and shows no more of them than it holds; "Show more"/"Show less" stays right under
+    // the box in every frame, as the frame is drawn, before the screen's layout follows on a later turn.
     void commandBoxEasesToItsNewHeight_data() {
         QTest::addColumn<bool>("expanding");
         QTest::newRow("expanding") << true;
@@ -127,35 +128,48 @@ private Q_SLOTS:
         };
         settleLayout();
         auto *text = section->findChild<UserTextLabel *>(QStringLiteral("commandText"));
+        auto *box = section->findChild<QWidget *>(QStringLiteral("commandBox"));
         auto *more = section->findChild<QPushButton *>(QStringLiteral("showMoreButton"));
-        const int collapsed = text->height();
+        QCOMPARE(text->parentWidget(), box);
+        const int padding = text->y();
+        QCOMPARE(padding, 8);
+        const int collapsed = box->height();
         if (!expanding) {
             section->toggle();
             clock.step(200);
             settleLayout();
         }
-        const int from = text->height();
+        const int from = box->height();
         QTest::mouseClick(more, Qt::LeftButton);
         QCOMPARE(section->isExpanded(), expanding);
         const int lines = int(text->shownLines().size());
         QCOMPARE(lines == 2, !expanding);
-        const int to = text->heightForWidth(text->width());
+        const int to = box->heightForWidth(box->width());
         QVERIFY(expanding ? to > from + 40 : to == collapsed && from > to + 40);
         QList<int> heights;
         for (int elapsed = 16; elapsed <= 160; elapsed += 16) {
             clock.step(16);
-            settleLayout();
-            heights.append(text->height());
-            const QString frame = QStringLiteral("frame at %1 ms: box %2, button at %3")
-                                      .arg(elapsed)
-                                      .arg(text->height())
-                                      .arg(more->y());
-            QVERIFY2(more->y() == text->y() + text->height() + section->layout()->spacing(),
-                     qPrintable(frame));
-            QVERIFY2(text->shownLines().size() == lines, qPrintable(frame));
+            const auto frame = [&] {
+                return QStringLiteral("frame at %1 ms: box %2, text %3, button at %4")
+                    .arg(elapsed)
+                    .arg(box->height())
+                    .arg(text->height())
+                    .arg(more->y());
+            };
+            // As the frame may be drawn, before the layouts above the section have followed, and after.
+            for (const bool settled : {false, true}) {
+                if (settled)
+                    settleLayout();
+                const int below = box->y() + box->height() + section->layout()->spacing();
+                QVERIFY2(settled ? more->y() == below : more->y() >= below, qPrintable(frame()));
+                QVERIFY2(text->y() == padding && text->y() + text->height() == box->height() - padding,
+                         qPrintable(frame()));
+            }
+            heights.append(box->height());
+            QVERIFY2(text->shownLines().size() == lines, qPrintable(frame()));
             if (elapsed <= 80)
                 QVERIFY2(std::min(from, to) < heights.last() && heights.last() < std::max(from, to),
-                         qPrintable(frame));
+                         qPrintable(frame()));
         }
         qDebug() << (expanding ? "expanding" : "collapsing") << "from" << from << "box heights" << heights;
         for (qsizetype index = 1; index < heights.size(); ++index)
@@ -165,8 +179,8 @@ private Q_SLOTS:
         QVERIFY(std::abs(heights.at(2) - from) > std::abs(to - from) / 2);
         // At rest the box takes the height its lines need again.
         QCOMPARE(heights.last(), to);
-        QCOMPARE(text->maximumHeight(), QWIDGETSIZE_MAX);
-        QCOMPARE(text->minimumHeight(), 0);
+        QCOMPARE(box->maximumHeight(), QWIDGETSIZE_MAX);
+        QCOMPARE(box->minimumHeight(), 0);
     }
 
     void copiesTheWholeCommand() {

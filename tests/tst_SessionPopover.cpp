@@ -6,9 +6,11 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Platform/DesktopLauncher.h"
+#include "Platform/WindowCompositing.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
 #include "Services/ProcessManager.h"
+#include "Views/BackgroundModifier.h"
 #include "Views/ContentView.h"
 #include "Views/EnvironmentRowView.h"
 #include "Views/EnvironmentsListView.h"
@@ -32,8 +34,12 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -56,6 +62,44 @@ QByteArray terminalOfProgram(const QString &program) {
                QFile::encodeName(QFileInfo(folder + QStringLiteral("/fd/0")).symLinkTarget());
     }
     return {};
+}
+
+// The region the window asks the compositor to blur behind (its blur property), empty without one.
+QRegion blurRegion(const QWidget *window) {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11->connection();
+    const QByteArray name = QByteArrayLiteral("_KDE_NET_WM_BLUR_BEHIND_REGION");
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, true, quint16(name.size()), name.constData()), nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return {};
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, false, xcb_window_t(window->winId()), atom->atom,
+                                                XCB_ATOM_CARDINAL, 0, 1 << 16),
+                               nullptr),
+        &std::free);
+    if (!property || property->format != 32)
+        return {};
+    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(property.get()));
+    const int count = xcb_get_property_value_length(property.get()) / 4;
+    QRegion region;
+    for (int index = 0; index + 3 < count; index += 4)
+        region +=
+            QRect(int(values[index]), int(values[index + 1]), int(values[index + 2]), int(values[index + 3]));
+    return region;
+}
+
+// Paints the root window, where no compositor paints the desktop.
+void setDesktopColour(quint32 rgb) {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(connection, false, root, 0, 0, 0, 0);
+    xcb_flush(connection);
 }
 
 // Records every parentless widget that is shown: while the popover is open one would take its grab.
@@ -317,6 +361,106 @@ private Q_SLOTS:
         QCOMPARE(content()->screen().kind(), PopoverScreen::Kind::Settings);
     }
 
+    // The embedded icon's menu opens under the icon, not over it and the panel where the click was.
+    void theMenuOpensUnderTheIcon() {
+        start();
+        RealSession::click(QPoint(m_icon.center().x(), m_icon.top() + 2), Qt::RightButton);
+        QMenu *menu = m_app->delegate()->rightClickMenu();
+        QVERIFY(RealSession::waitFor([&] { return menu->isVisible(); }));
+        RealSession::settle();
+        RealSession::screenshot(QStringLiteral("menu-under-icon"));
+        const QRect placed = menu->geometry();
+        const QString where = QStringLiteral("menu at %1,%2 %3x%4, icon at %5,%6 %7x%8")
+                                  .arg(placed.x())
+                                  .arg(placed.y())
+                                  .arg(placed.width())
+                                  .arg(placed.height())
+                                  .arg(m_icon.x())
+                                  .arg(m_icon.y())
+                                  .arg(m_icon.width())
+                                  .arg(m_icon.height());
+        QVERIFY2(placed.top() > m_icon.bottom(), qPrintable(where));
+        QVERIFY2(placed.top() - m_icon.bottom() <= 8, qPrintable(where));
+        QVERIFY2(placed.left() <= m_icon.right() && placed.right() >= m_icon.left(), qPrintable(where));
+        QVERIFY(RealSession::chooseFromMenu(QStringLiteral("Settings")));
+        QVERIFY(RealSession::waitFor([this] { return isOpen(); }));
+    }
+
+    void outlineWithAndWithoutACompositor_data() {
+        QTest::addColumn<bool>("compositor");
+        QTest::addColumn<bool>("blur");
+        QTest::newRow("nothing composites") << false << false;
+        QTest::newRow("a compositor") << true << false;
+        QTest::newRow("a compositor that blurs") << true << true;
+    }
+
+    // The popover's corners show the desktop, with a compositor or without one; where the compositor
+    // offers to blur behind windows, the popover asks for it over its rounded outline.
+    void outlineWithAndWithoutACompositor() {
+        QFETCH(bool, compositor);
+        QFETCH(bool, blur);
+        pid_t compositorPid = 0;
+        const auto stopCompositor = qScopeGuard([&] {
+            if (compositorPid)
+                RealSession::stopProgram(compositorPid);
+            if (blur)
+                RealSession::startProgram({"xprop", "-root", "-remove", "_KDE_NET_WM_BLUR_BEHIND_REGION"});
+            QVERIFY(RealSession::waitFor([] { return !WindowCompositing::isActive(); }));
+        });
+        if (compositor) {
+            compositorPid = RealSession::startProgram({"xcompmgr"});
+            QVERIFY(RealSession::waitFor([] { return WindowCompositing::isActive(); }));
+        }
+        // The compositor's blur puts its property on the root window while it runs.
+        if (blur) {
+            RealSession::startProgram({"xprop", "-root", "-f", "_KDE_NET_WM_BLUR_BEHIND_REGION", "32c",
+                                       "-set", "_KDE_NET_WM_BLUR_BEHIND_REGION", "0"});
+            QVERIFY(RealSession::waitFor([] { return WindowCompositing::blursBehindWindows(); }));
+        }
+        QCOMPARE(WindowCompositing::blursBehindWindows(), blur);
+        // A light desktop, on which black corners would show.
+        const auto darkDesktop = qScopeGuard([] { setDesktopColour(0x000000); });
+        setDesktopColour(0xdddddd);
+        start();
+        openFromIcon();
+        QVERIFY(RealSession::waitFor([this] { return content()->slideOffset() == 0; }));
+        RealSession::settle();
+        const QRect window = popover()->geometry();
+        // A compositor draws on its own time: the popover shows once an empty place of it is dark, the
+        // desktop again once that place is light.
+        const QPoint empty = window.bottomLeft() + QPoint(20, -20);
+        QImage shown;
+        QVERIFY(RealSession::waitFor([&] {
+            shown = RealSession::grabScreen();
+            return qGray(shown.pixel(empty)) < 60;
+        }));
+        const QString name = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
+        RealSession::screenshot(QStringLiteral("outline-") + name);
+        const QRegion blurred = blurRegion(popover());
+        popover()->performClose();
+        QImage desktop;
+        QVERIFY(RealSession::waitFor([&] {
+            desktop = RealSession::grabScreen();
+            return qGray(desktop.pixel(empty)) > 100;
+        }));
+        // Outside the outline of radius 10: each corner pixel and its neighbours along the edges.
+        for (const QPoint &corner :
+             {window.topLeft(), window.topRight(), window.bottomLeft(), window.bottomRight()}) {
+            const QPoint inward((corner.x() == window.left() ? 1 : -1),
+                                (corner.y() == window.top() ? 1 : -1));
+            for (const QPoint &pixel : {corner, corner + QPoint(inward.x() * 2, 0),
+                                        corner + QPoint(0, inward.y() * 2), corner + inward}) {
+                QVERIFY2(shown.pixel(pixel) == desktop.pixel(pixel),
+                         qPrintable(QStringLiteral("(%1, %2): %3 where the desktop shows %4")
+                                        .arg(pixel.x())
+                                        .arg(pixel.y())
+                                        .arg(shown.pixel(pixel), 8, 16, QLatin1Char('0'))
+                                        .arg(desktop.pixel(pixel), 8, 16, QLatin1Char('0'))));
+            }
+        }
+        QCOMPARE(blurred, blur ? BackgroundModifier::outlineRegion(window.size(), 10, true) : QRegion());
+    }
+
     // Every step is a click on the shown widget of that name, or "type:" and text; the popover stays
     // open throughout and ends on the screen given.
     void navigationKeepsThePopoverOpen_data() {
@@ -467,7 +611,19 @@ private Q_SLOTS:
         const int placeOfC = c->mapTo(popover(), QPoint()).y();
         QStringList slide;
         AnimationClock clock;
+        // The lightness of the dragged picture's corners, which nothing composites here.
+        QList<int> pictureCorners;
         RealSession::drag(RealSession::centreOf(a), RealSession::centreOf(c), 16, [&] {
+            RealSession::settle();
+            const QImage screen = RealSession::grabScreen();
+            for (const QWindow *window : QGuiApplication::topLevelWindows()) {
+                if (!window->isVisible() || !window->flags().testFlag(Qt::WindowTransparentForInput))
+                    continue;
+                const QRect picture = window->geometry();
+                for (const QPoint &corner :
+                     {picture.topLeft(), picture.topRight(), picture.bottomLeft(), picture.bottomRight()})
+                    pictureCorners.append(qGray(screen.pixel(corner)));
+            }
             whileHeld = m_app->topLevelNames();
             savedWhileHeld = m_app->savedTopLevelNames();
             openWhileHeld = isOpen();
@@ -489,6 +645,9 @@ private Q_SLOTS:
                      QStringLiteral("100 ms: B %1, C %2").arg(placeOfA + halfStep).arg(placeOfB + halfStep),
                      QStringLiteral("200 ms: B %1, C %2").arg(placeOfA).arg(placeOfB)}));
         QVERIFY(openWhileHeld);
+        QCOMPARE(pictureCorners.size(), 4);
+        for (const int lightness : std::as_const(pictureCorners))
+            QVERIFY2(lightness < 60, qPrintable(QStringLiteral("a corner of lightness %1").arg(lightness)));
         QCOMPARE(whileHeld, (QStringList{"B", "C", "A", "D"}));
         QCOMPARE(savedWhileHeld, saved); // nothing written while dragging
         QCOMPARE(m_app->savedTopLevelNames(), (QStringList{"B", "C", "A", "D"}));

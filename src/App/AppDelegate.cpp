@@ -181,6 +181,8 @@ void AppDelegate::showStatusItem() {
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_menu && event->type() == QEvent::Show)
+        placeMenuAtIcon();
     if (event->type() == QEvent::Show && watched->isWidgetType() &&
         isTrayIconWindow(static_cast<QWidget *>(watched)))
         QMetaObject::invokeMethod(this, &AppDelegate::installMenuBarDropView, Qt::QueuedConnection);
@@ -241,6 +243,7 @@ void AppDelegate::configureRightClickMenu() {
     m_menu->addAction(QStringLiteral("Settings"), this, &AppDelegate::openSettings);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit Tolvin"), this, &AppDelegate::quitApp);
+    m_menu->installEventFilter(this);
     addOpenItemToMenu();
     if (m_statusBarItem)
         m_statusBarItem->setContextMenu(m_menu);
@@ -272,6 +275,15 @@ void AppDelegate::rememberIconPlace() {
     // item is chosen, the pointer is on the menu.
     if (m_statusBarItem && !trayIconGeometry().isValid())
         m_iconPoint = QCursor::pos();
+}
+
+void AppDelegate::placeMenuAtIcon() {
+    const QRect icon = trayIconGeometry();
+    if (!icon.isValid() || !m_menu->geometry().intersects(icon))
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(icon.center());
+    if (screen)
+        m_menu->move(Popover::placement(icon, m_menu->size(), screen->availableGeometry()));
 }
 
 QRect AppDelegate::iconArea() const {

@@ -123,6 +123,9 @@ private:
     // when the icon was last clicked or its menu asked for; iconArea() is the icon's reach around that.
     QRect trayIconGeometry() const;
     void rememberIconPlace();
+    // An embedded icon pops its menu up where it was clicked, over the icon and the panel: the menu goes
+    // under the icon instead (over it where the icon is at the screen's foot).
+    void placeMenuAtIcon();
     QRect iconArea() const;
     // The menu is built once, before a tray host reads it: "Open Tolvin" goes in as soon as the host is
     // known to need it.

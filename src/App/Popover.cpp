@@ -1,6 +1,8 @@
 #include "Popover.h"
 
+#include "Platform/WindowCompositing.h"
 #include "Platform/WindowSystem.h"
+#include "Views/BackgroundModifier.h"
 #include "Views/Helpers/WindowTitleBar.h"
 
 #include <QCloseEvent>
@@ -8,6 +10,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QtMath>
 
 namespace {
 constexpr int anchorGap = 4;
@@ -49,6 +53,7 @@ void Popover::setMode(Mode mode) {
         setAttribute(Qt::WA_TranslucentBackground);
     }
     applyContentSize();
+    applyOutline();
 }
 
 void Popover::setContentWidget(QWidget *content) {
@@ -181,5 +186,44 @@ void Popover::closeEvent(QCloseEvent *event) {
         m_closedByClickOnIcon = false;
         m_keyboardFocus.giveBack();
         Q_EMIT didClose();
+    }
+}
+
+void Popover::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    applyOutline();
+}
+
+void Popover::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    findCompositing();
+}
+
+void Popover::findCompositing() {
+    m_compositing = WindowCompositing::isActive();
+    m_blurBehind = WindowCompositing::blursBehindWindows();
+    applyOutline();
+}
+
+void Popover::applyOutline() {
+    QWindow *window = windowHandle();
+    if (!window)
+        return;
+    if (m_mode != Mode::Popup || m_isActiveWindowPopup) {
+        WindowCompositing::setShape(window, {});
+        return;
+    }
+    if (size().isEmpty())
+        return;
+    // In device pixels, so that no row of them falls between two of the outline's at a fractional scale.
+    // A compositor draws the outline's antialiased edge; without one, a pixel is in or out.
+    const qreal ratio = window->devicePixelRatio();
+    const QRegion outline =
+        BackgroundModifier::outlineRegion(QSize(qCeil(width() * ratio), qCeil(height() * ratio)),
+                                          BackgroundModifier::popoverCornerRadius * ratio, m_compositing);
+    WindowCompositing::setShape(window, outline);
+    if (m_blurBehind || m_blurAsked) {
+        WindowCompositing::setBlurBehind(window, m_blurBehind ? outline : QRegion());
+        m_blurAsked = m_blurBehind;
     }
 }

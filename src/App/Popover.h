@@ -74,6 +74,8 @@ protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void place();
@@ -81,6 +83,12 @@ private:
     // Raises the window and gives it the keyboard.
     void activate();
     void closeWindow(bool byClickElsewhere, bool mayBeOnIcon);
+    // Asks the desktop what its compositor does, then shapes the window for it.
+    void findCompositing();
+    // The popup the application places keeps its rounded outline: cut out of the window where nothing
+    // composites (the corners would show black), taken as the window's shape also where something does
+    // (so that a shadow follows it), and the area the compositor blurs behind, where it can.
+    void applyOutline();
 
     Mode m_mode = Mode::Popup;
     Behavior m_behavior = Behavior::Transient;
@@ -93,5 +101,8 @@ private:
     bool m_isActiveWindowPopup = false;
     bool m_closedByClickElsewhere = false;
     bool m_closedByClickOnIcon = false;
+    bool m_compositing = false;
+    bool m_blurBehind = false;
+    bool m_blurAsked = false;
     KeyboardFocus m_keyboardFocus;
 };

@@ -1,15 +1,12 @@
 #include "SystemTraySelection.h"
 
+#include "X11Connection.h"
 #include "XcbReply.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
-
-#include <cstdlib>
-#include <memory>
 
 SystemTraySelection::SystemTraySelection(QObject *parent)
     : QObject(parent) {}
@@ -22,10 +19,10 @@ SystemTraySelection::~SystemTraySelection() {
 bool SystemTraySelection::start() {
     if (m_connection)
         return true;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
+    const X11Connection x11 = X11Connection::ofApplication();
+    if (!x11)
         return false;
+    xcb_connection_t *connection = x11.connection;
 
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (!xfixes || !xfixes->present)
@@ -36,30 +33,15 @@ bool SystemTraySelection::start() {
     if (!version)
         return false;
 
-    char *host = nullptr;
-    int display = 0;
-    int screenNumber = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screenNumber))
-        std::free(host);
-    else
-        screenNumber = 0;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.data)
-        return false;
-
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber);
-    const auto atom = xcbReply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, quint16(name.size()), name.constData()), nullptr));
-    if (!atom)
+    const std::uint32_t selection = x11.atom("_NET_SYSTEM_TRAY_S" + QByteArray::number(x11.screenNumber));
+    if (selection == XCB_ATOM_NONE)
         return false;
 
     m_connection = connection;
-    m_selection = atom->atom;
+    m_selection = selection;
     m_selectionNotifyEvent = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
     QCoreApplication::instance()->installNativeEventFilter(this);
-    xcb_xfixes_select_selection_input(connection, screens.data->root, m_selection,
+    xcb_xfixes_select_selection_input(connection, x11.root, m_selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace BackgroundModifier {
 
 QColor color() {
@@ -36,6 +38,25 @@ void paint(QPainter &painter, const QRectF &bounds, qreal cornerRadius) {
         painter.drawPath(inner);
     }
     painter.restore();
+}
+
+QRegion outlineRegion(const QSize &size, qreal cornerRadius, bool partlyCovered) {
+    const qreal radius = std::min({cornerRadius, size.width() / 2.0, size.height() / 2.0});
+    QRegion region;
+    int y = 0;
+    for (; 2 * y < size.height(); ++y) {
+        // How far into the corner's square the row lies from the outer edge: the row's middle, or its
+        // edge nearest the circle's centre.
+        const qreal depth = partlyCovered ? y + 1 : y + 0.5;
+        if (depth >= radius)
+            break;
+        const qreal rise = radius - depth;
+        const qreal boundary = radius - std::sqrt(radius * radius - rise * rise);
+        const int inset = partlyCovered ? int(std::floor(boundary)) : int(std::ceil(boundary - 0.5));
+        region += QRect(inset, y, size.width() - 2 * inset, 1);
+        region += QRect(inset, size.height() - 1 - y, size.width() - 2 * inset, 1);
+    }
+    return region + QRect(0, y, size.width(), size.height() - 2 * y);
 }
 
 } // namespace BackgroundModifier

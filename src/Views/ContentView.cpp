@@ -38,7 +38,9 @@ qreal springProgress(qreal progress) {
 }
 
 qreal popoverCornerRadius(const QWidget *widget) {
-    return widget->window()->testAttribute(Qt::WA_TranslucentBackground) ? 10 : 0;
+    return widget->window()->testAttribute(Qt::WA_TranslucentBackground)
+               ? BackgroundModifier::popoverCornerRadius
+               : 0;
 }
 
 } // namespace

@@ -198,13 +198,20 @@ QWidget *EnvironmentRowView::buildActionBar() {
 }
 
 void EnvironmentRowView::hoverChanged(bool hovering) {
-    if (!hovering && m_actionBar) {
-        // The bar fades out as it faded in; it may hold the button whose action led here.
+    // The action bar and the run state with the chevron cross-fade in the same 0.15 s ease-out. The bar
+    // may hold the button whose action led here: it goes later.
+    if (hovering) {
+        Fade::outAndHide(m_status);
+        Fade::outAndHide(m_chevron);
+    } else if (m_actionBar) {
         Fade::outAndDelete(std::exchange(m_actionBar, nullptr));
     }
     refreshTrailing();
-    if (hovering && m_actionBar)
-        Fade::in(m_actionBar);
+    for (QWidget *incoming :
+         hovering ? QList<QWidget *>{m_actionBar} : QList<QWidget *>{m_status, m_chevron}) {
+        if (incoming && incoming->isVisible())
+            Fade::in(incoming);
+    }
 }
 
 void EnvironmentRowView::run() {

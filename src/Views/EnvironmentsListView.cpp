@@ -1,6 +1,7 @@
 #include "EnvironmentsListView.h"
 
 #include "App/AppDelegate.h"
+#include "BackgroundModifier.h"
 #include "ContentView.h"
 #include "EmptyStateView.h"
 #include "EnvironmentRowView.h"
@@ -12,6 +13,7 @@
 #include "LazyRowStack.h"
 #include "Models/UuidString.h"
 #include "Platform/DesktopReduceMotion.h"
+#include "Platform/WindowCompositing.h"
 #include "Services/EnvironmentStore.h"
 #include "TopLevelDropDelegate.h"
 
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -34,11 +37,24 @@ constexpr int dividerInset = 14;
 constexpr int memberIndent = 20;
 constexpr int searchBarThreshold = 4;
 constexpr int dragPreviewWidth = 338;
+constexpr qreal dragPreviewCornerRadius = 8;
 
 const char *entryIndexProperty = "entryIndex";
 
 EnvironmentsListView::Entry divider() {
     return {};
+}
+
+// Cuts the drag's picture window of that size to the rounded outline of the picture.
+void cutDragPicture(const QSize &size) {
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (!window->flags().testFlag(Qt::WindowTransparentForInput) || window->size() != size)
+            continue;
+        const qreal ratio = window->devicePixelRatio();
+        WindowCompositing::setShape(window, BackgroundModifier::outlineRegion((QSizeF(size) * ratio).toSize(),
+                                                                              dragPreviewCornerRadius * ratio,
+                                                                              false));
+    }
 }
 
 } // namespace
@@ -423,6 +439,13 @@ void EnvironmentsListView::startDrag(QPointer<QWidget> row, const TopLevelItem &
     const QPixmap preview = dragPreview(row, item);
     drag->setPixmap(preview);
     drag->setHotSpot(row->mapFromGlobal(QCursor::pos()));
+    if (!WindowCompositing::isActive()) {
+        // The window that shows the picture under the pointer draws it over white, square: it is cut to
+        // the picture's rounded outline once the drag has made it.
+        QMetaObject::invokeMethod(
+            this, [size = preview.deviceIndependentSize().toSize()] { cutDragPicture(size); },
+            Qt::QueuedConnection);
+    }
     drag->exec(Qt::MoveAction);
     if (auto *button = qobject_cast<QPushButton *>(row.data()))
         button->setDown(false);
@@ -452,7 +475,8 @@ QPixmap EnvironmentsListView::dragPreview(QWidget *row, const TopLevelItem &item
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, dragPreviewWidth, HoverRow::height), 8, 8);
+    clip.addRoundedRect(QRectF(0, 0, dragPreviewWidth, HoverRow::height), dragPreviewCornerRadius,
+                        dragPreviewCornerRadius);
     painter.setClipPath(clip);
     painter.fillPath(clip, preview.palette().color(QPalette::Window));
     preview.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);

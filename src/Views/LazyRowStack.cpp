@@ -97,23 +97,36 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
     keys.reserve(items.size());
     for (const Item &item : items)
         keys.insert(item.key);
+    // A divider that only fades has no transition of its own: it comes and goes with a row above it that
+    // comes or goes, and otherwise takes or leaves its place at once.
+    const auto withRowAbove = [](const Item &item, bool rowAboveChanges) {
+        return !(item.divider && item.fadeOnly) || rowAboveChanges;
+    };
     // Each row that goes stays, closing, after the nearest slot before it that stays; those before any
     // such slot stay at the top.
     QHash<QString, QList<Slot>> leaving;
     QString anchor;
+    bool aboveGoes = false;
     for (const Slot &slot : m_slots) {
-        if (keys.contains(slot.item.key)) {
+        const bool goes = !keys.contains(slot.item.key);
+        const bool followsAbove = withRowAbove(slot.item, aboveGoes);
+        aboveGoes = goes;
+        if (!goes) {
             anchor = slot.item.key;
             continue;
         }
         const qreal now = share(slot);
-        if (now > 0)
+        if (now > 0 && followsAbove)
             leaving[anchor].append({slot.item, -1, now, 0});
     }
     QList<Slot> slots = leaving.value(QString());
+    bool aboveComes = false;
     for (qsizetype index = 0; index < items.size(); ++index) {
         const Item &item = items.at(index);
-        slots.append({item, int(index), shown.value(item.key, 0), 1});
+        const bool comes = !shown.contains(item.key);
+        const qreal from = !comes || withRowAbove(item, aboveComes) ? shown.value(item.key, 0) : 1;
+        aboveComes = comes;
+        slots.append({item, int(index), from, 1});
         slots += leaving.value(item.key);
     }
     return slots;

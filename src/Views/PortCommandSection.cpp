@@ -15,11 +15,14 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int collapsedLines = 2;
 constexpr int showMoreAbove = 80;
 constexpr int expandDuration = 150;
+constexpr int boxPadding = 8;
 
 QPushButton *plainButton(const QString &text, const QColor &color, QWidget *parent) {
     auto *button = new QPushButton(text, parent);
@@ -37,7 +40,8 @@ QPushButton *plainButton(const QString &text, const QColor &color, QWidget *pare
 PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     : QWidget(parent)
     , m_command(command)
-    , m_text(new UserTextLabel(Fonts::monospaced(10), Colors::primary(), collapsedLines, this)) {
+    , m_box(new QWidget(this))
+    , m_text(new UserTextLabel(Fonts::monospaced(10), Colors::primary(), collapsedLines, m_box)) {
     setObjectName(QStringLiteral("commandSection"));
     QLabel *caption = TextLabel::create(QStringLiteral("Command"), Fonts::system(11, QFont::DemiBold),
                                         Colors::secondary(), this);
@@ -56,22 +60,25 @@ PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     top->addStretch(1);
     top->addWidget(copy);
 
+    // The text lies inside its box, which cuts it to the box's height while that eases.
+    m_box->setObjectName(QStringLiteral("commandBox"));
+    m_box->setAttribute(Qt::WA_StyledBackground);
+    m_box->setStyleSheet(QStringLiteral("#commandBox { background: %1; border-radius: 6px; }")
+                             .arg(Colors::primaryAt(0.04).name(QColor::HexArgb)));
+    auto *boxLayout = new QVBoxLayout(m_box);
+    boxLayout->setContentsMargins(boxPadding, boxPadding, boxPadding, boxPadding);
+    boxLayout->addWidget(m_text);
     m_text->setObjectName(QStringLiteral("commandText"));
     m_text->setText(command);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setSelectable(true);
-    // A style sheet replaces the palette: the colour is named here, else the application's text colour
-    // would draw on the dark box.
-    m_text->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 8px; }")
-            .arg(Colors::primary().name(QColor::HexArgb), Colors::primaryAt(0.04).name(QColor::HexArgb)));
     m_text->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addLayout(top);
-    layout->addWidget(m_text);
+    layout->addWidget(m_box);
     if (characterCount(command) > showMoreAbove) {
         m_more = plainButton(QString(), Colors::accent(), this);
         m_more->setObjectName(QStringLiteral("showMoreButton"));
@@ -80,8 +87,13 @@ PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     }
     m_textHeight.setDuration(expandDuration);
     m_textHeight.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_textHeight, &QVariantAnimation::valueChanged, m_text,
-            [this](const QVariant &height) { m_text->setFixedHeight(height.toInt()); });
+    connect(&m_textHeight, &QVariantAnimation::valueChanged, this, [this](const QVariant &eased) {
+        // The box shrinks at once, and grows only as the layout makes room, so that "Show more" below it
+        // moves in the same step and the box never stands under it.
+        const int height = eased.toInt();
+        m_box->setMaximumHeight(height);
+        m_box->setMinimumHeight(std::min(height, m_box->height()));
+    });
     connect(&m_textHeight, &QVariantAnimation::finished, this, &PortCommandSection::releaseTextHeight);
     refresh();
 }
@@ -95,10 +107,10 @@ int PortCommandSection::characterCount(const QString &text) {
 }
 
 void PortCommandSection::toggle() {
-    const int height = m_text->height();
+    const int height = m_box->height();
     m_expanded = !m_expanded;
     refresh();
-    if (m_text->isVisible()) {
+    if (m_box->isVisible()) {
         easeTextHeight(height);
     } else {
         m_textHeight.stop();
@@ -108,15 +120,15 @@ void PortCommandSection::toggle() {
 
 void PortCommandSection::easeTextHeight(int from) {
     m_textHeight.stop();
-    m_text->setFixedHeight(from);
+    m_box->setFixedHeight(from);
     m_textHeight.setStartValue(from);
-    m_textHeight.setEndValue(m_text->heightForWidth(m_text->width()));
+    m_textHeight.setEndValue(m_box->heightForWidth(m_box->width()));
     m_textHeight.start();
 }
 
 void PortCommandSection::releaseTextHeight() {
-    m_text->setMinimumHeight(0);
-    m_text->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_box->setMinimumHeight(0);
+    m_box->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 void PortCommandSection::refresh() {

@@ -8,7 +8,8 @@ class UserTextLabel;
 
 // The command line of a port's process: "Command" with a Copy button that copies all of it, the text
 // cut to two lines until a click on it (or on "Show more", shown past 80 characters) shows it whole. The
-// text takes its new number of lines at once; its box eases to its new height over 0.15 s.
+// text takes its new number of lines at once; its box eases to its new height over 0.15 s and shows only
+// as much of the text as it holds.
 class PortCommandSection : public QWidget {
     Q_OBJECT
 
@@ -32,6 +33,7 @@ private:
 
     QString m_command;
     bool m_expanded = false;
+    QWidget *m_box;
     UserTextLabel *m_text;
     QPushButton *m_more = nullptr;
     QVariantAnimation m_textHeight;
