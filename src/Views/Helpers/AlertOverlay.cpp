@@ -51,10 +51,15 @@ AlertOverlay *AlertOverlay::present(QWidget *over, const QString &title, const Q
     return alert;
 }
 
+AlertOverlay *AlertOverlay::notify(QWidget *over, const QString &title, const QString &message) {
+    return present(over, title, message, QString(), {});
+}
+
 AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &message,
                            const QString &destructiveText, std::function<void()> onDestructive)
     : QWidget(over)
     , m_title(new UserTextLabel(Fonts::system(13, QFont::Bold), Colors::primary(), 0))
+    , m_message(new QLabel(message))
     , m_card(new AlertCard(this)) {
     setObjectName(QStringLiteral("alertOverlay"));
     setGeometry(over->rect());
@@ -64,36 +69,38 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
     // The title names what the user named.
     m_title->setText(title);
     m_title->setAlignment(Qt::AlignCenter);
-    auto *text = new QLabel(message);
-    text->setObjectName(QStringLiteral("alertMessage"));
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(Fonts::system(11));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
+    m_message->setObjectName(QStringLiteral("alertMessage"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setFont(Fonts::system(11));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
 
-    auto *cancel = alertButton(QStringLiteral("Cancel"), Colors::primary());
-    cancel->setObjectName(QStringLiteral("alertCancelButton"));
+    const bool notice = destructiveText.isEmpty();
+    auto *cancel = alertButton(notice ? QStringLiteral("OK") : QStringLiteral("Cancel"), Colors::primary());
+    cancel->setObjectName(notice ? QStringLiteral("alertOkButton") : QStringLiteral("alertCancelButton"));
     connect(cancel, &QPushButton::clicked, this, &AlertOverlay::dismiss);
     // Cancel has the cancel role: Escape answers it, before the popup would take Escape to close itself.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
-    auto *destructive = alertButton(destructiveText, Colors::red());
-    destructive->setObjectName(QStringLiteral("alertDestructiveButton"));
-    connect(destructive, &QPushButton::clicked, this, [this, onDestructive = std::move(onDestructive)] {
-        dismiss();
-        onDestructive();
-    });
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(cancel, 1);
-    buttons->addWidget(destructive, 1);
+    if (!notice) {
+        auto *destructive = alertButton(destructiveText, Colors::red());
+        destructive->setObjectName(QStringLiteral("alertDestructiveButton"));
+        connect(destructive, &QPushButton::clicked, this, [this, onDestructive = std::move(onDestructive)] {
+            dismiss();
+            onDestructive();
+        });
+        buttons->addWidget(destructive, 1);
+    }
     auto *layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(8);
     layout->addWidget(m_title);
-    layout->addWidget(text);
+    layout->addWidget(m_message);
     layout->addSpacing(4);
     layout->addLayout(buttons);
 
@@ -108,6 +115,14 @@ QString AlertOverlay::title() const {
     return m_title->text();
 }
 
+QString AlertOverlay::message() const {
+    return m_message->text();
+}
+
+void AlertOverlay::setMessage(const QString &message) {
+    m_message->setText(message);
+}
+
 void AlertOverlay::dismiss() {
     hide();
     deleteLater();
@@ -116,6 +131,10 @@ void AlertOverlay::dismiss() {
 bool AlertOverlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (watched == parent() &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) &&
+        static_cast<QChildEvent *>(event)->child()->isWidgetType())
+        raise();
     return QWidget::eventFilter(watched, event);
 }
 
