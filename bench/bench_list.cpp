@@ -14,14 +14,13 @@
 #include "Views/EnvironmentsListView.h"
 #include "Views/Helpers/Colors.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,30 +79,19 @@ double median(QList<double> values) {
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-// Times the turns of the event loop (from waking up to going to sleep again) and the first paint of the
-// popover after a mark.
+// The first paint of the popover after a mark.
 class Watch : public QObject {
 public:
     explicit Watch(QWidget *window)
         : m_window(window) {
-        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_turn.start(); });
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_turn.isValid())
-                m_longestTurn = std::max(m_longestTurn, m_turn.nsecsElapsed() / 1e6);
-            m_turn.invalidate();
-        });
         qApp->installEventFilter(this);
     }
 
     void mark() {
         m_sinceMark.start();
         m_paintedAt = -1;
-        m_longestTurn = 0;
-        m_turn.invalidate();
     }
     double paintedAt() const { return m_paintedAt; }
-    double longestTurn() const { return m_longestTurn; }
 
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && m_paintedAt < 0 && watched->isWidgetType() &&
@@ -115,26 +103,23 @@ public:
 private:
     QWidget *m_window;
     QElapsedTimer m_sinceMark;
-    QElapsedTimer m_turn;
     double m_paintedAt = -1;
-    double m_longestTurn = 0;
 };
 
-// Lets the event loop run until the popover has painted and whatever the change started (a 0.2 s
-// animation) is over.
-void settle(const Watch &watch) {
-    QEventLoop loop;
-    QTimer quiet;
-    quiet.setInterval(300);
-    quiet.setSingleShot(true);
-    QObject::connect(&quiet, &QTimer::timeout, &loop, [&] {
-        if (watch.paintedAt() >= 0)
-            loop.quit();
-        else
-            quiet.start();
-    });
-    quiet.start();
-    loop.exec();
+// Runs the event loop, one turn after the other, until the popover has painted and whatever the change
+// started (a 0.2 s animation) is over; gives the longest turn, the longest the GUI thread was blocked.
+double settle(const Watch &watch) {
+    QElapsedTimer since;
+    since.start();
+    double longest = 0;
+    while (since.elapsed() < 300 || (watch.paintedAt() < 0 && since.elapsed() < 5000)) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        QThread::usleep(500);
+    }
+    return longest;
 }
 
 struct Change {
@@ -145,7 +130,7 @@ struct Change {
 };
 
 struct Figures {
-    QList<double> call, turn, painted, save;
+    QList<double> call, turn, painted, save, beyondSave;
 };
 
 } // namespace
@@ -219,11 +204,17 @@ int main(int argc, char **argv) {
              }},
             // Run and Stop write the registry of running processes, not the data files.
             {"run",
-             {},
+             [&] {
+                 store->setStopped(firstTopLevel().id);
+                 settle(watch);
+             },
              [&] { store->setRunning(firstTopLevel().id, 1); },
              [&] { ProcessManager::savePID(1, firstTopLevel().id); }},
             {"stop",
-             {},
+             [&] {
+                 store->setRunning(firstTopLevel().id, 1);
+                 settle(watch);
+             },
              [&] { store->setStopped(firstTopLevel().id); },
              [&] { ProcessManager::removePID(firstTopLevel().id); }},
         };
@@ -237,16 +228,16 @@ int main(int argc, char **argv) {
                 timer.start();
                 change.change();
                 figures.call.append(timer.nsecsElapsed() / 1e6);
-                settle(watch);
-                figures.turn.append(watch.longestTurn());
+                figures.turn.append(settle(watch));
                 figures.painted.append(watch.paintedAt());
                 timer.start();
                 change.saves();
                 figures.save.append(timer.nsecsElapsed() / 1e6);
+                figures.beyondSave.append(figures.painted.last() - figures.save.last());
             }
             std::printf("%-8d %-14s %9.1f %9.1f %11.1f %9.1f %12.1f\n", count, change.name,
                         median(figures.save), median(figures.call), median(figures.turn),
-                        median(figures.painted), median(figures.painted) - median(figures.save));
+                        median(figures.painted), median(figures.beyondSave));
             std::fflush(stdout);
         }
         std::printf("%-8d %-14s %9s %9s %11s %9.1f\n", count, "first paint", "", "", "", median(firstPaint));

@@ -72,7 +72,7 @@ QByteArray bundle(int count, bool withOrder) {
 void timeChanges() {
     struct Change {
         const char *name;
-        bool freshBase;
+        std::function<void(EnvironmentStore &)> prepare; // not timed
         std::function<void(EnvironmentStore &)> change;
         std::function<void(EnvironmentStore &)> saves;
     };
@@ -81,20 +81,25 @@ void timeChanges() {
         store.saveFolders();
     };
     const QByteArray imported = bundle(1000, false);
+    QByteArray base;
+    const auto freshBase = [&base](EnvironmentStore &store) { store.importJSON(base); };
+    const auto stopped = [](EnvironmentStore &store) { store.setStopped(store.environments().last().id); };
+    const auto running = [](EnvironmentStore &store) { store.setRunning(store.environments().last().id, 1); };
     const QList<Change> changes{
-        {"rename", false,
+        {"rename",
+         {},
          [](EnvironmentStore &store) {
              DevEnvironment environment = store.environments().last();
              environment.name += '!';
              store.update(environment);
          },
          [](EnvironmentStore &store) { store.save(); }},
-        {"import 1,000", true, [&](EnvironmentStore &store) { store.importJSON(imported); }, bothFiles},
-        {"folder delete", true, [](EnvironmentStore &store) { store.deleteFolder(store.folders().first()); },
-         bothFiles},
-        {"run", false, [](EnvironmentStore &store) { store.setRunning(store.environments().last().id, 1); },
+        {"import 1,000", freshBase, [&](EnvironmentStore &store) { store.importJSON(imported); }, bothFiles},
+        {"folder delete", freshBase,
+         [](EnvironmentStore &store) { store.deleteFolder(store.folders().first()); }, bothFiles},
+        {"run", stopped, running,
          [](EnvironmentStore &store) { ProcessManager::savePID(1, store.environments().last().id); }},
-        {"stop", false, [](EnvironmentStore &store) { store.setStopped(store.environments().last().id); },
+        {"stop", running, stopped,
          [](EnvironmentStore &store) { ProcessManager::removePID(store.environments().last().id); }},
     };
     std::printf("%8s %-14s %14s %10s %10s %12s\n", "envs", "change", "notifications", "call ms", "saves ms",
@@ -102,7 +107,7 @@ void timeChanges() {
     for (const int count : {1000, 10000}) {
         qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-changes-" + QString::number(count)));
         QDir().mkpath(qEnvironmentVariable("HOME"));
-        const QByteArray base = bundle(count, true);
+        base = bundle(count, true);
         EnvironmentStore store;
         store.importJSON(base);
         int notifications = 0;
@@ -113,8 +118,8 @@ void timeChanges() {
             QList<double> call, saves;
             int sent = 0;
             for (int run = 0; run < 5; ++run) {
-                if (change.freshBase)
-                    store.importJSON(base);
+                if (change.prepare)
+                    change.prepare(store);
                 notifications = 0;
                 QElapsedTimer timer;
                 timer.start();
