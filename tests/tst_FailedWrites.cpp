@@ -3,9 +3,11 @@
 #include "IconFixtures.h"
 #include "LocalHttpServer.h"
 #include "RecordingLauncher.h"
+#include "ScreenImage.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 
+#include "App/Popover.h"
 #include "Models/UuidString.h"
 #include "Platform/LoginItem.h"
 #include "Platform/PlatformPaths.h"
@@ -18,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -300,8 +303,14 @@ private Q_SLOTS:
         auto *alert = content->findChild<AlertOverlay *>();
         QVERIFY(alert->isVisible());
         QCOMPARE(alert->title(), title);
-        QCOMPARE(alert->message(), message);
+        QCOMPARE(alert->findChild<QLabel *>("alertMessage")->text(), message);
         // It stands above the screen, which takes no click meanwhile.
+        QVERIFY(alert->isAncestorOf(content->childAt(content->rect().center())));
+        QVERIFY(ScreenImage::save(app.popover()->grab().toImage(),
+                                  "failed-save-" + QString(QTest::currentDataTag()).replace(' ', '-')));
+        // A screen that replaces this one meanwhile (the tray's menu opens the settings) goes beneath it.
+        content->navigate(PopoverScreen::settings(), true);
+        QTRY_COMPARE(content->screenWidget()->pos(), QPoint(0, 0));
         QVERIFY(alert->isAncestorOf(content->childAt(content->rect().center())));
         QTest::mouseClick(alert->findChild<QPushButton *>("alertOkButton"), Qt::LeftButton);
         QVERIFY(!alert->isVisible());

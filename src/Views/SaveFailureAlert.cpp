@@ -17,14 +17,15 @@ SaveFailureAlert::SaveFailureAlert(EnvironmentStore *store, QWidget *over)
 }
 
 void SaveFailureAlert::show() {
-    // One answered goes, though it may not be deleted yet.
-    if (!m_alert || m_alert->isHidden()) {
-        const auto [failure, reason] = m_failures.takeFirst();
-        m_alert = AlertOverlay::notify(m_over, failure, reason);
+    // A notice that still stands gives its place to the newer one.
+    if (m_alert) {
+        m_alert->hide();
+        m_alert->deleteLater();
     }
-    QStringList lines{m_alert->message()};
-    for (const auto &[failure, reason] : std::as_const(m_failures))
-        lines.append(failure + ' ' + reason);
+    // The first failure's words make the title, its reason the message; any other follows whole.
+    QStringList lines{m_failures.first().second};
+    for (qsizetype index = 1; index < m_failures.size(); ++index)
+        lines.append(m_failures.at(index).first + ' ' + m_failures.at(index).second);
+    m_alert = AlertOverlay::notify(m_over, m_failures.first().first, lines.join('\n'));
     m_failures.clear();
-    m_alert->setMessage(lines.join('\n'));
 }

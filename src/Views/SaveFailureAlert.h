@@ -2,9 +2,11 @@
 
 #include "Helpers/NextTurnCall.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
-#include <QStringList>
+#include <QString>
 
 class AlertOverlay;
 class EnvironmentStore;
@@ -12,7 +14,7 @@ class QWidget;
 
 // Tells the user, over the popover's screens, that a change of the store did not reach its file: one
 // notice for the failures of one change, in the words printed for them ("Failed to save environments:"
-// and the reason). Failures while the notice is up add their lines to it.
+// and the reason).
 class SaveFailureAlert : public QObject {
     Q_OBJECT
 

@@ -59,7 +59,6 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
                            const QString &destructiveText, std::function<void()> onDestructive)
     : QWidget(over)
     , m_title(new UserTextLabel(Fonts::system(13, QFont::Bold), Colors::primary(), 0))
-    , m_message(new QLabel(message))
     , m_card(new AlertCard(this)) {
     setObjectName(QStringLiteral("alertOverlay"));
     setGeometry(over->rect());
@@ -69,11 +68,12 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
     // The title names what the user named.
     m_title->setText(title);
     m_title->setAlignment(Qt::AlignCenter);
-    m_message->setObjectName(QStringLiteral("alertMessage"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setFont(Fonts::system(11));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
+    auto *text = new QLabel(message);
+    text->setObjectName(QStringLiteral("alertMessage"));
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(Fonts::system(11));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
 
     const bool notice = destructiveText.isEmpty();
     auto *cancel = alertButton(notice ? QStringLiteral("OK") : QStringLiteral("Cancel"), Colors::primary());
@@ -100,7 +100,7 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(8);
     layout->addWidget(m_title);
-    layout->addWidget(m_message);
+    layout->addWidget(text);
     layout->addSpacing(4);
     layout->addLayout(buttons);
 
@@ -115,14 +115,6 @@ QString AlertOverlay::title() const {
     return m_title->text();
 }
 
-QString AlertOverlay::message() const {
-    return m_message->text();
-}
-
-void AlertOverlay::setMessage(const QString &message) {
-    m_message->setText(message);
-}
-
 void AlertOverlay::dismiss() {
     hide();
     deleteLater();
@@ -131,8 +123,7 @@ void AlertOverlay::dismiss() {
 bool AlertOverlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
-    if (watched == parent() &&
-        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) &&
+    if (watched == parent() && event->type() == QEvent::ChildAdded &&
         static_cast<QChildEvent *>(event)->child()->isWidgetType())
         raise();
     return QWidget::eventFilter(watched, event);

@@ -21,8 +21,6 @@ public:
     static AlertOverlay *notify(QWidget *over, const QString &title, const QString &message);
 
     QString title() const;
-    QString message() const;
-    void setMessage(const QString &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,6 +32,5 @@ private:
     void dismiss();
 
     QLabel *m_title;
-    QLabel *m_message;
     QWidget *m_card;
 };
