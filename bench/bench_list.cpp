@@ -1,75 +1,137 @@
-// The environments list with 500 environments in 50 folders, half of them expanded: the time to build
-// and lay it out up to its first paint, and the cost of one store change (a rename) up to the next
-// paint, for a row in view and for one out of view. Run through tests/run-isolated.sh (the store writes
-// to $HOME).
+// The environments list in the popover with 1,000 and 10,000 environments: for each change a user makes
+// (a rename, an import of 1,000 environments whose bundle has an empty display order, deleting a folder
+// of 100, Run and Stop) the time the store's call takes, the longest turn of the event loop after it, the
+// time until the popover paints the change, and the store's saves on their own, which the change waits
+// for by design. Also the list's first paint. Run through tests/run-isolated.sh (the store writes to
+// $HOME):
+//
+//   tests/run-isolated.sh build-bench/bench/bench_list [runs]
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Services/EnvironmentStore.h"
+#include "Services/ProcessManager.h"
 #include "Views/ContentView.h"
 #include "Views/EnvironmentsListView.h"
 #include "Views/Helpers/Colors.h"
-#include "Views/LazyRowStack.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
-constexpr int folderCount = 50;
-constexpr int perFolder = 10;
-constexpr int runs = 15;
+constexpr int folderMembers = 100;
+constexpr int importedCount = 1000;
 
-QByteArray bundle() {
+DevEnvironment environmentNamed(int index) {
+    DevEnvironment environment;
+    environment.name = QStringLiteral("service %1").arg(index);
+    environment.command = QStringLiteral("npm run dev -- --port %1").arg(3000 + index % 5000);
+    environment.workingDirectory = QStringLiteral("/home/dev/projects/service-%1").arg(index);
+    environment.ide = IDEType::VSCode;
+    return environment;
+}
+
+// `count` environments: the first 100 in a folder that comes first in the order, the others at the top
+// level after it.
+QByteArray baseBundle(int count) {
+    const EnvironmentFolder folder{QUuid::createUuid(), QStringLiteral("Clients")};
     QJsonArray environments;
-    QJsonArray folders;
-    QJsonArray order;
-    for (int f = 0; f < folderCount; ++f) {
-        const EnvironmentFolder folder{QUuid::createUuid(), QStringLiteral("Client %1").arg(f)};
-        folders.append(folder.toJson());
-        order.append(TopLevelItem{TopLevelItem::Kind::Folder, folder.id}.toJson());
-        for (int e = 0; e < perFolder; ++e) {
-            DevEnvironment environment;
-            environment.name = QStringLiteral("service %1-%2").arg(f).arg(e);
-            environment.command = QStringLiteral("npm run dev -- --port %1").arg(3000 + f * perFolder + e);
-            environment.workingDirectory =
-                QStringLiteral("/home/dev/projects/client-%1/service-%2").arg(f).arg(e);
-            environment.ide = IDEType::VSCode;
+    QJsonArray order{TopLevelItem{TopLevelItem::Kind::Folder, folder.id}.toJson()};
+    for (int index = 0; index < count; ++index) {
+        DevEnvironment environment = environmentNamed(index);
+        if (index < folderMembers)
             environment.folderId = folder.id;
-            environments.append(environment.toJson());
-        }
+        else
+            order.append(TopLevelItem{TopLevelItem::Kind::Env, environment.id}.toJson());
+        environments.append(environment.toJson());
     }
     return QJsonDocument(QJsonObject{{"environments", environments},
-                                     {"folders", folders},
+                                     {"folders", QJsonArray{folder.toJson()}},
                                      {"topLevelOrder", order},
                                      {"version", 1}})
         .toJson();
 }
 
-struct Figures {
-    double best = 1e12;
-    double total = 0;
-    int count = 0;
-    void add(double ms) {
-        best = std::min(best, ms);
-        total += ms;
-        ++count;
+// 1,000 environments, none in a folder, with an empty display order: the store appends an entry for each.
+QByteArray importBundle() {
+    QJsonArray environments;
+    for (int index = 0; index < importedCount; ++index)
+        environments.append(environmentNamed(index).toJson());
+    return QJsonDocument(QJsonObject{{"environments", environments},
+                                     {"folders", QJsonArray()},
+                                     {"topLevelOrder", QJsonArray()},
+                                     {"version", 1}})
+        .toJson();
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// The first paint of the popover after a mark.
+class Watch : public QObject {
+public:
+    explicit Watch(QWidget *window)
+        : m_window(window) {
+        qApp->installEventFilter(this);
     }
-    double mean() const { return count ? total / count : 0; }
+
+    void mark() {
+        m_sinceMark.start();
+        m_paintedAt = -1;
+    }
+    double paintedAt() const { return m_paintedAt; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && m_paintedAt < 0 && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == m_window)
+            m_paintedAt = m_sinceMark.nsecsElapsed() / 1e6;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QElapsedTimer m_sinceMark;
+    double m_paintedAt = -1;
 };
 
-void paint(QWidget &window, QImage &target) {
-    QPainter painter(&target);
-    window.render(&painter);
+// Runs the event loop, one turn after the other, until the popover has painted and whatever the change
+// started (a 0.2 s animation) is over; gives the longest turn, the longest the GUI thread was blocked.
+double settle(const Watch &watch) {
+    QElapsedTimer since;
+    since.start();
+    double longest = 0;
+    while (since.elapsed() < 300 || (watch.paintedAt() < 0 && since.elapsed() < 5000)) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        QThread::usleep(500);
+    }
+    return longest;
 }
+
+struct Change {
+    const char *name;
+    std::function<void()> prepare; // not measured
+    std::function<void()> change;
+    std::function<void()> saves; // the saves the change makes, alone
+};
+
+struct Figures {
+    QList<double> call, turn, painted, save, beyondSave;
+};
 
 } // namespace
 
@@ -79,99 +141,107 @@ int main(int argc, char **argv) {
         std::fputs("run through tests/run-isolated.sh\n", stderr);
         return 2;
     }
+    const int runs = argc >= 2 ? std::max(1, atoi(argv[1])) : 5;
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
     EnvironmentStore *store = delegate.environmentStore();
-    if (!store->importJSON(bundle()))
-        return 1;
-    auto *root = delegate.popover()->findChild<ContentView *>(QStringLiteral("contentView"));
-    for (int f = 0; f < folderCount; f += 2)
-        root->toggleExpand(store->folders().at(f).id);
-    // The lists measured below are the only ones: the popover shows another screen.
-    root->navigate(PopoverScreen::settings(), true);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    QWidget *window = delegate.popover();
+    if (!delegate.popover()->isShown())
+        delegate.togglePopover();
+    Watch watch(window);
+    const QByteArray imported = importBundle();
 
-    // First paint: a new list in a 340 x 720 window, built, laid out and drawn once.
-    Figures firstPaint;
-    int built = 0;
-    qsizetype entries = 0;
-    QImage image(340, 720, QImage::Format_ARGB32_Premultiplied);
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        QWidget window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        Colors::applyDarkPalette(&window);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *list = new EnvironmentsListView(root);
-        layout->addWidget(list);
-        window.resize(340, 720);
-        window.show();
-        paint(window, image);
-        firstPaint.add(timer.nsecsElapsed() / 1e6);
-        built = int(list->rows()->builtWidgets().size());
-        entries = list->entries().size();
-    }
+    std::printf("runs: %d (medians); ms; \"beyond save\" is the time to the paint less the saves' own\n",
+                runs);
+    std::printf("%-8s %-14s %9s %9s %11s %9s %12s\n", "envs", "change", "save", "call", "later turn",
+                "painted", "beyond save");
+    for (const int count : {1000, 10000}) {
+        const QByteArray base = baseBundle(count);
+        const auto reset = [&] {
+            store->importJSON(base);
+            watch.mark();
+            settle(watch);
+        };
+        reset();
 
-    // One rename up to the next paint.
-    QWidget window;
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    Colors::applyDarkPalette(&window);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // Made before the list's own connection, so it runs first: the moment the store publishes.
-    QElapsedTimer sinceSignal;
-    QObject::connect(store, &EnvironmentStore::environmentsChanged, &window, [&] { sinceSignal.start(); });
-    auto *list = new EnvironmentsListView(root);
-    // Made after the list's own: what the list took for each publication of the change.
-    Figures listHandling;
-    QObject::connect(store, &EnvironmentStore::environmentsChanged, &window,
-                     [&] { listHandling.add(sinceSignal.nsecsElapsed() / 1e6); });
-    layout->addWidget(list);
-    window.resize(340, 720);
-    window.show();
-    paint(window, image);
-    Figures renameInView;
-    Figures renameInViewList;
-    Figures renameOutOfView;
-    Figures paintAlone;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        paint(window, image);
-        paintAlone.add(timer.nsecsElapsed() / 1e6);
-        for (const bool inView : {true, false}) {
-            DevEnvironment environment =
-                store->environments().at(inView ? 1 : store->environments().size() - 1);
-            environment.name += QStringLiteral("!");
+        // The list's first paint: a new list in a 340 x 720 window.
+        QList<double> firstPaint;
+        for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
-            store->update(environment);
-            paint(window, image);
-            const double ms = timer.nsecsElapsed() / 1e6;
-            (inView ? renameInView : renameOutOfView).add(ms);
-            if (inView)
-                renameInViewList.add(sinceSignal.nsecsElapsed() / 1e6);
+            QWidget listWindow;
+            listWindow.setAttribute(Qt::WA_DontShowOnScreen);
+            Colors::applyDarkPalette(&listWindow);
+            auto *layout = new QVBoxLayout(&listWindow);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new EnvironmentsListView(
+                delegate.popover()->findChild<ContentView *>(QStringLiteral("contentView"))));
+            listWindow.resize(340, 720);
+            listWindow.show();
+            listWindow.grab();
+            firstPaint.append(timer.nsecsElapsed() / 1e6);
         }
-    }
 
-    std::printf("list of %d environments in %d folders, %d expanded: %lld entries, %d row widgets built\n",
-                folderCount * perFolder, folderCount, folderCount / 2, static_cast<long long>(entries),
-                built);
-    std::printf("%-44s %10s %10s\n", "", "best ms", "mean ms");
-    std::printf("%-44s %10.2f %10.2f\n", "build, lay out and first paint", firstPaint.best,
-                firstPaint.mean());
-    std::printf("%-44s %10.2f %10.2f\n", "rename in view: store change to painted", renameInView.best,
-                renameInView.mean());
-    std::printf("%-44s %10.2f %10.2f\n", "  of which after the store published", renameInViewList.best,
-                renameInViewList.mean());
-    std::printf("%-44s %10.2f %10.2f\n", "rename out of view: store change to painted", renameOutOfView.best,
-                renameOutOfView.mean());
-    std::printf("%-44s %10.2f %10.2f\n", "a paint without any change", paintAlone.best, paintAlone.mean());
-    std::printf("%-44s %10.2f %10.2f\n", "the list's rebuild for one publication", listHandling.best,
-                listHandling.mean());
-    std::printf("(a rename publishes the environments 3 times, then the store writes its file)\n");
+        const auto firstTopLevel = [store] { return *store->environment(store->topLevelOrder().at(1).id); };
+        const QList<Change> changes{
+            {"rename",
+             {},
+             [&] {
+                 DevEnvironment environment = firstTopLevel();
+                 environment.name += QStringLiteral("!");
+                 store->update(environment);
+             },
+             [&] { store->save(); }},
+            {"import 1,000", reset, [&] { store->importJSON(imported); },
+             [&] {
+                 store->save();
+                 store->saveFolders();
+             }},
+            {"folder delete", reset, [&] { store->deleteFolder(store->folders().first()); },
+             [&] {
+                 store->save();
+                 store->saveFolders();
+             }},
+            // Run and Stop write the registry of running processes, not the data files.
+            {"run",
+             [&] {
+                 store->setStopped(firstTopLevel().id);
+                 settle(watch);
+             },
+             [&] { store->setRunning(firstTopLevel().id, 1); },
+             [&] { ProcessManager::savePID(1, firstTopLevel().id); }},
+            {"stop",
+             [&] {
+                 store->setRunning(firstTopLevel().id, 1);
+                 settle(watch);
+             },
+             [&] { store->setStopped(firstTopLevel().id); },
+             [&] { ProcessManager::removePID(firstTopLevel().id); }},
+        };
+        for (const Change &change : changes) {
+            Figures figures;
+            for (int run = 0; run < runs; ++run) {
+                if (change.prepare)
+                    change.prepare();
+                watch.mark();
+                QElapsedTimer timer;
+                timer.start();
+                change.change();
+                figures.call.append(timer.nsecsElapsed() / 1e6);
+                figures.turn.append(settle(watch));
+                figures.painted.append(watch.paintedAt());
+                timer.start();
+                change.saves();
+                figures.save.append(timer.nsecsElapsed() / 1e6);
+                figures.beyondSave.append(figures.painted.last() - figures.save.last());
+            }
+            std::printf("%-8d %-14s %9.1f %9.1f %11.1f %9.1f %12.1f\n", count, change.name,
+                        median(figures.save), median(figures.call), median(figures.turn),
+                        median(figures.painted), median(figures.beyondSave));
+            std::fflush(stdout);
+        }
+        std::printf("%-8d %-14s %9s %9s %11s %9.1f\n", count, "first paint", "", "", "", median(firstPaint));
+        reset();
+    }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Start-up of the application next to a bare Qt widgets window, each in a fresh process, in one run:
-// the time from starting the process to the tray icon shown and to the popover's first paint, and the
-// resident memory once start-up is over; and the application again with 50 stopped environments that have
-// a port, whose listeners start-up looks up. Prints the median of several runs.
+// the time from starting the process to the tray icon drawn in the tray (visible; beside it the return
+// of launch(), which is earlier) and to the popover's first paint, and the resident memory once start-up
+// is over; and the application again with 50 stopped environments that have a port, whose listeners
+// start-up looks up. Prints the median of several runs.
 //
 //   bench_startup [runs]
 //
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
-#include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -72,12 +72,29 @@ private:
     bool m_painted = false;
 };
 
+// Reports the first time the tray icon is drawn in the tray's window (a tray that embeds the icon's own
+// window): from then on it is visible.
+class TrayIconDrawn : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!m_drawn && event->type() == QEvent::Paint && watched->inherits("QSystemTrayIconSys")) {
+            m_drawn = true;
+            std::printf("icon %lld 1\n", monotonicNanoseconds());
+        }
+        return false;
+    }
+
+private:
+    bool m_drawn = false;
+};
+
 int runTolvin(int argc, char **argv) {
     TolvinApp app(argc, argv);
+    TrayIconDrawn trayIcon;
+    qApp->installEventFilter(&trayIcon);
     app.launch();
     AppDelegate &delegate = app.appDelegate();
-    std::printf("icon %lld %d\n", monotonicNanoseconds(),
-                QSystemTrayIcon::isSystemTrayAvailable() && delegate.statusBarItem()->isVisible() ? 1 : 0);
+    std::printf("launched %lld\n", monotonicNanoseconds());
     auto *content = delegate.popover()->findChild<ContentView *>();
     FirstPaint watch(content);
     // With a tray the popover opens on the first click; without one it is already open.
@@ -98,6 +115,7 @@ int runHello(int argc, char **argv) {
 struct Figures {
     bool trayIcon = false;
     double iconMs = 0;
+    double launchedMs = 0;
     double paintMs = 0;
     double rssMb = 0;
 };
@@ -120,11 +138,16 @@ Figures runChild(const QString &kind, const QString &home = QDir::homePath()) {
         if (fields.first() == "icon") {
             figures.iconMs = (fields.at(1).toLongLong() - start) / 1e6;
             figures.trayIcon = fields.value(2) == "1";
-        } else if (fields.first() == "paint")
+        } else if (fields.first() == "launched")
+            figures.launchedMs = (fields.at(1).toLongLong() - start) / 1e6;
+        else if (fields.first() == "paint")
             figures.paintMs = (fields.at(1).toLongLong() - start) / 1e6;
         else if (fields.first() == "rss")
             figures.rssMb = fields.at(1).toLongLong() / 1024.0;
     }
+    // Without a tray the popover's window is what shows first.
+    if (!figures.trayIcon)
+        figures.iconMs = figures.paintMs;
     return figures;
 }
 
@@ -169,7 +192,8 @@ int main(int argc, char **argv) {
     }
     QCoreApplication app(argc, argv);
     const int runs = argc >= 2 ? qMax(1, atoi(argv[1])) : 7;
-    QList<double> icon, tolvinPaint, tolvinRss, helloPaint, helloRss, iconWithPorts, iconWithoutPorts;
+    QList<double> icon, launched, tolvinPaint, tolvinRss, helloPaint, helloRss, iconWithPorts,
+        iconWithoutPorts;
     bool trayIcon = false;
     const QString emptyHome = homeWithEnvironments(QStringLiteral("none"), 0, false);
     const QString portsHome = homeWithEnvironments(QStringLiteral("ports"), 50, true);
@@ -183,22 +207,26 @@ int main(int argc, char **argv) {
         helloPaint.append(hello.paintMs);
         helloRss.append(hello.rssMb);
         icon.append(tolvin.iconMs);
+        launched.append(tolvin.launchedMs);
         trayIcon = tolvin.trayIcon;
         tolvinPaint.append(tolvin.paintMs);
         tolvinRss.append(tolvin.rssMb);
     }
-    std::printf("platform: %s, runs: %d (medians), %s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),
-                runs,
-                trayIcon ? "tray icon shown" : "no system tray: the popover opened as a window at start");
-    std::printf("tolvin: tray icon shown %.1f ms, popover first paint %.1f ms, resident %.1f MiB\n",
-                median(icon), median(tolvinPaint), median(tolvinRss));
+    std::printf(
+        "platform: %s, runs: %d (medians), %s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")), runs,
+        trayIcon ? "tray icon drawn in the tray"
+                 : "no system tray: the popover opened as a window at start, its paint counts as the icon");
+    std::printf(
+        "tolvin: tray icon visible %.1f ms (launch() returned at %.1f ms), popover first paint %.1f ms, "
+        "resident %.1f MiB\n",
+        median(icon), median(launched), median(tolvinPaint), median(tolvinRss));
     std::printf("hello window: first paint %.1f ms, resident %.1f MiB\n", median(helloPaint),
                 median(helloRss));
     std::printf(
-        "tolvin with 50 stopped environments with ports: tray icon shown %.1f ms, %.2f times the time "
+        "tolvin with 50 stopped environments with ports: tray icon visible %.1f ms, %.2f times the time "
         "with none (goal: at most 1.5)\n",
         median(iconWithPorts), median(iconWithPorts) / median(icon));
-    std::printf("tolvin with 50 stopped environments without ports: tray icon shown %.1f ms\n",
+    std::printf("tolvin with 50 stopped environments without ports: tray icon visible %.1f ms\n",
                 median(iconWithoutPorts));
     std::printf("memory ratio tolvin / hello: %.2f (goal: at most 1.5); icon goal: under 300 ms\n",
                 median(tolvinRss) / median(helloRss));

@@ -1,16 +1,21 @@
 // Store save and load with 1,000 and 10,000 environments, the data-file writer next to
-// QJsonDocument::toJson on the same data, the file's bytes replaced through AtomicFile (written,
-// flushed to the disk, renamed) next to a buffered QSaveFile (no flush to the disk), and the listener
-// look-ups that loading makes. Run through tests/run-isolated.sh (it writes to $HOME).
+// QJsonDocument::toJson on the same data, the file's bytes replaced through AtomicFile (written, flushed
+// with fsync, renamed, the folder flushed) next to QSaveFile (buffered, flushed with fdatasync at commit,
+// renamed; the folder not flushed), and the listener look-ups that loading makes. Then the changes a
+// user makes (rename, import of 1,000 with an empty display order, deleting a folder of 100, Run, Stop):
+// how many notifications each sends, its time and the time of its saves alone. Run through
+// tests/run-isolated.sh (it writes to $HOME).
 #include "Platform/AtomicFile.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PrettyJson.h"
+#include "Services/ProcessManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -29,6 +34,106 @@ double bestOf(int runs, const std::function<void()> &work) {
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+DevEnvironment environmentNamed(int index) {
+    return DevEnvironment{.name = QString("service %1").arg(index),
+                          .command = "cd apps/web && npm run dev -- --port " + QString::number(3000 + index),
+                          .workingDirectory = "/home/dev/projects/service-" + QString::number(index),
+                          .ide = IDEType::VSCode};
+}
+
+// `count` environments, the first 100 in a folder; the whole order when `withOrder`, else none.
+QByteArray bundle(int count, bool withOrder) {
+    const EnvironmentFolder folder{QUuid::createUuid(), "Clients"};
+    QJsonArray environments;
+    QJsonArray order{TopLevelItem{TopLevelItem::Kind::Folder, folder.id}.toJson()};
+    for (int index = 0; index < count; ++index) {
+        DevEnvironment environment = environmentNamed(index);
+        if (index < 100 && withOrder)
+            environment.folderId = folder.id;
+        else
+            order.append(TopLevelItem{TopLevelItem::Kind::Env, environment.id}.toJson());
+        environments.append(environment.toJson());
+    }
+    return QJsonDocument(QJsonObject{{"environments", environments},
+                                     {"folders", withOrder ? QJsonArray{folder.toJson()} : QJsonArray()},
+                                     {"topLevelOrder", withOrder ? order : QJsonArray()},
+                                     {"version", 1}})
+        .toJson();
+}
+
+// The changes a user makes, on the store alone.
+void timeChanges() {
+    struct Change {
+        const char *name;
+        std::function<void(EnvironmentStore &)> prepare; // not timed
+        std::function<void(EnvironmentStore &)> change;
+        std::function<void(EnvironmentStore &)> saves;
+    };
+    const auto bothFiles = [](EnvironmentStore &store) {
+        store.save();
+        store.saveFolders();
+    };
+    const QByteArray imported = bundle(1000, false);
+    QByteArray base;
+    const auto freshBase = [&base](EnvironmentStore &store) { store.importJSON(base); };
+    const auto stopped = [](EnvironmentStore &store) { store.setStopped(store.environments().last().id); };
+    const auto running = [](EnvironmentStore &store) { store.setRunning(store.environments().last().id, 1); };
+    const QList<Change> changes{
+        {"rename",
+         {},
+         [](EnvironmentStore &store) {
+             DevEnvironment environment = store.environments().last();
+             environment.name += '!';
+             store.update(environment);
+         },
+         [](EnvironmentStore &store) { store.save(); }},
+        {"import 1,000", freshBase, [&](EnvironmentStore &store) { store.importJSON(imported); }, bothFiles},
+        {"folder delete", freshBase,
+         [](EnvironmentStore &store) { store.deleteFolder(store.folders().first()); }, bothFiles},
+        {"run", stopped, running,
+         [](EnvironmentStore &store) { ProcessManager::savePID(1, store.environments().last().id); }},
+        {"stop", running, stopped,
+         [](EnvironmentStore &store) { ProcessManager::removePID(store.environments().last().id); }},
+    };
+    std::printf("%8s %-14s %14s %10s %10s %12s\n", "envs", "change", "notifications", "call ms", "saves ms",
+                "beside ms");
+    for (const int count : {1000, 10000}) {
+        qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-changes-" + QString::number(count)));
+        QDir().mkpath(qEnvironmentVariable("HOME"));
+        base = bundle(count, true);
+        EnvironmentStore store;
+        store.importJSON(base);
+        int notifications = 0;
+        for (const auto signal : {&EnvironmentStore::environmentsChanged, &EnvironmentStore::foldersChanged,
+                                  &EnvironmentStore::topLevelOrderChanged})
+            QObject::connect(&store, signal, [&notifications] { ++notifications; });
+        for (const Change &change : changes) {
+            QList<double> call, saves;
+            int sent = 0;
+            for (int run = 0; run < 5; ++run) {
+                if (change.prepare)
+                    change.prepare(store);
+                notifications = 0;
+                QElapsedTimer timer;
+                timer.start();
+                change.change(store);
+                call.append(timer.nsecsElapsed() / 1e6);
+                sent = notifications;
+                timer.start();
+                change.saves(store);
+                saves.append(timer.nsecsElapsed() / 1e6);
+            }
+            std::printf("%8d %-14s %14d %10.2f %10.2f %12.2f\n", count, change.name, sent, median(call),
+                        median(saves), median(call) - median(saves));
+        }
+    }
 }
 
 } // namespace
@@ -102,5 +207,6 @@ int main(int argc, char **argv) {
     const double adoption = bestOf(3, [] { EnvironmentStore reloaded; });
     std::printf("load with %d ports, none listening: %.1f ms (%.2f ms per look-up)\n", withPorts, adoption,
                 adoption / withPorts);
+    timeChanges();
     return 0;
 }

@@ -347,6 +347,71 @@ private Q_SLOTS:
         QCOMPARE(reloaded.environments(), store.environments());
     }
 
+    // A view follows an operation once: the operation's notifications come first, then, once its files
+    // are written, one changesCompleted(); an operation that changes nothing sends none.
+    void operationCompletesOnceAfterItsNotifications_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("notifications");
+        QTest::addColumn<int>("completions");
+        QTest::newRow("add") << "add" << 2 << 1;
+        QTest::newRow("rename") << "rename" << 3 << 1;
+        QTest::newRow("delete folder with members") << "delete folder" << 6 << 1;
+        // One notification for each entry the order gets.
+        QTest::newRow("import with an empty order") << "import" << 6 << 1;
+        QTest::newRow("run") << "run" << 2 << 1;
+        QTest::newRow("move") << "move" << 1 << 1;
+        QTest::newRow("update of an unknown id") << "update unknown" << 0 << 0;
+        QTest::newRow("stop while stopped") << "stop stopped" << 0 << 0;
+    }
+
+    void operationCompletesOnceAfterItsNotifications() {
+        QFETCH(QString, operation);
+        QFETCH(int, notifications);
+        QFETCH(int, completions);
+        EnvironmentStore store;
+        store.addFolder({folderF, "F"});
+        store.add(environment(envA, "a", folderF));
+        store.add(environment(envB, "b", folderF));
+        QStringList sent;
+        QByteArray fileAtCompletion;
+        connect(&store, &EnvironmentStore::environmentsChanged, this, [&] { sent.append("notified"); });
+        connect(&store, &EnvironmentStore::foldersChanged, this, [&] { sent.append("notified"); });
+        connect(&store, &EnvironmentStore::topLevelOrderChanged, this, [&] { sent.append("notified"); });
+        connect(&store, &EnvironmentStore::changesCompleted, this, [&] {
+            sent.append("completed");
+            fileAtCompletion =
+                TestSandbox::readFile(environmentsPath()) + TestSandbox::readFile(foldersPath());
+        });
+
+        if (operation == "add")
+            store.add(environment(envC, "c"));
+        else if (operation == "rename")
+            store.update(environment(envA, "renamed", folderF));
+        else if (operation == "delete folder")
+            store.deleteFolder({folderF, "F"});
+        else if (operation == "import")
+            QVERIFY(
+                store.importJSON(R"({"version": 1, "folders": [], "topLevelOrder": [], "environments": )" +
+                                 environmentsFile({environment(envA, "a"), environment(envB, "b")}) + "}"));
+        else if (operation == "run")
+            store.setRunning(envA, 100);
+        else if (operation == "move")
+            store.moveTopLevelItem(0, 0);
+        else if (operation == "update unknown")
+            store.update(environment(envC, "c"));
+        else
+            store.setStopped(envA);
+
+        QStringList expected(notifications, "notified");
+        if (completions)
+            expected.append("completed");
+        QCOMPARE(sent, expected);
+        if (completions)
+            QCOMPARE(fileAtCompletion,
+                     TestSandbox::readFile(environmentsPath()) + TestSandbox::readFile(foldersPath()));
+        store.setStopped(envA);
+    }
+
     void runStateGoesToRegistryOnly() {
         EnvironmentStore store;
         store.add(environment(envA, "a"));

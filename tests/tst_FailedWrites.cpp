@@ -1,10 +1,13 @@
+#include "AppFixture.h"
 #include "FileSizeLimit.h"
 #include "IconFixtures.h"
 #include "LocalHttpServer.h"
 #include "RecordingLauncher.h"
+#include "ScreenImage.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 
+#include "App/Popover.h"
 #include "Models/UuidString.h"
 #include "Platform/LoginItem.h"
 #include "Platform/PlatformPaths.h"
@@ -12,9 +15,14 @@
 #include "Services/FaviconService.h"
 #include "Services/ProcessManager.h"
 #include "Services/UserPreferences.h"
+#include "Views/ContentView.h"
+#include "Views/Helpers/AlertOverlay.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -231,6 +239,91 @@ private Q_SLOTS:
         files.change();
         QVERIFY(TestSandbox::readFile(files.path) != before);
         QCOMPARE(everythingIn(folder), beside);
+    }
+
+    // A change made in the popover that cannot be saved: the user is told there, over the screen the
+    // change leads to, in the words printed for it; the files keep their bytes, and the next change
+    // saves everything.
+    void failedSaveIsShownInThePopover_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<PopoverScreen::Kind>("screen");
+        // A new environment at the top level goes into the display order first.
+        QTest::newRow("new environment")
+            << "new environment"
+            << "Failed to save folders:"
+            << "File too large\nFailed to save environments: File too large" << PopoverScreen::Kind::List;
+        QTest::newRow("renamed environment") << "renamed environment"
+                                             << "Failed to save environments:"
+                                             << "File too large" << PopoverScreen::Kind::Detail;
+        QTest::newRow("new folder") << "new folder"
+                                    << "Failed to save folders:"
+                                    << "File too large" << PopoverScreen::Kind::FoldersList;
+    }
+
+    void failedSaveIsShownInThePopover() {
+        QFETCH(QString, change);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(PopoverScreen::Kind, screen);
+        m_store.reset();
+        AppFixture app;
+        const DevEnvironment api = app.addEnvironment("api");
+        app.start();
+        ContentView *content = app.content();
+        // Fills in the screen the change is made on and confirms it, under `name`.
+        const auto makeChange = [&](const QString &name) {
+            if (change == "new environment") {
+                content->navigate(PopoverScreen::form(FormMode::create()), false);
+                content->screenWidget()->findChild<QLineEdit *>("commandField")->setText("npm run dev");
+                content->screenWidget()->findChild<QLineEdit *>("directoryField")->setText(QDir::homePath());
+            } else if (change == "renamed environment") {
+                content->navigate(PopoverScreen::detail(api), false);
+                content->navigate(PopoverScreen::form(FormMode::edit(api)), false);
+            } else {
+                content->navigate(PopoverScreen::foldersList(), false);
+                content->navigate(PopoverScreen::folderForm(FolderFormMode::create()), false);
+            }
+            content->screenWidget()->findChild<QLineEdit *>("nameField")->setText(name);
+            auto *confirm = content->screenWidget()->findChild<QPushButton *>("confirmButton");
+            QVERIFY(confirm->isEnabled());
+            QTest::mouseClick(confirm, Qt::LeftButton);
+        };
+        const QString folder = QFileInfo(app.store()->storageURL()).path();
+        const QMap<QString, QByteArray> before = filesIn(folder);
+        QVERIFY(before.contains("environments.json"));
+
+        const QByteArray printed = printedUnderFileSizeLimit(64, [&] { makeChange("first"); });
+
+        QCOMPARE(printed, title.toUtf8() + ' ' + message.toUtf8() + '\n');
+        QCOMPARE(filesIn(folder), before);
+        QCOMPARE(content->screen().kind(), screen);
+        QTRY_VERIFY(content->findChild<AlertOverlay *>());
+        auto *alert = content->findChild<AlertOverlay *>();
+        QVERIFY(alert->isVisible());
+        QCOMPARE(alert->title(), title);
+        QCOMPARE(alert->findChild<QLabel *>("alertMessage")->text(), message);
+        // It stands above the screen, which takes no click meanwhile.
+        QVERIFY(alert->isAncestorOf(content->childAt(content->rect().center())));
+        QVERIFY(ScreenImage::save(app.popover()->grab().toImage(),
+                                  "failed-save-" + QString(QTest::currentDataTag()).replace(' ', '-')));
+        // A screen that replaces this one meanwhile (the tray's menu opens the settings) goes beneath it.
+        content->navigate(PopoverScreen::settings(), true);
+        QTRY_COMPARE(content->screenWidget()->pos(), QPoint(0, 0));
+        QVERIFY(alert->isAncestorOf(content->childAt(content->rect().center())));
+        QTest::mouseClick(alert->findChild<QPushButton *>("alertOkButton"), Qt::LeftButton);
+        QVERIFY(!alert->isVisible());
+
+        makeChange("second");
+        const QByteArray saved =
+            TestSandbox::readFile(folder + (change == "new folder" ? "/folders.json" : "/environments.json"));
+        QVERIFY(saved.contains("\"first\"") || change == "renamed environment");
+        QVERIFY(saved.contains("\"second\""));
+        QCoreApplication::processEvents();
+        const QList<AlertOverlay *> alerts = content->findChildren<AlertOverlay *>();
+        QVERIFY(std::none_of(alerts.cbegin(), alerts.cend(),
+                             [](AlertOverlay *each) { return each->isVisible(); }));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "AnimationClock.h"
 #include "AppFixture.h"
 #include "CrossFade.h"
+#include "FileSizeLimit.h"
 #include "RealSession.h"
 
 #include "App/AppDelegate.h"
@@ -946,6 +947,27 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
         openFromIcon();
         QVERIFY(!shown(QStringLiteral("alertOverlay")));
+    }
+
+    // A change that cannot be saved (a full disk) is told in the open popover; OK ends the notice and the
+    // popover stays open on its screen.
+    void failedSaveNoticeEndsWithOk() {
+        DevEnvironment api = m_app->addEnvironment(QStringLiteral("api"));
+        start();
+        openFromIcon();
+        api.name = QStringLiteral("renamed");
+        {
+            const FileSizeLimit limit(64);
+            store()->update(api);
+        }
+        QWidget *ok = nullptr;
+        QVERIFY(RealSession::waitFor([&] { return (ok = shown(QStringLiteral("alertOkButton"))); }));
+        QCOMPARE(content()->findChild<AlertOverlay *>()->title(),
+                 QStringLiteral("Failed to save environments:"));
+        RealSession::click(RealSession::centreOf(ok));
+        QVERIFY(RealSession::waitFor([&] { return !shown(QStringLiteral("alertOverlay")); }));
+        QVERIFY(isOpen());
+        QCOMPARE(content()->screen().kind(), PopoverScreen::Kind::List);
     }
 
     // With a desktop font taller than DejaVu Sans, the list and the form fit their popover without

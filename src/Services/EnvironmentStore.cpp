@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace {
 
 const QString environmentsFileName = QStringLiteral("environments.json");
@@ -94,6 +96,7 @@ std::optional<FoldersFile> decodeFoldersFile(const QJsonValue &value, QString *e
 
 EnvironmentStore::EnvironmentStore(QObject *parent)
     : QObject(parent) {
+    const Operation operation(*this);
     const QString path = storageURL();
     if (QFileInfo::exists(path)) {
         QString error;
@@ -136,18 +139,31 @@ QString EnvironmentStore::foldersURL() const {
     return QFileInfo(storageURL()).path() + '/' + foldersFileName;
 }
 
+EnvironmentStore::Operation::Operation(EnvironmentStore &store)
+    : m_store(store) {
+    ++m_store.m_operations;
+}
+
+EnvironmentStore::Operation::~Operation() {
+    if (--m_store.m_operations == 0 && std::exchange(m_store.m_changedInOperation, false))
+        Q_EMIT m_store.changesCompleted();
+}
+
 template <typename Change> void EnvironmentStore::changeEnvironments(Change change) {
     change(m_environments);
+    m_changedInOperation = true;
     Q_EMIT environmentsChanged();
 }
 
 template <typename Change> void EnvironmentStore::changeFolders(Change change) {
     change(m_folders);
+    m_changedInOperation = true;
     Q_EMIT foldersChanged();
 }
 
 template <typename Change> void EnvironmentStore::changeOrder(Change change) {
     change(m_topLevelOrder);
+    m_changedInOperation = true;
     Q_EMIT topLevelOrderChanged();
 }
 
@@ -166,6 +182,7 @@ int EnvironmentStore::indexOfEnvironment(const QUuid &id) const {
 }
 
 void EnvironmentStore::add(DevEnvironment environment) {
+    const Operation operation(*this);
     changeEnvironments([&](QList<DevEnvironment> &list) { list.append(environment); });
     if (!environment.folderId) {
         changeOrder([&](QList<TopLevelItem> &order) {
@@ -177,6 +194,7 @@ void EnvironmentStore::add(DevEnvironment environment) {
 }
 
 void EnvironmentStore::update(DevEnvironment environment) {
+    const Operation operation(*this);
     const int index = indexOfEnvironment(environment.id);
     if (index < 0) {
         return;
@@ -201,6 +219,7 @@ void EnvironmentStore::update(DevEnvironment environment) {
 }
 
 void EnvironmentStore::deleteEnvironment(DevEnvironment environment) {
+    const Operation operation(*this);
     changeEnvironments([&](QList<DevEnvironment> &list) {
         list.removeIf([&](const DevEnvironment &candidate) { return candidate.id == environment.id; });
     });
@@ -214,12 +233,14 @@ void EnvironmentStore::deleteEnvironment(DevEnvironment environment) {
 }
 
 void EnvironmentStore::addFolder(EnvironmentFolder folder) {
+    const Operation operation(*this);
     changeFolders([&](QList<EnvironmentFolder> &list) { list.append(folder); });
     changeOrder([&](QList<TopLevelItem> &order) { order.append({TopLevelItem::Kind::Folder, folder.id}); });
     saveFolders();
 }
 
 void EnvironmentStore::updateFolder(EnvironmentFolder folder) {
+    const Operation operation(*this);
     for (int index = 0; index < m_folders.size(); ++index) {
         if (m_folders.at(index).id == folder.id) {
             changeFolders([&](QList<EnvironmentFolder> &list) { list[index] = folder; });
@@ -230,6 +251,7 @@ void EnvironmentStore::updateFolder(EnvironmentFolder folder) {
 }
 
 void EnvironmentStore::deleteFolder(EnvironmentFolder folder) {
+    const Operation operation(*this);
     const int count = m_environments.size();
     for (int index = 0; index < count; ++index) {
         if (m_environments.at(index).folderId == folder.id) {
@@ -261,6 +283,7 @@ QList<DevEnvironment> EnvironmentStore::environments(const QUuid &folderId) cons
 }
 
 void EnvironmentStore::setRunning(const QUuid &id, qint32 pid) {
+    const Operation operation(*this);
     const int index = indexOfEnvironment(id);
     if (index < 0) {
         return;
@@ -275,6 +298,7 @@ void EnvironmentStore::setRunning(const QUuid &id, qint32 pid) {
 }
 
 void EnvironmentStore::setStopped(const QUuid &id) {
+    const Operation operation(*this);
     const int index = indexOfEnvironment(id);
     if (index < 0 || m_environments.at(index).status == RunStatus::Stopped) {
         return;
@@ -285,6 +309,7 @@ void EnvironmentStore::setStopped(const QUuid &id) {
 }
 
 void EnvironmentStore::moveTopLevelItem(int sourceIndex, int targetIndex) {
+    const Operation operation(*this);
     const int count = m_topLevelOrder.size();
     if (sourceIndex < 0 || sourceIndex >= count || targetIndex < 0 || targetIndex >= count) {
         return;
@@ -323,6 +348,7 @@ void EnvironmentStore::reconnectRunningProcesses() {
 
 void EnvironmentStore::adoptListeners(const QList<ListenerCandidate> &candidates,
                                       const ListenerLookup::Listeners &listeners) {
+    const Operation operation(*this);
     for (const ListenerCandidate &candidate : candidates) {
         const int index = indexOfEnvironment(candidate.id);
         const auto listener = listeners.constFind(candidate.port);
@@ -341,6 +367,7 @@ void EnvironmentStore::adoptListeners(const QList<ListenerCandidate> &candidates
 }
 
 void EnvironmentStore::loadFolders() {
+    const Operation operation(*this);
     const QString path = foldersURL();
     if (!QFileInfo::exists(path)) {
         rebuildDefaultTopLevelOrder();
@@ -368,7 +395,7 @@ void EnvironmentStore::loadFolders() {
 void EnvironmentStore::save() {
     QString error;
     if (!writeFile(storageURL(), PrettyJson::write(encodeArray(m_environments)), &error)) {
-        Console::printLine("Failed to save environments: " + error);
+        reportSaveFailure(QStringLiteral("Failed to save environments:"), error);
     }
 }
 
@@ -377,8 +404,13 @@ void EnvironmentStore::saveFolders() {
                            {"topLevelOrder", encodeArray(m_topLevelOrder)}};
     QString error;
     if (!writeFile(foldersURL(), PrettyJson::write(file), &error)) {
-        Console::printLine("Failed to save folders: " + error);
+        reportSaveFailure(QStringLiteral("Failed to save folders:"), error);
     }
+}
+
+void EnvironmentStore::reportSaveFailure(const QString &failure, const QString &reason) {
+    Console::printLine(failure + ' ' + reason);
+    Q_EMIT saveFailed(failure, reason);
 }
 
 bool EnvironmentStore::writeFile(const QString &path, const QByteArray &data, QString *error) {
@@ -474,6 +506,7 @@ QByteArray EnvironmentStore::exportJSON() const {
 }
 
 bool EnvironmentStore::importJSON(const QByteArray &data, QString *error) {
+    const Operation operation(*this);
     QString reason;
     const std::optional<QJsonDocument> document = parse(data, &reason);
     const QJsonObject bundle = document && document->isObject() ? document->object() : QJsonObject();

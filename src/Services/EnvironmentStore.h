@@ -68,6 +68,12 @@ Q_SIGNALS:
     void environmentsChanged();
     void foldersChanged();
     void topLevelOrderChanged();
+    // Once an operation's changes are all in (after its notifications and its saves), when it changed
+    // anything: a view of the lists follows once per operation rather than once per notification.
+    void changesCompleted();
+    // A save did not reach its file, which keeps its previous bytes: the words printed before the reason
+    // ("Failed to save environments:" or "Failed to save folders:") and the reason.
+    void saveFailed(const QString &failure, const QString &reason);
 
 private:
     std::optional<QString> iCloudURL() const;
@@ -86,6 +92,18 @@ private:
     void reconcileTopLevelOrder();
     int indexOfEnvironment(const QUuid &id) const;
 
+    // Marks a public operation under way; the outermost one, once over, sends changesCompleted().
+    class Operation {
+    public:
+        explicit Operation(EnvironmentStore &store);
+        ~Operation();
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
+
+    private:
+        EnvironmentStore &m_store;
+    };
+
     // Each runs one change of its list and notifies once.
     template <typename Change> void changeEnvironments(Change change);
     template <typename Change> void changeFolders(Change change);
@@ -93,6 +111,7 @@ private:
 
     // Writes atomically, first setting aside a file at the path that failed to load.
     bool writeFile(const QString &path, const QByteArray &data, QString *error);
+    void reportSaveFailure(const QString &failure, const QString &reason);
     void setAsideUnreadable(const QString &path);
 
     QList<DevEnvironment> m_environments;
@@ -100,5 +119,7 @@ private:
     QList<TopLevelItem> m_topLevelOrder;
     // Files that exist but did not load; they are renamed before anything is written over them.
     QSet<QString> m_unreadablePaths;
+    int m_operations = 0;
+    bool m_changedInOperation = false;
     QFutureWatcher<ListenerLookup::Listeners> m_listenerWatcher;
 };

@@ -48,19 +48,18 @@ Listeners askLister(const QList<qint64> &ports, const QString &program, std::chr
 
 Listeners parse(QByteArrayView output, const QList<qint64> &ports) {
     Listeners listeners;
-    std::optional<qint64> process;
+    // The process of the lines that follow; 0 before the first and after one that does not read.
+    qint32 process = 0;
     for (const QByteArray &line : output.toByteArray().split('\n')) {
         if (line.startsWith('p')) {
-            process = LsofOutput::readInteger(QString::fromLatin1(line.mid(1)));
-            if (process && (*process < 1 || *process > std::numeric_limits<qint32>::max())) {
-                process.reset();
-            }
-        } else if (line.startsWith('n') && process) {
+            const std::optional<qint64> read = LsofOutput::readInteger(QString::fromLatin1(line.mid(1)));
+            process = read && *read >= 1 && *read <= std::numeric_limits<qint32>::max() ? qint32(*read) : 0;
+        } else if (line.startsWith('n') && process > 0) {
             const qsizetype colon = line.lastIndexOf(':');
             const std::optional<qint64> port =
                 colon < 0 ? std::nullopt : LsofOutput::readInteger(QString::fromLatin1(line.mid(colon + 1)));
             if (port && ports.contains(*port) && !listeners.contains(*port)) {
-                listeners.insert(*port, qint32(*process));
+                listeners.insert(*port, process);
             }
         }
     }

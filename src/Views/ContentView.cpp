@@ -12,6 +12,7 @@
 #include "ListContentView.h"
 #include "MainPopoverSizing.h"
 #include "PortDetailView.h"
+#include "SaveFailureAlert.h"
 #include "ScreenPlaceholder.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
@@ -83,6 +84,7 @@ ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, Tunn
             &ContentView::handleNotification);
 
     rebuildScreen();
+    new SaveFailureAlert(m_store, this);
 }
 
 EnvironmentStore *ContentView::store() const {
@@ -253,23 +255,15 @@ ContentView::Counts ContentView::counts() const {
 }
 
 void ContentView::countsMayHaveChanged() {
-    // One change of the store publishes several signals (environments, then the order); the height is
-    // taken once all of it is in, on the next turn of the event loop, so that no half-done state asks
-    // for a height of its own.
-    if (m_countsCheckPending)
+    m_countsCheck.schedule();
+}
+
+void ContentView::checkCounts() {
+    const Counts now = counts();
+    if (now == m_counts)
         return;
-    m_countsCheckPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_countsCheckPending = false;
-            const Counts now = counts();
-            if (now == m_counts)
-                return;
-            m_counts = now;
-            updatePopoverHeight();
-        },
-        Qt::QueuedConnection);
+    m_counts = now;
+    updatePopoverHeight();
 }
 
 void ContentView::handleNotification(const QString &name, const QVariant &object) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppTab.h"
+#include "Helpers/NextTurnCall.h"
 #include "Models/TopLevelItem.h"
 #include "PopoverScreen.h"
 
@@ -94,6 +95,7 @@ private:
     void updatePopoverHeight();
     Counts counts() const;
     void countsMayHaveChanged();
+    void checkCounts();
     void handleNotification(const QString &name, const QVariant &object);
 
     QPointer<EnvironmentStore> m_store;
@@ -108,7 +110,9 @@ private:
     std::optional<TopLevelItem> m_draggedTopLevelItem;
 
     Counts m_counts;
-    bool m_countsCheckPending = false;
+    // One change of the store publishes several signals (environments, then the order); the height is
+    // taken once all of it is in, so that no half-done state asks for a height of its own.
+    NextTurnCall m_countsCheck{[this] { checkCounts(); }, this};
     bool m_showsDetailFallback = false;
     QWidget *m_screenWidget = nullptr;
     QVariantAnimation m_slide;

@@ -69,7 +69,8 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
     , m_searchBar(new SearchBar(root->searchText(), m_searchArea))
     , m_rows(new LazyRowStack([this](int index) { return createRow(index); },
                               [this](QWidget *widget, int index) { updateRow(widget, index); }, this))
-    , m_list(new QWidget(this)) {
+    , m_list(new QWidget(this))
+    , m_storeChanged([this] { showStoreChanges(); }, this) {
     setObjectName(QStringLiteral("environmentsList"));
     m_searchBar->setObjectName(QStringLiteral("searchBar"));
     auto *searchLayout = new QHBoxLayout(m_searchArea);
@@ -95,9 +96,13 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
         m_root->setSearchText(text);
         rebuild();
     });
-    connect(m_store, &EnvironmentStore::environmentsChanged, this, &EnvironmentsListView::rebuild);
-    connect(m_store, &EnvironmentStore::foldersChanged, this, &EnvironmentsListView::rebuild);
-    connect(m_store, &EnvironmentStore::topLevelOrderChanged, this, &EnvironmentsListView::rebuild);
+    connect(m_store, &EnvironmentStore::environmentsChanged, this, &EnvironmentsListView::storeChanged);
+    connect(m_store, &EnvironmentStore::foldersChanged, this, &EnvironmentsListView::storeChanged);
+    connect(m_store, &EnvironmentStore::topLevelOrderChanged, this, &EnvironmentsListView::storeChanged);
+    connect(m_store, &EnvironmentStore::changesCompleted, this, [this] {
+        if (m_storeChanged.isPending())
+            showStoreChanges();
+    });
     // A folder opens and closes inside its own animation.
     connect(m_root, &ContentView::expandedFolderIdsChanged, this, [this] {
         const QScopedValueRollback animated(m_animatedChange, true);
@@ -125,7 +130,20 @@ bool EnvironmentsListView::canReorder() const {
     return m_root->searchText().isEmpty();
 }
 
+void EnvironmentsListView::storeChanged() {
+    // A change made inside an animation (a live move) keeps it when the list follows.
+    m_pendingChangeAnimated = m_pendingChangeAnimated || m_animatedChange;
+    m_storeChanged.schedule();
+}
+
+void EnvironmentsListView::showStoreChanges() {
+    const QScopedValueRollback animated(m_animatedChange, m_pendingChangeAnimated);
+    rebuild();
+}
+
 void EnvironmentsListView::rebuild() {
+    m_storeChanged.cancel();
+    m_pendingChangeAnimated = false;
     const bool empty = m_store->environments().isEmpty() && m_store->folders().isEmpty();
     m_empty->setVisible(empty);
     m_list->setVisible(!empty);

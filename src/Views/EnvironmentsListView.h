@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderRowView.h"
+#include "Helpers/NextTurnCall.h"
 #include "Models/DevEnvironment.h"
 #include "Models/TopLevelItem.h"
 
@@ -28,10 +29,12 @@ class EnvironmentsListView : public QWidget {
 public:
     struct Entry {
         enum class Kind { Environment, Folder, Divider };
+        // The records start without an id of their own: a list of thousands of entries draws none from
+        // the system's random source.
         Kind kind = Kind::Divider;
-        DevEnvironment environment;  // Environment
-        bool compact = false;        // Environment: a member of an expanded folder
-        FolderRowView::State folder; // Folder
+        DevEnvironment environment{.id = {}};              // Environment
+        bool compact = false;                              // Environment: a member of an expanded folder
+        FolderRowView::State folder{.folder = {.id = {}}}; // Folder
         std::optional<TopLevelItem>
             topLevel; // a top-level row of the saved order: drag source and drop target
     };
@@ -62,6 +65,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The store publishes several signals for one change: the list follows once, when the store's
+    // operation is over, or else on the next turn of the event loop.
+    void storeChanged();
+    void showStoreChanges();
     void rebuild();
     QList<Entry> topLevelEntries() const;
     QList<Entry> filteredEntries() const;
@@ -92,6 +99,8 @@ private:
     QList<Entry> m_entries;
     // The change that rebuilds the list now runs inside an animation.
     bool m_animatedChange = false;
+    bool m_pendingChangeAnimated = false;
+    NextTurnCall m_storeChanged;
 
     QPointer<QWidget> m_pressedRow;
     QPoint m_pressPosition;

@@ -51,6 +51,10 @@ AlertOverlay *AlertOverlay::present(QWidget *over, const QString &title, const Q
     return alert;
 }
 
+AlertOverlay *AlertOverlay::notify(QWidget *over, const QString &title, const QString &message) {
+    return present(over, title, message, QString(), {});
+}
+
 AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &message,
                            const QString &destructiveText, std::function<void()> onDestructive)
     : QWidget(over)
@@ -71,24 +75,27 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
 
-    auto *cancel = alertButton(QStringLiteral("Cancel"), Colors::primary());
-    cancel->setObjectName(QStringLiteral("alertCancelButton"));
+    const bool notice = destructiveText.isEmpty();
+    auto *cancel = alertButton(notice ? QStringLiteral("OK") : QStringLiteral("Cancel"), Colors::primary());
+    cancel->setObjectName(notice ? QStringLiteral("alertOkButton") : QStringLiteral("alertCancelButton"));
     connect(cancel, &QPushButton::clicked, this, &AlertOverlay::dismiss);
     // Cancel has the cancel role: Escape answers it, before the popup would take Escape to close itself.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
-    auto *destructive = alertButton(destructiveText, Colors::red());
-    destructive->setObjectName(QStringLiteral("alertDestructiveButton"));
-    connect(destructive, &QPushButton::clicked, this, [this, onDestructive = std::move(onDestructive)] {
-        dismiss();
-        onDestructive();
-    });
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(cancel, 1);
-    buttons->addWidget(destructive, 1);
+    if (!notice) {
+        auto *destructive = alertButton(destructiveText, Colors::red());
+        destructive->setObjectName(QStringLiteral("alertDestructiveButton"));
+        connect(destructive, &QPushButton::clicked, this, [this, onDestructive = std::move(onDestructive)] {
+            dismiss();
+            onDestructive();
+        });
+        buttons->addWidget(destructive, 1);
+    }
     auto *layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(8);
@@ -116,6 +123,9 @@ void AlertOverlay::dismiss() {
 bool AlertOverlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (watched == parent() && event->type() == QEvent::ChildAdded &&
+        static_cast<QChildEvent *>(event)->child()->isWidgetType())
+        raise();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,0 +1,31 @@
+#include "SaveFailureAlert.h"
+
+#include "Helpers/AlertOverlay.h"
+#include "Services/EnvironmentStore.h"
+
+#include <QWidget>
+
+SaveFailureAlert::SaveFailureAlert(EnvironmentStore *store, QWidget *over)
+    : QObject(over)
+    , m_over(over) {
+    connect(store, &EnvironmentStore::saveFailed, this,
+            [this](const QString &failure, const QString &reason) {
+                m_failures.append({failure, reason});
+                // Shown once the change is over: the screen it leads to is in place by then.
+                m_showFailures.schedule();
+            });
+}
+
+void SaveFailureAlert::show() {
+    // A notice that still stands gives its place to the newer one.
+    if (m_alert) {
+        m_alert->hide();
+        m_alert->deleteLater();
+    }
+    // The first failure's words make the title, its reason the message; any other follows whole.
+    QStringList lines{m_failures.first().second};
+    for (qsizetype index = 1; index < m_failures.size(); ++index)
+        lines.append(m_failures.at(index).first + ' ' + m_failures.at(index).second);
+    m_alert = AlertOverlay::notify(m_over, m_failures.first().first, lines.join('\n'));
+    m_failures.clear();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Helpers/NextTurnCall.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+class AlertOverlay;
+class EnvironmentStore;
+class QWidget;
+
+// Tells the user, over the popover's screens, that a change of the store did not reach its file: one
+// notice for the failures of one change, in the words printed for them ("Failed to save environments:"
+// and the reason).
+class SaveFailureAlert : public QObject {
+    Q_OBJECT
+
+public:
+    SaveFailureAlert(EnvironmentStore *store, QWidget *over);
+
+private:
+    void show();
+
+    QWidget *m_over;
+    // "Failed to save folders:" and the reason, in the order the saves failed, not yet shown.
+    QList<QPair<QString, QString>> m_failures;
+    QPointer<AlertOverlay> m_alert;
+    NextTurnCall m_showFailures{[this] { show(); }, this};
+};
