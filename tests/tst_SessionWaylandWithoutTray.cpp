@@ -18,6 +18,22 @@
 using namespace std::chrono_literals;
 using namespace WaylandScreen;
 
+namespace {
+
+// Counts the times the pointer leaves a window.
+class PointerLeaves : public QObject {
+public:
+    explicit PointerLeaves(QWindow *window) { window->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Leave)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+} // namespace
+
 // The application in a Wayland session without a tray, where the popover opens as a window. weston draws
 // no frames for its clients: the window draws its own title bar, by which the user moves and closes it.
 class TestSessionWaylandWithoutTray : public QObject {
@@ -65,10 +81,12 @@ private Q_SLOTS:
         const QPoint offset(-120, 90);
         const QPoint grip = window.topLeft() + QPoint(60, WindowTitleBar::barHeight / 2);
         RealSession::moveTo(grip);
-        RealSession::press();
-        // The window asks weston to move it when the press reaches it; weston follows the pointer from then.
-        QVERIFY(RealSession::waitFor([] { return QGuiApplication::mouseButtons() & Qt::LeftButton; }));
         RealSession::settle();
+        // The window asks weston to move it when the press reaches it. weston takes the pointer from the
+        // window as its move begins, and follows the pointer from then: it is moved only once it has.
+        PointerLeaves leaves(popover->windowHandle());
+        RealSession::press();
+        QVERIFY(RealSession::waitFor([&leaves] { return leaves.count > 0; }));
         for (int step = 1; step <= 8; ++step) {
             RealSession::moveTo(grip + offset * step / 8);
             RealSession::settle();
