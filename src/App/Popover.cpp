@@ -56,9 +56,12 @@ void Popover::setContentSize(const QSizeF &size) {
 }
 
 void Popover::applyContentSize() {
-    const QSize size = m_contentSize.toSize();
+    QSize size = m_contentSize.toSize();
     if (size.isEmpty())
         return;
+    // Never taller than the screen's available area: the screen's content scrolls instead.
+    if (const QScreen *screen = shownScreen())
+        size.setHeight(qMin(size.height(), screen->availableGeometry().height()));
     if (m_mode == Mode::Window && !WindowSystem::canFixFramedWindowSize()) {
         // Held to its size only by its own resizes, so that the compositor leaves room for the frame.
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -131,16 +134,20 @@ QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &a
     return {x, y};
 }
 
+QScreen *Popover::shownScreen() const {
+    if (m_mode == Mode::Window || m_isActiveWindowPopup || !m_anchor.isValid())
+        return screen();
+    QScreen *anchorScreen = QGuiApplication::screenAt(m_anchor.center());
+    return anchorScreen ? anchorScreen : QGuiApplication::primaryScreen();
+}
+
 void Popover::place() {
+    applyContentSize();
     // The compositor places the window where the application cannot.
     if (m_mode == Mode::Window || m_isActiveWindowPopup)
         return;
-    const QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    move(placement(m_anchor, size(), screen->availableGeometry()));
+    if (const QScreen *screen = shownScreen())
+        move(placement(m_anchor, size(), screen->availableGeometry()));
 }
 
 bool Popover::event(QEvent *event) {
