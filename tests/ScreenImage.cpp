@@ -7,12 +7,16 @@
 namespace ScreenImage {
 
 QImage onDesktop(const QImage &popover) {
-    QImage desktop(popover.width() + 40, popover.height() + 40, QImage::Format_ARGB32_Premultiplied);
+    // In the popover's device pixels, at a fractional scale too.
+    const qreal ratio = popover.devicePixelRatio();
+    const QSizeF size = popover.deviceIndependentSize() + QSizeF(40, 40);
+    QImage desktop((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    desktop.setDevicePixelRatio(ratio);
     QPainter painter(&desktop);
-    QLinearGradient gradient(0, 0, desktop.width(), 0);
+    QLinearGradient gradient(0, 0, size.width(), 0);
     gradient.setColorAt(0, QColor(70, 110, 170));
     gradient.setColorAt(1, QColor(200, 170, 120));
-    painter.fillRect(desktop.rect(), gradient);
+    painter.fillRect(QRectF(QPointF(0, 0), size), gradient);
     painter.drawImage(20, 20, popover);
     return desktop;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -29,5 +31,15 @@ QString described(const QColor &color);
 // Checks inks given as "objectName=kind" (kind: primary, secondary, green or red), each of the first
 // visible widget of that name in root, in the image of root. Gives what differs, empty when all hold.
 QString differingInks(const QImage &image, const QWidget *root, const QStringList &expected);
+
+// The rows of the image within the area that hold ink: pixels that differ from the area's most common
+// colour (its background) by at least a tenth of what its farthest pixel does.
+int inkRows(const QImage &image, const QRect &area);
+// The rows, top to bottom, that hold pixels differing from the background by at least the share given of
+// what the farthest pixel does.
+QList<int> rowsWithInk(const QImage &image, const QRect &area, qreal least = 0.1);
+
+// The text drawn whole by QPainter in the font and colour given, on the background given.
+QImage drawnWhole(const QString &text, const QFont &font, const QColor &ink, const QColor &background);
 
 } // namespace ScreenInk

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
@@ -136,7 +137,9 @@ private Q_SLOTS:
         QCOMPARE(popover()->contentSize(), QSizeF(340, atOnce));
         QCoreApplication::processEvents();
         QCOMPARE(popover()->contentSize(), QSizeF(340, nextTurn));
-        QCOMPARE(popover()->height(), qRound(nextTurn));
+        // Never taller than the screen's available area.
+        QCOMPARE(popover()->height(),
+                 qMin(qRound(nextTurn), popover()->screen()->availableGeometry().height()));
     }
 
     void deadBandComparesWithTheCurrentHeightNotAQueuedOne() {

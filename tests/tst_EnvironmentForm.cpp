@@ -429,6 +429,7 @@ private Q_SLOTS:
     }
 
     // Text fields, the directory row, the editor picker and the folder menu stand in boxes of one height.
+    // (A text field spans its box's padding, where its glyphs may reach.)
     void everyFieldOfTheFormIsOneHeight() {
         store()->addFolder({QUuid::createUuid(), QStringLiteral("Tools")});
         QWidget *form = open(FormMode::create());
@@ -437,7 +438,7 @@ private Q_SLOTS:
         for (const FormField *field : form->findChildren<FormField *>()) {
             const QWidget *box = field->findChild<QWidget *>(QStringLiteral("formFieldBox"));
             heights.append(box->sizeHint().height());
-            QCOMPARE(field->content()->height(), 16);
+            QVERIFY(box->rect().contains(field->content()->geometry()));
         }
         QCOMPARE(heights.size(), 6);
         // 7 above and below one line of 13-pixel text, whatever the face.

@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "HeldProcess.h"
 #include "RecordingLauncher.h"
+#include "ScreenInk.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 #include "TimerSteps.h"
@@ -65,9 +66,19 @@ private:
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 3, row->height() / 2));
     }
 
+    // The status line's text as it shows: empty while hidden, marked where its glyphs are not drawn whole.
     static QString statusLine(QWidget *settings) {
         auto *line = settings->findChild<QLabel *>(QStringLiteral("statusLine"));
-        return line->isVisibleTo(settings) ? line->text() : QString();
+        if (!line->isVisibleTo(settings))
+            return {};
+        const QImage image = ScreenInk::flattened(settings->grab().toImage());
+        const QRect area(line->mapTo(settings, QPoint(0, 0)), line->size());
+        const QImage whole =
+            ScreenInk::drawnWhole(line->text(), line->font(), ScreenInk::inkOf(image, line, settings),
+                                  image.pixelColor(area.topLeft()));
+        if (ScreenInk::inkRows(image, area) < ScreenInk::inkRows(whole, whole.rect()))
+            return line->text() + QStringLiteral(" (cut)");
+        return line->text();
     }
 
     QByteArray dataFiles() const {

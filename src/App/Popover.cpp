@@ -72,8 +72,11 @@ void Popover::applyContentSize() {
     QSize size = m_contentSize.toSize();
     if (size.isEmpty())
         return;
-    if (m_titleBar && !m_titleBar->isHidden())
-        size.rheight() += WindowTitleBar::barHeight;
+    const int titleBarHeight = m_titleBar && !m_titleBar->isHidden() ? WindowTitleBar::barHeight : 0;
+    // Never taller than the screen's available area: the screen's content scrolls instead.
+    if (const QScreen *screen = shownScreen())
+        size.setHeight(qMin(size.height(), screen->availableGeometry().height() - titleBarHeight));
+    size.rheight() += titleBarHeight;
     setFixedSize(size);
 }
 
@@ -139,16 +142,20 @@ QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &a
     return {x, y};
 }
 
+QScreen *Popover::shownScreen() const {
+    if (m_mode == Mode::Window || m_isActiveWindowPopup || !m_anchor.isValid())
+        return screen();
+    QScreen *anchorScreen = QGuiApplication::screenAt(m_anchor.center());
+    return anchorScreen ? anchorScreen : QGuiApplication::primaryScreen();
+}
+
 void Popover::place() {
+    applyContentSize();
     // The compositor places the window where the application cannot.
     if (m_mode == Mode::Window || m_isActiveWindowPopup)
         return;
-    const QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    move(placement(m_anchor, size(), screen->availableGeometry()));
+    if (const QScreen *screen = shownScreen())
+        move(placement(m_anchor, size(), screen->availableGeometry()));
 }
 
 bool Popover::event(QEvent *event) {

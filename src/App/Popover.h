@@ -80,6 +80,8 @@ protected:
 private:
     void place();
     void applyContentSize();
+    // The screen the popover shows on: the anchor's where the application places it.
+    QScreen *shownScreen() const;
     // Raises the window and gives it the keyboard.
     void activate();
     void closeWindow(bool byClickElsewhere, bool mayBeOnIcon);

@@ -27,6 +27,7 @@ EmptyStateView::EmptyStateView(std::function<void()> onAdd, QWidget *parent)
                                       "border-radius: 6px; padding: 4px 12px; }"
                                       "QPushButton:pressed { background: %2; }")
                            .arg(Colors::accent().name(), Colors::accent().darker(115).name()));
+    add->setFixedHeight(4 + Fonts::lineHeight(13) + 4);
     connect(add, &QPushButton::clicked, this, [onAdd = std::move(onAdd)] { onAdd(); });
 
     auto *layout = new QVBoxLayout(this);

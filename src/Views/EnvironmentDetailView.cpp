@@ -100,6 +100,8 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 10, 16, 10);
+    // The default spacing of a row's items.
+    header->setSpacing(8);
     header->addWidget(new BackButton([this] { m_onBack(); }));
     header->addStretch(1);
     auto *deleteButton = new QPushButton;

@@ -9,13 +9,13 @@
 #include "Helpers/Menus.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TextField.h"
 #include "Helpers/UserTextLabel.h"
 #include "Services/EnvironmentStore.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -72,16 +72,16 @@ EnvironmentFormView::EnvironmentFormView(EnvironmentStore *store, const FormMode
 
     m_header->layOutScreen(this, fields);
 
-    for (QLineEdit *field : {m_name, m_command, m_workingDirectory})
+    for (TextField *field : {m_name, m_command, m_workingDirectory})
         connect(field, &QLineEdit::textChanged, this, &EnvironmentFormView::refreshValidity);
     connect(m_store, &EnvironmentStore::foldersChanged, this, &EnvironmentFormView::refreshFolders);
     refreshFolders();
     refreshValidity();
 }
 
-QLineEdit *EnvironmentFormView::textField(const QString &objectName, const QString &placeholder,
+TextField *EnvironmentFormView::textField(const QString &objectName, const QString &placeholder,
                                           bool monospaced) {
-    auto *field = new QLineEdit;
+    auto *field = new TextField;
     field->setObjectName(objectName);
     field->setPlaceholderText(placeholder);
     if (monospaced)
@@ -90,12 +90,6 @@ QLineEdit *EnvironmentFormView::textField(const QString &objectName, const QStri
 }
 
 QWidget *EnvironmentFormView::directoryRow() {
-    // Inside a row the field is not FormField's direct content: it gives up its own frame here.
-    m_workingDirectory->setFrame(false);
-    QPalette fieldPalette = m_workingDirectory->palette();
-    fieldPalette.setColor(QPalette::Base, Qt::transparent);
-    m_workingDirectory->setPalette(fieldPalette);
-
     auto *browse = new QPushButton;
     browse->setObjectName(QStringLiteral("browseButton"));
     browse->setAccessibleName(QStringLiteral("Browse"));
@@ -197,10 +191,13 @@ void EnvironmentFormView::prefill() {
         break;
     }
     }
+    // A value longer than its field shows its start.
+    for (TextField *field : {m_name, m_command, m_workingDirectory, m_port})
+        field->setCursorPosition(0);
 }
 
 bool EnvironmentFormView::isValid() const {
-    for (const QLineEdit *field : {m_name, m_command, m_workingDirectory}) {
+    for (const TextField *field : {m_name, m_command, m_workingDirectory}) {
         if (SpacesAndTabs::trimmed(field->text()).isEmpty())
             return false;
     }
@@ -293,5 +290,8 @@ void EnvironmentFormView::chooseDirectory() {
             // A file dialog has no message line: its title carries the message.
             openPanel->setWindowTitle(QStringLiteral("Select the project directory"));
         },
-        [this](const QString &chosen) { m_workingDirectory->setText(chosen); });
+        [this](const QString &chosen) {
+            m_workingDirectory->setText(chosen);
+            m_workingDirectory->setCursorPosition(0);
+        });
 }

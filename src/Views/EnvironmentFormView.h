@@ -11,7 +11,7 @@
 class EnvironmentStore;
 class FormField;
 class FormHeader;
-class QLineEdit;
+class TextField;
 class QMenu;
 class QPushButton;
 
@@ -37,7 +37,7 @@ public:
     static std::optional<qint64> portFromText(const QString &text);
 
 private:
-    QLineEdit *textField(const QString &objectName, const QString &placeholder, bool monospaced);
+    TextField *textField(const QString &objectName, const QString &placeholder, bool monospaced);
     QWidget *directoryRow();
     QWidget *idePicker();
     QWidget *folderMenuButton();
@@ -57,10 +57,10 @@ private:
     std::optional<QUuid> m_folderId;
 
     FormHeader *m_header;
-    QLineEdit *m_name;
-    QLineEdit *m_command;
-    QLineEdit *m_workingDirectory;
-    QLineEdit *m_port;
+    TextField *m_name;
+    TextField *m_command;
+    TextField *m_workingDirectory;
+    TextField *m_port;
     QList<QPushButton *> m_ideSegments;
     FormField *m_folderField = nullptr;
     QPushButton *m_folderButton = nullptr;

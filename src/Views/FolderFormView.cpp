@@ -7,11 +7,11 @@
 #include "Helpers/FormHeader.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TextField.h"
 #include "IconEditorView.h"
 #include "Models/UuidString.h"
 #include "Services/EnvironmentStore.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,7 +24,7 @@ FolderFormView::FolderFormView(EnvironmentStore *store, const FolderFormMode &mo
     , m_onCancel(std::move(onCancel))
     , m_header(nullptr)
     , m_icon(nullptr)
-    , m_name(new QLineEdit) {
+    , m_name(new TextField) {
     setObjectName(QStringLiteral("folderFormView"));
     const bool creating = m_mode.kind() == FolderFormMode::Kind::Create;
     if (!creating)
@@ -53,8 +53,10 @@ FolderFormView::FolderFormView(EnvironmentStore *store, const FolderFormMode &mo
 
     m_name->setObjectName(QStringLiteral("nameField"));
     m_name->setPlaceholderText(QStringLiteral("Project Kit"));
-    if (!creating)
+    if (!creating) {
         m_name->setText(m_mode.folder().name);
+        m_name->setCursorPosition(0);
+    }
     connect(m_name, &QLineEdit::textChanged, this, [this] { m_header->setValid(isValid()); });
     m_header->setValid(isValid());
 

@@ -11,7 +11,7 @@
 class EnvironmentStore;
 class FormHeader;
 class IconEditorView;
-class QLineEdit;
+class TextField;
 
 // The form that creates a folder or renames one, sets or removes its icon, and deletes an existing folder
 // after a confirmation. The store changes only on "Add", "Save" or a confirmed "Delete"; "Cancel" discards
@@ -42,5 +42,5 @@ private:
     QUuid m_workingFolderId = QUuid::createUuid();
     FormHeader *m_header;
     IconEditorView *m_icon;
-    QLineEdit *m_name;
+    TextField *m_name;
 };

@@ -40,6 +40,7 @@ FolderRowView::FolderRowView(const State &state, std::function<void()> onToggle,
     m_name->setObjectName(QStringLiteral("nameText"));
     m_count->setObjectName(QStringLiteral("countText"));
     m_count->setFont(Fonts::system(11));
+    m_count->setFixedHeight(Fonts::lineHeight(11));
     m_count->setAttribute(Qt::WA_TransparentForMouseEvents);
     Colors::setTextColor(m_count, Colors::secondary());
     m_runningMark->setObjectName(QStringLiteral("runningMark"));

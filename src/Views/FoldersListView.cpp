@@ -77,6 +77,8 @@ QWidget *FoldersListView::header(std::function<void()> onBack) {
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     auto *title = TextLabel::create(QStringLiteral("FOLDERS"), titleFont, Colors::secondary());
     title->setObjectName(QStringLiteral("foldersTitle"));
+    // On the line of the Back button's 13-pixel text, so that the two share their baseline.
+    title->setFixedHeight(Fonts::lineHeight(13));
     title->setAlignment(Qt::AlignCenter);
 
     auto *add = new QPushButton;
@@ -88,6 +90,8 @@ QWidget *FoldersListView::header(std::function<void()> onBack) {
     add->setIcon(QIcon(
         Symbol::pixmap(QStringLiteral("folder.badge.plus"), 13, Colors::secondary(), devicePixelRatioF())));
     add->setIconSize(QSize(Symbol::sideFor(13), Symbol::sideFor(13)));
+    // On one line of the header's 13-pixel text, as the Back button.
+    add->setFixedHeight(Fonts::lineHeight(13));
     connect(add, &QPushButton::clicked, this, [this] { m_onAddFolder(); });
 
     auto *buttons = new QWidget;
@@ -136,6 +140,8 @@ QWidget *FoldersListView::emptyState() {
                        "QPushButton:pressed { background: %3; }")
             .arg(Colors::primary().name(), Colors::primaryAt(0.25).name(QColor::HexArgb),
                  Colors::primaryAt(0.1).name(QColor::HexArgb)));
+    // As high as a bordered button of its size, whatever the font.
+    add->setFixedHeight(26);
     connect(add, &QPushButton::clicked, this, [this] { m_onAddFolder(); });
 
     auto *empty = new QWidget;

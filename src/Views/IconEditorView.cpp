@@ -7,6 +7,7 @@
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/ProgressSpinner.h"
 #include "Helpers/Symbol.h"
+#include "Helpers/TextField.h"
 #include "Helpers/TopEdgeTransition.h"
 #include "Helpers/UserTextLabel.h"
 #include "Services/FaviconService.h"
@@ -14,13 +15,15 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr qreal urlTextSize = 11;
+constexpr int editorRowPadding = 6;
 
 constexpr qreal fallbackSymbolSize = 20;
 constexpr int badgeOffset = 3;
@@ -116,21 +119,20 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
 
     auto *row = new RoundedPanel;
     auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(6, 6, 6, 6);
+    // The field spans the row's padding above and below its line; the other items stand in it centred.
+    rowLayout->setContentsMargins(editorRowPadding, 0, editorRowPadding, 0);
     rowLayout->setSpacing(m_style.editorRowSpacing);
     auto *link = new QLabel;
     link->setPixmap(
         Symbol::pixmap(QStringLiteral("link"), 10, Colors::secondary(), row->devicePixelRatioF()));
     rowLayout->addWidget(link);
 
-    m_urlField = new QLineEdit;
+    m_urlField = new TextField;
     m_urlField->setObjectName(QStringLiteral("iconURLField"));
-    m_urlField->setFrame(false);
-    m_urlField->setFont(Fonts::system(11));
+    m_urlField->setFont(Fonts::system(urlTextSize));
     m_urlField->setPlaceholderText(QStringLiteral("e.g. ") + m_style.exampleDomain);
     m_urlField->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette fieldPalette = m_urlField->palette();
-    fieldPalette.setColor(QPalette::Base, Qt::transparent);
     fieldPalette.setColor(QPalette::Text, Colors::primary());
     fieldPalette.setColor(QPalette::PlaceholderText, Colors::withOpacity(Colors::secondary(), 0.7));
     m_urlField->setPalette(fieldPalette);
@@ -149,6 +151,9 @@ IconEditorView::IconEditorView(const QString &rawKey, const Style &style, QWidge
                                   Colors::red(), QStringLiteral("Remove custom icon"));
     connect(m_removeButton, &QPushButton::clicked, this, &IconEditorView::removeIcon);
     rowLayout->addWidget(m_removeButton);
+    const int line = Fonts::lineHeight(urlTextSize);
+    const int room = qMax(line, m_fetchButton->sizeHint().height()) - line;
+    m_urlField->setLinePadding(editorRowPadding + room / 2, editorRowPadding + room - room / 2);
     editorLayout->addWidget(row);
 
     // The message can name the address the user typed.

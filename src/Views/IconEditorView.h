@@ -11,7 +11,7 @@
 
 class QAbstractButton;
 class QLabel;
-class QLineEdit;
+class TextField;
 class QPainter;
 class QPushButton;
 class QWidget;
@@ -91,7 +91,7 @@ private:
 
     QPointer<QAbstractButton> m_iconButton;
     QPointer<TopEdgeTransition> m_editor;
-    QLineEdit *m_urlField = nullptr;
+    TextField *m_urlField = nullptr;
     QPushButton *m_fetchButton = nullptr;
     ProgressSpinner *m_spinner = nullptr;
     QPushButton *m_removeButton = nullptr;

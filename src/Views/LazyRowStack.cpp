@@ -4,6 +4,7 @@
 #include "Helpers/ClippedOpacityEffect.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fade.h"
+#include "Helpers/Hairline.h"
 #include "Helpers/ThinScrollBar.h"
 #include "MainPopoverSizing.h"
 
@@ -310,7 +311,8 @@ void LazyRowStack::paintEvent(QPaintEvent *event) {
         const QRect line(item.leading, m_tops.at(index) + offset(slot) - scroll,
                          width - item.leading - item.trailing, visible);
         if (line.intersects(event->rect()))
-            painter.fillRect(line, Colors::primaryAt(0.1 * share(slot) * (slot.fadesIn ? m_progress : 1)));
+            Hairline::fill(painter, line,
+                           Colors::primaryAt(0.1 * share(slot) * (slot.fadesIn ? m_progress : 1)));
     }
 }
 

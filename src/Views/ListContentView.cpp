@@ -4,6 +4,7 @@
 #include "EnvironmentsListView.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fade.h"
+#include "Helpers/Hairline.h"
 #include "Helpers/TabPickerView.h"
 #include "PortListView.h"
 #include "Services/EnvironmentStore.h"
@@ -25,7 +26,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect().adjusted(12, 0, -12, 0), Colors::primaryAt(0.1));
+        QPainter painter(this);
+        Hairline::fill(painter, rect().adjusted(12, 0, -12, 0), Colors::primaryAt(0.1));
     }
 };
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int toggleVerticalPadding = 5;
+
 QString rgba(const QColor &color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(color.red())
@@ -34,6 +36,7 @@ PortActionBar::PortActionBar(bool hideSystem, int portCount, bool isScanning,
     setObjectName(QStringLiteral("portActionBar"));
     m_systemToggle->setObjectName(QStringLiteral("systemToggle"));
     m_systemToggle->setFont(Fonts::system(10, QFont::Medium));
+    m_systemToggle->setFixedHeight(toggleVerticalPadding + Fonts::lineHeight(10) + toggleVerticalPadding);
     m_systemToggle->setIconSize(QSize(Symbol::sideFor(9), Symbol::sideFor(9)));
     m_systemToggle->setFocusPolicy(Qt::NoFocus);
     m_systemToggle->setCursor(Qt::PointingHandCursor);
@@ -77,7 +80,7 @@ void PortActionBar::refresh() {
                                             : QStringLiteral("Hide system processes"));
     m_systemToggle->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 4px; "
-                       "padding: 5px 8px; }")
+                       "padding: 0 8px; }")
             .arg(rgba(toggleColor), rgba(Colors::primaryAt(m_hideSystem ? 0.03 : 0.08))));
 
     m_countBadge->setText(QString::number(m_portCount));

@@ -27,6 +27,7 @@ constexpr int boxPadding = 8;
 QPushButton *plainButton(const QString &text, const QColor &color, QWidget *parent) {
     auto *button = new QPushButton(text, parent);
     button->setFont(Fonts::system(10, QFont::Medium));
+    button->setFixedHeight(Fonts::lineHeight(10));
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "

@@ -5,6 +5,7 @@
 #include "Helpers/Capsule.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
+#include "Helpers/Hairline.h"
 #include "Helpers/ScreenScrollArea.h"
 #include "Helpers/TextLabel.h"
 #include "Helpers/UserTextLabel.h"
@@ -35,7 +36,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect().adjusted(m_inset, 0, -m_inset, 0), Colors::primaryAt(0.1));
+        QPainter painter(this);
+        Hairline::fill(painter, rect().adjusted(m_inset, 0, -m_inset, 0), Colors::primaryAt(0.1));
     }
 
 private:

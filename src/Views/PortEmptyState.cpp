@@ -33,6 +33,7 @@ PortEmptyState::PortEmptyState(bool isScanning, std::function<void()> onScan, QW
     auto *scan = new QPushButton(QStringLiteral("Scan Ports"), m_noPorts);
     scan->setObjectName(QStringLiteral("scanPortsButton"));
     scan->setFont(Fonts::system(11, QFont::Medium));
+    scan->setFixedHeight(Fonts::lineHeight(11));
     scan->setCursor(Qt::PointingHandCursor);
     scan->setFocusPolicy(Qt::NoFocus);
     scan->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")

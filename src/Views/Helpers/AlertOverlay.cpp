@@ -35,6 +35,7 @@ protected:
 QPushButton *alertButton(const QString &text, const QColor &color) {
     auto *button = new QPushButton(text);
     button->setFont(Fonts::system(13, QFont::Medium));
+    button->setFixedHeight(4 + Fonts::lineHeight(13) + 4);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     Colors::setTextColor(button, color);

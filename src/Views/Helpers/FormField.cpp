@@ -3,11 +3,11 @@
 #include "Colors.h"
 #include "Fonts.h"
 #include "Symbol.h"
+#include "TextField.h"
 #include "TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -30,6 +30,8 @@ protected:
 };
 
 constexpr qreal inputTextSize = 13;
+constexpr int horizontalPadding = 10;
+constexpr int verticalPadding = 7;
 
 } // namespace
 
@@ -54,19 +56,23 @@ FormField::FormField(const QString &label, const QString &icon, QWidget *content
 
     if (!content->testAttribute(Qt::WA_SetFont))
         content->setFont(Fonts::system(inputTextSize));
-    // The box is the field's frame: a text field inside draws none of its own.
-    if (auto *field = qobject_cast<QLineEdit *>(content)) {
-        field->setFrame(false);
-        QPalette fieldPalette = field->palette();
-        fieldPalette.setColor(QPalette::Base, Qt::transparent);
-        field->setPalette(fieldPalette);
-    }
-    // One height for every input, so that the fields of a form line up whatever their control.
-    content->setFixedHeight(inputHeight());
     auto *box = new FieldBox(this);
     box->setObjectName(QStringLiteral("formFieldBox"));
     auto *boxLayout = new QHBoxLayout(box);
-    boxLayout->setContentsMargins(10, 7, 10, 7);
+    // One height for every input, so that the fields of a form line up whatever their control. A text
+    // field spans the box's padding above and below its line, where its glyphs may reach.
+    QList<TextField *> textFields = content->findChildren<TextField *>();
+    if (auto *field = qobject_cast<TextField *>(content))
+        textFields.append(field);
+    for (TextField *field : std::as_const(textFields))
+        field->setLinePadding(verticalPadding, verticalPadding);
+    if (textFields.isEmpty()) {
+        content->setFixedHeight(inputHeight());
+        boxLayout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    } else {
+        content->setFixedHeight(verticalPadding + inputHeight() + verticalPadding);
+        boxLayout->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
+    }
     boxLayout->addWidget(content);
 
     auto *layout = new QVBoxLayout(this);

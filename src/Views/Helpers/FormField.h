@@ -3,8 +3,8 @@
 #include <QWidget>
 
 // The labelled frame around one input of a form: a small symbol and caption above, the input in a
-// faint rounded box below. The input gets the 13-pixel system font unless it set a font of its own; a
-// text field inside loses its own frame and background.
+// faint rounded box below. The input gets the 13-pixel system font unless it set a font of its own; text
+// fields (TextField) inside span the box's padding above and below their line.
 class FormField : public QWidget {
     Q_OBJECT
 

@@ -26,6 +26,8 @@ FormHeader::FormHeader(const QString &title, const QString &confirmText, std::fu
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     QLabel *titleLabel = TextLabel::create(title, titleFont, Colors::secondary());
     titleLabel->setObjectName(QStringLiteral("formTitle"));
+    // On the line of the buttons' 13-pixel texts, so that all share their baseline.
+    titleLabel->setFixedHeight(Fonts::lineHeight(13));
 
     m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_confirm->setStyle(NoHighlightButtonStyle::shared());

@@ -3,10 +3,10 @@
 #include "Colors.h"
 #include "Fonts.h"
 #include "Symbol.h"
+#include "TextField.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -19,20 +19,17 @@ constexpr qreal textSize = 12;
 
 SearchBar::SearchBar(const QString &text, QWidget *parent)
     : QWidget(parent)
-    , m_field(new QLineEdit(text, this))
+    , m_field(new TextField(this))
     , m_clear(new QToolButton(this)) {
     auto *glass = new QLabel(this);
     glass->setPixmap(
         Symbol::pixmap(QStringLiteral("magnifyingglass"), 11, Colors::secondary(), devicePixelRatioF()));
 
     m_field->setObjectName(QStringLiteral("searchField"));
+    m_field->setText(text);
     m_field->setPlaceholderText(QStringLiteral("Search..."));
-    m_field->setFrame(false);
     m_field->setFont(Fonts::system(textSize));
-    m_field->setFixedHeight(Fonts::lineHeight(textSize));
-    QPalette fieldPalette = m_field->palette();
-    fieldPalette.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(fieldPalette);
+    m_field->setLinePadding(verticalPadding, verticalPadding);
 
     m_clear->setObjectName(QStringLiteral("clearSearch"));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
@@ -49,7 +46,7 @@ SearchBar::SearchBar(const QString &text, QWidget *parent)
     m_clear->setVisible(!text.isEmpty());
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    layout->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
     layout->setSpacing(6);
     layout->addWidget(glass);
     layout->addWidget(m_field, 1);

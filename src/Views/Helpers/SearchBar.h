@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class QToolButton;
-class QLineEdit;
+class TextField;
 
 // The search field of the lists: a magnifying glass, a borderless field with the placeholder
 // "Search...", and a "Clear search" button while the text is not empty, on a faint rounded panel.
@@ -24,6 +24,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLineEdit *m_field;
+    TextField *m_field;
     QToolButton *m_clear;
 };

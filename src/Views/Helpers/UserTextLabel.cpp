@@ -104,7 +104,8 @@ QStringList UserTextLabel::shownLines() const {
 }
 
 int UserTextLabel::textSize() const {
-    return QFontInfo(font()).pixelSize();
+    // The size asked for, not the one a face was found at: a face's weight can come at a pixel less.
+    return font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
 }
 
 int UserTextLabel::linesHeight(int count) const {

@@ -82,6 +82,7 @@ InlineSettingsView::InlineSettingsView(EnvironmentStore *store, std::function<vo
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setAlignment(Qt::AlignCenter);
     m_statusLine->setContentsMargins(16, 4, 16, 4);
+    m_statusLine->setFixedHeight(4 + Fonts::lineHeight(10) + 4);
     m_statusLine->hide();
 
     auto *launchRow =
@@ -135,6 +136,8 @@ QWidget *InlineSettingsView::header(std::function<void()> onBack) {
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     auto *title = TextLabel::create(QStringLiteral("SETTINGS"), titleFont, Colors::secondary(), nullptr);
     title->setObjectName(QStringLiteral("settingsTitle"));
+    // On the line of the Back button's 13-pixel text, so that the two share their baseline.
+    title->setFixedHeight(Fonts::lineHeight(13));
 
     auto *bar = new QWidget;
     auto *layout = new QHBoxLayout(bar);

@@ -1,6 +1,7 @@
 #include "SettingDivider.h"
 
 #include "Views/Helpers/Colors.h"
+#include "Views/Helpers/Hairline.h"
 
 #include <QPainter>
 
@@ -12,5 +13,5 @@ SettingDivider::SettingDivider(QWidget *parent, int horizontalInset, int vertica
 
 void SettingDivider::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.fillRect(contentsRect(), Colors::primaryAt(0.1));
+    Hairline::fill(painter, contentsRect(), Colors::primaryAt(0.1));
 }
