@@ -1,5 +1,10 @@
 #include "RealSession.h"
 
+#include "AppFixture.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -645,6 +650,20 @@ void settle() {
         xcb_connection_t *connection = x11->connection();
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
+}
+
+bool startWaitingForATray(AppFixture &app) {
+    app.delegate()->setTrayHostWait(std::chrono::hours(1));
+    app.start();
+    settle();
+    return !anyWindowShows();
+}
+
+bool endTheWaitForATray(AppFixture &app) {
+    app.delegate()->setTrayHostWait(std::chrono::milliseconds(0));
+    Popover *popover = app.popover();
+    return waitFor([popover] { return popover->isShown() && popover->isVisible(); }) &&
+           popover->mode() == Popover::Mode::Window;
 }
 
 bool anyWindowShows() {

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
+class AppFixture;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -85,6 +86,11 @@ void settle();
 
 // Whether any top-level widget of the application is visible.
 bool anyWindowShows();
+
+// Starts the application while no tray is there, with a long wait for one: true when nothing shows.
+bool startWaitingForATray(AppFixture &app);
+// Ends that wait: true once the popover shows as a window of its own.
+bool endTheWaitForATray(AppFixture &app);
 
 // Where the tray host shows the icon (waits until it is embedded and drawn there); empty when it never
 // is.

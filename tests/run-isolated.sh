@@ -93,7 +93,7 @@ export PATH="$sandbox/refusing:$programs"
 # keeps starting processes is ended with all it started.
 sweep() {
     unset TOLVIN_TEST_SANDBOX
-    local deadline=$((SECONDS + 10)) pids pid reported=" "
+    local deadline=$((SECONDS + 5)) pids pid reported=" "
     while :; do
         pids=()
         for environ in $(grep -lzxF "TOLVIN_TEST_SANDBOX=$sandbox" /proc/[0-9]*/environ 2>/dev/null); do

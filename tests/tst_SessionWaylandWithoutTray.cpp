@@ -26,7 +26,6 @@ private Q_SLOTS:
     void withoutATrayTheWindowShowsAllItsContent() {
         StatusNotifierHost panel;
         AppFixture app;
-        app.delegate()->setTrayHostWait(1h);
         // The clock of the guard against a click on the icon that closed the popover reopening it.
         std::chrono::nanoseconds now = 1h;
         app.delegate()->setMonotonicClock([&now] { return now; });
@@ -36,13 +35,10 @@ private Q_SLOTS:
         const auto popoverIsActive = [popover] {
             return popover->isShown() && popover->isVisible() && popover->isActiveWindow();
         };
-        app.start();
-        RealSession::settle();
-        QVERIFY(!RealSession::anyWindowShows());
+        QVERIFY(RealSession::startWaitingForATray(app));
         const QImage desktop = RealSession::grabScreen();
-        app.delegate()->setTrayHostWait(0ms);
+        QVERIFY(RealSession::endTheWaitForATray(app));
         QVERIFY(RealSession::waitFor(popoverIsActive));
-        QCOMPARE(popover->mode(), Popover::Mode::Window);
         const QMargins frame = popover->windowHandle()->frameMargins();
         QVERIFY(frame.top() > 0);
         // The limit the compositor may hold the window to leaves room for the frame.
