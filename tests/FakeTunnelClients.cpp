@@ -12,9 +12,7 @@ FakeTunnelClients::FakeTunnelClients(const QString &name)
 }
 
 void FakeTunnelClients::write(const QString &client, const QString &body) const {
-    const QString path = file(client);
-    TestSandbox::writeFile(path, ("#!/bin/sh\n" + body + '\n').toUtf8());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    TestSandbox::writeExecutable(file(client), ("#!/bin/sh\n" + body + '\n').toUtf8());
 }
 
 void FakeTunnelClients::clear() const {

@@ -6,17 +6,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-HeldProcess::HeldProcess()
-    : m_pid(::fork()) {
+pid_t HeldProcess::pid() {
+    if (m_pid > 0)
+        return m_pid;
+    m_pid = ::fork();
     if (m_pid == 0) {
         ::execl("/bin/sleep", "sleep", "1000", static_cast<char *>(nullptr));
         ::_exit(127);
     }
     if (m_pid < 0)
         qFatal("HeldProcess: fork failed");
+    return m_pid;
 }
 
 HeldProcess::~HeldProcess() {
+    if (m_pid <= 0)
+        return;
     ::kill(m_pid, SIGKILL);
     ::waitpid(m_pid, nullptr, 0);
 }

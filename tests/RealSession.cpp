@@ -1,5 +1,10 @@
 #include "RealSession.h"
 
+#include "AppFixture.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -660,6 +665,20 @@ QStringList mappedGLDrivers(pid_t pid) {
             found.append(match.captured(1));
     }
     return found;
+}
+
+bool startWaitingForATray(AppFixture &app) {
+    app.delegate()->setTrayHostWait(std::chrono::hours(1));
+    app.start();
+    settle();
+    return !anyWindowShows();
+}
+
+bool endTheWaitForATray(AppFixture &app) {
+    app.delegate()->setTrayHostWait(std::chrono::milliseconds(0));
+    Popover *popover = app.popover();
+    return waitFor([popover] { return popover->isShown() && popover->isVisible(); }) &&
+           popover->mode() == Popover::Mode::Window;
 }
 
 bool anyWindowShows() {

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
+class AppFixture;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -89,6 +90,11 @@ bool anyWindowShows();
 // The libraries of a GL driver (EGL vendor libraries, Mesa's DRI and Gallium drivers, LLVM) that a
 // process has mapped, by file name; empty for a program that draws in software. pid 0: this process.
 QStringList mappedGLDrivers(pid_t pid = 0);
+
+// Starts the application while no tray is there, with a long wait for one: true when nothing shows.
+bool startWaitingForATray(AppFixture &app);
+// Ends that wait: true once the popover shows as a window of its own.
+bool endTheWaitForATray(AppFixture &app);
 
 // Where the tray host shows the icon (waits until it is embedded and drawn there); empty when it never
 // is.

@@ -4,6 +4,7 @@
 #include "Platform/SystemPrograms.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -126,6 +127,15 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     }
 }
 
+void writeExecutable(const QString &path, const QByteArray &bytes) {
+    writeFile(path, bytes);
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther))
+        qFatal("cannot make %s executable", qPrintable(path));
+}
+
 QByteArray readFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -168,8 +178,8 @@ Process identify(qint64 pid) {
     return {pid, fields.size() > 19 ? fields.at(19).toLongLong() : -1};
 }
 
-void endStartedProcesses() {
-    const QByteArray mark = "TOLVIN_TEST_SANDBOX=" + QFile::encodeName(root());
+QList<Process> startedProcesses(const QString &sandbox) {
+    const QByteArray mark = "TOLVIN_TEST_SANDBOX=" + QFile::encodeName(sandbox);
     QSet<qint64> spared;
     for (qint64 pid = ::getpid(); pid > 1 && !spared.contains(pid);) {
         spared.insert(pid);
@@ -184,20 +194,35 @@ void endStartedProcesses() {
         if (!numeric || pid < 1 || spared.contains(pid))
             continue;
         const Process process = identify(pid);
-        if (readFile(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(mark))
+        if (!isGone(process) &&
+            readFile(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(mark))
             started.append(process);
     }
-    for (const Process &process : started) {
-        if (!isGone(process))
-            ::kill(pid_t(process.pid), SIGKILL);
+    return started;
+}
+
+void endStartedProcesses() {
+    // Each pass reads /proc anew and stops what it finds, so that none of it starts more, then kills it; a
+    // process started since the last reading is found by the next pass.
+    QElapsedTimer clock;
+    clock.start();
+    for (QList<Process> started = startedProcesses(); !started.isEmpty(); started = startedProcesses()) {
+        if (clock.elapsed() > 20000)
+            qFatal("processes started by the test outlived SIGKILL");
+        for (const int signal : {SIGSTOP, SIGKILL}) {
+            for (const Process &process : started) {
+                if (identify(process.pid).startTime == process.startTime)
+                    ::kill(pid_t(process.pid), signal);
+            }
+        }
+        // The next pass finds any that is not gone yet.
+        [[maybe_unused]] const bool gone = QTest::qWaitFor(
+            [&] {
+                return std::all_of(started.cbegin(), started.cend(),
+                                   [](const Process &p) { return isGone(p); });
+            },
+            1000);
     }
-    const bool ended = QTest::qWaitFor(
-        [&] {
-            return std::all_of(started.cbegin(), started.cend(), [](const Process &p) { return isGone(p); });
-        },
-        20000);
-    if (!ended)
-        qFatal("processes started by the test outlived SIGKILL");
 }
 
 qint64 endedPid() {

@@ -35,6 +35,9 @@ QString sessionBusConfig();
 // Writes bytes to a file, creating missing folders; fails the process on error.
 void writeFile(const QString &path, const QByteArray &bytes);
 
+// Writes an executable file (a script with its #! line) that only its owner may change.
+void writeExecutable(const QString &path, const QByteArray &bytes);
+
 QByteArray readFile(const QString &path);
 
 // A process known by id and start time, so that an id the system has since given to a newer process
@@ -52,10 +55,14 @@ qint64 endedPid();
 // The process has ended: no such process, another one under a reused id, or only a zombie left.
 bool isGone(const Process &process);
 
+// The processes that run with that sandbox in their environment (zombies aside), but the test itself and its
+// parents.
+QList<Process> startedProcesses(const QString &sandbox = root());
+
 // Kills every process started in this sandbox that still runs (all have the sandbox in their environment,
-// whoever their parent is now) but the test itself and its parents, and waits until they are gone. For
-// cleanup() of tests whose cases start processes and keep none across cases (a real session's programs
-// would go too).
+// whoever their parent is now) but the test itself and its parents, also those they start meanwhile, and
+// waits until they are gone. For cleanup() of tests whose cases start processes and keep none across cases
+// (a real session's programs would go too).
 void endStartedProcesses();
 
 // Runs the work with standard output sent to a file and gives back what it printed.

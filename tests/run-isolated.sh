@@ -5,6 +5,7 @@ set -u
 # ctest ends a test at its time-out (300 s, tests/CMakeLists.txt) without a chance to clean up: the program
 # is ended here before that, and what it leaves is swept as after any run.
 time_limit=${TOLVIN_TEST_TIME_LIMIT:-280}
+machine_folders=${TOLVIN_TEST_PROGRAM_FOLDERS:-/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin}
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/tolvin-test.XXXXXX") || exit 1
 # A socket's path holds 108 bytes: sockets go under a short runtime folder of the test's own, whatever
 # TMPDIR is.
@@ -71,29 +72,80 @@ for program in x-terminal-emulator gnome-terminal konsole xfce4-terminal kitty a
     ln -s refuse "$sandbox/refusing/$program"
 done
 export TERMINAL="$sandbox/refusing/x-terminal-emulator"
-export PATH="$sandbox/refusing:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
+# The machine's programs are reached through links in a folder of the sandbox, the only folder on PATH
+# after the refusing stand-ins, which leaves out the tunnel clients: one a test does not put in place itself
+# is never found, and never opens a public tunnel. TOLVIN_TEST_PROGRAM_FOLDERS names the machine's folders.
+programs="$sandbox/programs"
+mkdir "$programs"
+IFS=: read -r -a folders <<<"$machine_folders"
+for folder in "${folders[@]}"; do
+    # The first folder that holds a name gives its link, as on PATH.
+    [ -d "$folder" ] && find "$folder" -maxdepth 1 \( -type f -o -type l \) -perm /111 -exec ln -s -t "$programs" {} + 2>/dev/null
+done
+for program in cloudflared tmole "$sandbox"/refusing/*; do
+    rm -f "$programs/$(basename "$program")"
+done
+export PATH="$sandbox/refusing:$programs"
+
+# Whatever the test leaves running ends with it: everything started here has the sandbox in its
+# environment. Each pass reads /proc anew and stops what it finds before killing it, so that a leftover that
+# keeps starting processes is ended with all it started.
+sweep() {
+    unset TOLVIN_TEST_SANDBOX
+    local deadline=$((SECONDS + 5)) pids pid reported=" "
+    while :; do
+        pids=()
+        for environ in $(grep -lzxF "TOLVIN_TEST_SANDBOX=$sandbox" /proc/[0-9]*/environ 2>/dev/null); do
+            pid=${environ#/proc/}
+            pid=${pid%/environ}
+            [ "$pid" != $$ ] && pids+=("$pid")
+        done
+        [ ${#pids[@]} -eq 0 ] && return 0
+        if [ $SECONDS -ge $deadline ]; then
+            echo "FAIL: processes the test left running outlived SIGKILL: ${pids[*]}" >&2
+            status=1
+            return 1
+        fi
+        kill -STOP "${pids[@]}" 2>/dev/null
+        for pid in "${pids[@]}"; do
+            case $reported in *" $pid "*) continue ;; esac
+            reported+="$pid "
+            echo "Ended process $pid, which the test left running: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+        done
+        kill -KILL "${pids[@]}" 2>/dev/null
+    done
+}
+
+# The test runs in the background of this shell, which waits for it: a signal that ends this runner
+# (Ctrl-C, which reaches the test too, or a TERM) is passed on to the test, and the sweep still runs.
+interrupted=0
+trap 'interrupted=130; kill -INT "$test" 2>/dev/null' INT
+trap 'interrupted=143; kill -TERM "$test" 2>/dev/null' TERM
 started=$SECONDS
-# In the foreground: a Ctrl-C at the terminal still reaches the program; what it started is swept below.
-timeout --foreground --kill-after=10 "$time_limit" "$@"
-status=$?
+timeout --foreground --kill-after=10 "$time_limit" "$@" &
+test=$!
+while :; do
+    wait "$test"
+    status=$?
+    # A trapped signal ends the wait early: wait again while the test still runs.
+    if [ $status -gt 128 ] && kill -0 "$test" 2>/dev/null; then
+        continue
+    fi
+    break
+done
 if [ $status -eq 124 ] || { [ $status -eq 137 ] && [ $((SECONDS - started)) -ge "$time_limit" ]; }; then
     echo "FAIL: the test ran past its time limit of $time_limit s and was ended" >&2
     status=1
 fi
-# Whatever the test left running ends with it: everything started here has the sandbox in its environment.
-unset TOLVIN_TEST_SANDBOX
-for environ in /proc/[0-9]*/environ; do
-    pid=${environ#/proc/}
-    pid=${pid%/environ}
-    if [ "$pid" != $$ ] && grep -qzxF "TOLVIN_TEST_SANDBOX=$sandbox" "$environ" 2>/dev/null; then
-        echo "Ended process $pid, which the test left running: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
-        kill -KILL "$pid" 2>/dev/null
-    fi
-done
+sweep
 if [ -s "$refused" ]; then
     echo "FAIL: the test started programs of the user's desktop:" >&2
     cat "$refused" >&2
     status=1
+fi
+if [ $interrupted -ne 0 ]; then
+    echo "The run was interrupted" >&2
+    status=$interrupted
 fi
 exit $status

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <QDir>
 
@@ -37,6 +38,13 @@ private:
 
     // Launches and lets the start-up's own height request settle.
     void launch() { m_app->start(); }
+
+    // Puts a clock the case sets in place of the monotonic one the toggle's guard reads.
+    std::shared_ptr<std::chrono::nanoseconds> setClock() {
+        const auto now = std::make_shared<std::chrono::nanoseconds>(std::chrono::hours(1));
+        m_app->delegate()->setMonotonicClock([now] { return *now; });
+        return now;
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -68,14 +76,8 @@ private Q_SLOTS:
 
     void startUpStartsTheProcessMonitor() {
         // An environment recorded as running whose process has ended.
-        QProcess ended;
-        ended.start(QStringLiteral("/bin/true"));
-        QVERIFY(ended.waitForStarted());
-        const qint32 pid = qint32(ended.processId());
-        QVERIFY(ended.waitForFinished());
-        QVERIFY(pid > 1);
         const DevEnvironment record = m_app->addEnvironment(QStringLiteral("api"));
-        m_app->store()->setRunning(record.id, pid);
+        m_app->store()->setRunning(record.id, qint32(TestSandbox::endedPid()));
         QCOMPARE(m_app->store()->environments().first().status, RunStatus::Running);
         launch();
         QTRY_COMPARE_WITH_TIMEOUT(m_app->store()->environments().first().status, RunStatus::Stopped, 20000);
@@ -163,11 +165,12 @@ private Q_SLOTS:
 
     void toggleClosesAndOpens() {
         launch();
+        const auto now = setClock();
         QVERIFY(popover()->isShown());
         m_app->delegate()->togglePopover();
         QVERIFY(!popover()->isShown());
         QVERIFY(!popover()->isVisible());
-        QTest::qWait(20);
+        *now += std::chrono::milliseconds(10);
         m_app->delegate()->togglePopover();
         QVERIFY(popover()->isShown());
         QVERIFY(popover()->isVisible());
@@ -185,8 +188,7 @@ private Q_SLOTS:
         QFETCH(qint64, sinceClose);
         QFETCH(bool, opens);
         launch();
-        const auto now = std::make_shared<std::chrono::nanoseconds>(std::chrono::hours(1));
-        m_app->delegate()->setMonotonicClock([now] { return *now; });
+        const auto now = setClock();
         QSignalSpy closes(popover(), &Popover::didClose);
         // Any close, such as the outside click of a click on the icon.
         popover()->performClose();
@@ -218,9 +220,10 @@ private Q_SLOTS:
 
     void settingsFromTheMenuShowsThePopoverOnTheSettingsScreen() {
         launch();
+        const auto now = setClock();
         m_app->delegate()->togglePopover();
         QVERIFY(!popover()->isShown());
-        QTest::qWait(20);
+        *now += std::chrono::milliseconds(10);
         m_app->delegate()->rightClickMenu()->actions().at(0)->trigger();
         QVERIFY(popover()->isShown());
         auto *content = popover()->findChild<ContentView *>(QStringLiteral("contentView"));
@@ -242,7 +245,14 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(tunnels->state(id).isActive(), qPrintable(tunnels->state(id).message),
                                   20000);
 
-        m_app->delegate()->rightClickMenu()->actions().at(2)->trigger();
+        // Quitting ends the application's event loop: it runs here, the item triggered from within it.
+        QAction *quit = m_app->delegate()->rightClickMenu()->actions().at(2);
+        QTimer::singleShot(0, quit, &QAction::trigger);
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        stillRunning.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(tunnels->state(id), TunnelState::idle());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fakes + QStringLiteral("/ended")), 10000);
         QCOMPARE(::kill(*environmentPid, 0), 0);

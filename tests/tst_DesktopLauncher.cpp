@@ -85,10 +85,9 @@ private Q_SLOTS:
 
         const QString bin = root + QStringLiteral("/bin");
         m_xdgOpenLog = root + QStringLiteral("/xdg-open.log");
-        TestSandbox::writeFile(bin + QStringLiteral("/xdg-open"),
-                               ("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + m_xdgOpenLog + "'\n").toUtf8());
-        QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TestSandbox::writeExecutable(
+            bin + QStringLiteral("/xdg-open"),
+            ("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + m_xdgOpenLog + "'\n").toUtf8());
         qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
         m_emptyBin = TestSandbox::makeFolder(QStringLiteral("launcher/empty-bin"));
 

@@ -4,6 +4,7 @@
 #include "HeldProcess.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
+#include "TerminalScripts.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 #include "TimerSteps.h"
@@ -63,7 +64,7 @@ private:
     std::unique_ptr<TunnelManager> m_tunnels;
     std::unique_ptr<EnvironmentDetailView> m_view;
     // The live process of records shown as running; it outlives cleanup(), which ends their processes.
-    std::unique_ptr<HeldProcess> m_process;
+    std::unique_ptr<HeldProcess> m_process = std::make_unique<HeldProcess>();
     int m_backs = 0;
     QList<DevEnvironment> m_edits;
 
@@ -145,13 +146,7 @@ private Q_SLOTS:
         }
         m_tunnels.reset();
         m_store.reset();
-        m_process.reset();
-    }
-
-    pid_t livePid() {
-        if (!m_process)
-            m_process = std::make_unique<HeldProcess>();
-        return m_process->pid();
+        m_process = std::make_unique<HeldProcess>();
     }
 
     void showsRowsAndCellsForTheState_data() {
@@ -193,7 +188,7 @@ private Q_SLOTS:
         if (logPresent)
             TestSandbox::writeFile(ProcessManager::logFileURL(record.id), "old output\n");
         if (running)
-            m_store->setRunning(record.id, livePid());
+            m_store->setRunning(record.id, m_process->pid());
         show(stored(record.id));
         QCOMPARE(detailLabels(), labels);
         QCOMPARE(gridRows(), grid);
@@ -256,7 +251,7 @@ private Q_SLOTS:
         makeTunnelManager();
         DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4303);
         m_store->add(record);
-        m_store->setRunning(record.id, livePid());
+        m_store->setRunning(record.id, m_process->pid());
         show(stored(record.id));
         auto *shareButton = find<ActionRow>(QStringLiteral("shareButton"));
         QCOMPARE(shareButton ? shareButton->label() : QString(), share);
@@ -430,18 +425,46 @@ private Q_SLOTS:
         QCOMPARE(cellPicture(), copyPath);
     }
 
+    // Terminal shows the live output while the environment runs and opens a terminal at its folder once
+    // it stopped; Last Output shows what its last run wrote.
+    void terminalCellsShowTheOutputOfTheState_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<TerminalScripts::Shown>("shown");
+        QTest::newRow("Terminal while running")
+            << true << "terminalCell" << TerminalScripts::Shown::LiveOutput;
+        QTest::newRow("Terminal once stopped") << false << "terminalCell" << TerminalScripts::Shown::Folder;
+        QTest::newRow("Last Output") << false << "lastOutputCell" << TerminalScripts::Shown::LastOutput;
+    }
+
+    void terminalCellsShowTheOutputOfTheState() {
+        QFETCH(bool, running);
+        QFETCH(QString, cell);
+        QFETCH(TerminalScripts::Shown, shown);
+        const DevEnvironment record = environment(QStringLiteral("api"));
+        m_store->add(record);
+        TestSandbox::writeFile(ProcessManager::logFileURL(record.id), "listening\n");
+        if (running)
+            m_store->setRunning(record.id, m_process->pid());
+        show(stored(record.id));
+        RecordingLauncher launcher;
+        find<QAbstractButton>(cell)->click();
+        QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>({TerminalScripts::request(
+                                        shown, record.id, record.workingDirectory)}));
+    }
+
     void headerActions() {
         RecordingLauncher launcher;
         DevEnvironment record = environment(QStringLiteral("api"), IDEType::Cursor);
         m_store->add(record);
-        m_store->setRunning(record.id, livePid());
+        m_store->setRunning(record.id, m_process->pid());
         show(stored(record.id));
         find<QAbstractButton>(QStringLiteral("finderCell"))->click();
         QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>(
                                         {RecordingLauncher::Request::openFolder(record.workingDirectory)}));
         find<QAbstractButton>(QStringLiteral("editButton"))->click();
         QCOMPARE(m_edits.size(), 1);
-        QCOMPARE(m_edits.first().pid, std::optional<qint32>(livePid()));
+        QCOMPARE(m_edits.first().pid, std::optional<qint32>(m_process->pid()));
         QCOMPARE(m_edits.first().status, RunStatus::Running);
         find<QAbstractButton>(QStringLiteral("backButton"))->click();
         QCOMPARE(m_backs, 1);

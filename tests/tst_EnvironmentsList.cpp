@@ -5,6 +5,7 @@
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
 #include "ScreenInk.h"
+#include "TerminalScripts.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 
@@ -97,7 +98,7 @@ class TestEnvironmentsList : public QObject {
 private:
     std::unique_ptr<AppFixture> m_app;
     // The live process of a record a case shows as running; it outlives the application, which ends it.
-    std::unique_ptr<HeldProcess> m_process;
+    std::unique_ptr<HeldProcess> m_process = std::make_unique<HeldProcess>();
     ContentView *m_content = nullptr;
 
     EnvironmentStore *store() const { return m_app->store(); }
@@ -233,7 +234,7 @@ private Q_SLOTS:
     void cleanup() {
         m_content = nullptr;
         m_app.reset();
-        m_process.reset();
+        m_process = std::make_unique<HeldProcess>();
     }
 
     void emptyStoreShowsOnlyTheEmptyState() {
@@ -1269,6 +1270,36 @@ private Q_SLOTS:
         QCOMPARE(button(row, QStringLiteral("terminalButton"))->toolTip(),
                  QStringLiteral("Show Last Output"));
         QVERIFY(!badge->isVisible());
+    }
+
+    // The Terminal button shows the live output of a running environment, the last output of one that has
+    // run, and otherwise opens a terminal at the working directory.
+    void terminalButtonShowsTheOutputOfItsState_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("logged");
+        QTest::addColumn<TerminalScripts::Shown>("shown");
+        QTest::newRow("running") << true << false << TerminalScripts::Shown::LiveOutput;
+        QTest::newRow("running again after a run") << true << true << TerminalScripts::Shown::LiveOutput;
+        QTest::newRow("stopped after a run") << false << true << TerminalScripts::Shown::LastOutput;
+        QTest::newRow("never run") << false << false << TerminalScripts::Shown::Folder;
+    }
+
+    void terminalButtonShowsTheOutputOfItsState() {
+        QFETCH(bool, running);
+        QFETCH(bool, logged);
+        QFETCH(TerminalScripts::Shown, shown);
+        const DevEnvironment record = environment(QStringLiteral("api"));
+        store()->add(record);
+        if (logged)
+            TestSandbox::writeFile(ProcessManager::logFileURL(record.id), "listening\n");
+        if (running)
+            store()->setRunning(record.id, m_process->pid());
+        EnvironmentRowView *row = environmentRow(QStringLiteral("api"));
+        hover(row);
+        RecordingLauncher launcher;
+        QTest::mouseClick(button(row, QStringLiteral("terminalButton")), Qt::LeftButton);
+        QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>({TerminalScripts::request(
+                                        shown, record.id, record.workingDirectory)}));
     }
 
     void aRunThatCannotStartLeavesTheRowStopped() {

@@ -4,6 +4,7 @@
 #include "LocalHttpServer.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
+#include "TerminalScripts.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 
@@ -79,10 +80,6 @@ QMap<QString, QByteArray> filesIn(const QString &folder) {
     return files;
 }
 
-QString scriptPath(const QString &prefix, const QUuid &id) {
-    return PlatformPaths::temporaryDirectory() + '/' + prefix + UuidString::format(id) + ".sh";
-}
-
 // A file the program writes: the path, how the program writes it a first time (or what stands there
 // before), and a change that rewrites it with more than the limit lets through.
 struct Writer {
@@ -127,7 +124,7 @@ private:
                     [] { UserPreferences::shared().setLaunchAtLoginIsEnabled(true); }};
         }
         if (name == "live-output script") {
-            const QString path = scriptPath("tolvin_tail_", id);
+            const QString path = TerminalScripts::liveOutput(id);
             return {path,
                     [path, id] {
                         TestSandbox::writeFile(path, "#!/bin/sh\n");
@@ -136,7 +133,7 @@ private:
                     [id] { ProcessManager::showTerminal(id, qint32(getpid()), QDir::homePath()); }};
         }
         if (name == "last-output script") {
-            const QString path = scriptPath("tolvin_output_", id);
+            const QString path = TerminalScripts::lastOutput(id);
             return {path,
                     [path, id] {
                         TestSandbox::writeFile(path, "#!/bin/sh\n");

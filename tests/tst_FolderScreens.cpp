@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "HeldProcess.h"
 #include "IconFixtures.h"
 #include "LocalHttpServer.h"
 #include "TestRecords.h"
@@ -40,6 +41,8 @@ class TestFolderScreens : public QObject {
 
 private:
     std::unique_ptr<AppFixture> m_app;
+    // The process of a record a case shows as running; it outlives the application, which ends it.
+    std::unique_ptr<HeldProcess> m_process = std::make_unique<HeldProcess>();
     ContentView *m_content = nullptr;
 
     EnvironmentStore *store() const { return m_app->store(); }
@@ -101,6 +104,7 @@ private Q_SLOTS:
     void cleanup() {
         m_content = nullptr;
         m_app.reset();
+        m_process = std::make_unique<HeldProcess>();
     }
 
     void newFormIsValidOnlyWithANonBlankName_data() {
@@ -300,7 +304,7 @@ private Q_SLOTS:
         for (const char *name : {"a", "b", "c"})
             store()->add(environment(QString::fromLatin1(name), tools.id));
         const QUuid running = store()->environments().at(1).id;
-        store()->setRunning(running, qint32(QCoreApplication::applicationPid()));
+        store()->setRunning(running, m_process->pid());
         m_content->navigate(PopoverScreen::foldersList(), false);
         auto *list = shown<FoldersListView>();
         list->resize(340, 300);

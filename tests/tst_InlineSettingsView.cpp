@@ -42,18 +42,12 @@ class TestInlineSettingsView : public QObject {
 private:
     std::unique_ptr<AppFixture> m_app;
     // The process of records a case shows as running; it outlives the application, which ends it.
-    std::unique_ptr<HeldProcess> m_process;
+    std::unique_ptr<HeldProcess> m_process = std::make_unique<HeldProcess>();
     ContentView *m_content = nullptr;
     PanelScript m_panel;
     QString m_folder;
 
     EnvironmentStore *store() const { return m_app->store(); }
-
-    qint32 livePid() {
-        if (!m_process)
-            m_process = std::make_unique<HeldProcess>();
-        return m_process->pid();
-    }
 
     InlineSettingsView *openSettings() {
         m_content->navigate(PopoverScreen::settings(), true);
@@ -107,7 +101,7 @@ private:
         store()->add(environment(QStringLiteral("site"), web.id));
         store()->add(environment(QStringLiteral("docs"), web.id));
         store()->add(environment(QStringLiteral("worker")));
-        store()->setRunning(store()->environments().first().id, livePid());
+        store()->setRunning(store()->environments().first().id, m_process->pid());
     }
 
 private Q_SLOTS:
@@ -126,7 +120,7 @@ private Q_SLOTS:
 
     void cleanup() {
         m_app.reset();
-        m_process.reset();
+        m_process = std::make_unique<HeldProcess>();
     }
 
     // Wherever the application was started, export and import open in the home folder.
@@ -431,7 +425,7 @@ private Q_SLOTS:
         // A share of a running environment.
         store()->add(environment(QStringLiteral("api")));
         const QUuid shared = store()->environments().first().id;
-        store()->setRunning(shared, livePid());
+        store()->setRunning(shared, m_process->pid());
         tunnels->startTunnel(shared, 4310, TunnelProvider::Cloudflared);
         QTRY_VERIFY_WITH_TIMEOUT(!tunnels->state(shared).url.isEmpty(), 20000);
         const TunnelState active = tunnels->state(shared);

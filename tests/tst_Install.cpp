@@ -1,11 +1,15 @@
+#include "AppFixture.h"
 #include "TestSandbox.h"
 
-#include "Views/Helpers/TrayIconImage.h"
+#include "App/Popover.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QProcess>
+
+#include <algorithm>
+#include <memory>
 
 // What `cmake --install` puts under a prefix: the desktop entry's icon is in the hicolor theme at each size
 // the build draws, and shows the image of the window Tolvin opens without a tray.
@@ -13,6 +17,7 @@ class TestInstall : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<AppFixture> m_app;
     QString m_share;
     QString m_iconName;
 
@@ -44,6 +49,9 @@ private Q_SLOTS:
         // A name the icon theme looks up, not a path.
         QVERIFY(!m_iconName.isEmpty());
         QVERIFY(!m_iconName.contains(QLatin1Char('/')));
+        // The application as it opens its window without a tray.
+        m_app = std::make_unique<AppFixture>();
+        m_app->start();
     }
 
     // The theme holds the icon at the build's sizes and nowhere else.
@@ -67,16 +75,37 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(size)) << size.toInt();
     }
 
+    // The picture the desktop shows for the entry is the window's icon: the same pixels at the sizes the
+    // window carries, and the same picture, drawn finer, at the larger ones.
     void iconShowsTheWindowsImage() {
         QFETCH(int, side);
         QImageReader reader(iconsFolder() + QStringLiteral("/%1x%1/apps/%2.png").arg(side).arg(m_iconName));
-        const QImage icon = reader.read();
+        const QImage icon = reader.read().convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(!icon.isNull(), qPrintable(reader.errorString()));
         QCOMPARE(icon.size(), QSize(side, side));
-        const QImage window = TrayIconImage::pixmap(side, TrayIconImage::Scheme::Unknown)
-                                  .toImage()
-                                  .convertToFormat(QImage::Format_ARGB32);
-        QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32), window);
+        const QIcon window = m_app->popover()->windowIcon();
+        const QList<QSize> sizes = window.availableSizes();
+        QVERIFY(!sizes.isEmpty());
+        if (sizes.contains(QSize(side, side))) {
+            QCOMPARE(icon, window.pixmap(side).toImage().convertToFormat(QImage::Format_ARGB32));
+            return;
+        }
+        const QSize largest = *std::max_element(sizes.cbegin(), sizes.cend(),
+                                                [](QSize a, QSize b) { return a.width() < b.width(); });
+        QVERIFY(side > largest.width());
+        const QImage shrunk = icon.scaled(largest, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage reference = window.pixmap(largest).toImage().convertToFormat(QImage::Format_ARGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < largest.height(); ++y) {
+            for (int x = 0; x < largest.width(); ++x) {
+                const QRgb a = shrunk.pixel(x, y);
+                const QRgb b = reference.pixel(x, y);
+                difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) +
+                              qAbs(qBlue(a) - qBlue(b)) + qAbs(qAlpha(a) - qAlpha(b));
+            }
+        }
+        const double mean = double(difference) / (4.0 * largest.width() * largest.height());
+        QVERIFY2(mean < 8, qPrintable(QString::number(mean)));
     }
 };
 

@@ -70,11 +70,6 @@ Run runToEnd(const QString &program, const QStringList &arguments,
     return {process.exitCode(), process.readAll()};
 }
 
-void writeExecutable(const QString &path, const QByteArray &text) {
-    TestSandbox::writeFile(path, text);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 } // namespace
 
 // The single-instance lock between real processes, the application's second instance, and the real
@@ -191,9 +186,9 @@ private Q_SLOTS:
         const QString record = root + QStringLiteral("/ran");
         const QString script = root + QStringLiteral("/fake app");
         // The fake application writes its argument count and arguments, one a line.
-        writeExecutable(script, ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + ".part' && mv '" +
-                                 record + ".part' '" + record + "'\n")
-                                    .toUtf8());
+        TestSandbox::writeExecutable(script, ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record +
+                                              ".part' && mv '" + record + ".part' '" + record + "'\n")
+                                                 .toUtf8());
         const QString dataHome = root + QStringLiteral("/data");
         if (!exec.isEmpty()) {
             const QString execLine = exec == u"<fake>" ? u'"' + script + u'"' : exec;
@@ -225,8 +220,8 @@ private Q_SLOTS:
     void launcherStartsTheInstalledEntry() {
         const QString root = TestSandbox::makeFolder(QStringLiteral("installed"));
         const QString record = root + QStringLiteral("/ran");
-        writeExecutable(root + QStringLiteral("/bin/tolvin"),
-                        ("#!/bin/sh\necho started > '" + record + "'\n").toUtf8());
+        TestSandbox::writeExecutable(root + QStringLiteral("/bin/tolvin"),
+                                     ("#!/bin/sh\necho started > '" + record + "'\n").toUtf8());
         QDir().mkpath(root + QStringLiteral("/data/applications"));
         QVERIFY(QFile::copy(QStringLiteral(TOLVIN_DESKTOP_ENTRY),
                             root + QStringLiteral("/data/applications/com.tolvin.app.desktop")));

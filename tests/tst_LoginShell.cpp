@@ -1,4 +1,5 @@
 #include "RecordingLauncher.h"
+#include "TerminalScripts.h"
 #include "TestSandbox.h"
 
 #include "Platform/ChildProcess.h"
@@ -56,8 +57,7 @@ private Q_SLOTS:
         const auto pinZshAgain = qScopeGuard([] { SystemPrograms::setLoginShell("/bin/zsh"); });
         const QString fakes = TestSandbox::makeFolder("profile bin");
         for (const QString name : {"mytool", "tmole"}) {
-            TestSandbox::writeFile(fakes + '/' + name, "#!/bin/sh\necho from profile\n");
-            QVERIFY(QFile::setPermissions(fakes + '/' + name, QFile::ReadOwner | QFile::ExeOwner));
+            TestSandbox::writeExecutable(fakes + '/' + name, "#!/bin/sh\necho from profile\n");
         }
         TestSandbox::writeFile(QDir::homePath() + "/.profile",
                                ("PATH=\"" + fakes + ":$PATH\"\nexport PATH\n").toUtf8());
@@ -84,8 +84,7 @@ private Q_SLOTS:
 
         RecordingLauncher launcher;
         ProcessManager::showLastOutput(id, "/");
-        const QString script = qEnvironmentVariable("TMPDIR") + "/tolvin_output_" +
-                               id.toString(QUuid::WithoutBraces).toUpper() + ".sh";
+        const QString script = TerminalScripts::lastOutput(id);
         QVERIFY(TestSandbox::readFile(script).endsWith("\nexec /bin/bash"));
         QCOMPARE(launcher.requests, QList<RecordingLauncher::Request>({RecordingLauncher::Request::start(
                                         qEnvironmentVariable("TERMINAL"), {QStringLiteral("-e"), script})}));
@@ -108,11 +107,10 @@ private Q_SLOTS:
         const QString seen = folder + "/seen";
         const QString probe = folder + "/probe";
         // Fields 4 and 5 after the name in /proc/PID/stat: the session and the controlling terminal.
-        TestSandbox::writeFile(probe, ("#!/bin/sh\nset -- $(sed 's/.*) //' /proc/$$/stat)\n"
-                                       "echo \"$4 $5 $(readlink /proc/$$/fd/0)\" > '" +
-                                       seen + "'\n")
-                                          .toUtf8());
-        QVERIFY(QFile::setPermissions(probe, QFile::ReadOwner | QFile::ExeOwner));
+        TestSandbox::writeExecutable(probe, ("#!/bin/sh\nset -- $(sed 's/.*) //' /proc/$$/stat)\n"
+                                             "echo \"$4 $5 $(readlink /proc/$$/fd/0)\" > '" +
+                                             seen + "'\n")
+                                                .toUtf8());
 
         std::optional<qint32> leader;
         PipedChild client;

@@ -1,14 +1,18 @@
 #include "HeldProcess.h"
 #include "RecordingLauncher.h"
+#include "TerminalScripts.h"
 #include "TestSandbox.h"
 
 #include "Models/UuidString.h"
 #include "Platform/DesktopEntry.h"
+#include "Platform/PlatformPaths.h"
 #include "Services/ProcessManager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <memory>
@@ -42,19 +46,6 @@ private:
     bool m_had;
     QByteArray m_old;
 };
-
-void makeExecutable(const QString &path) {
-    TestSandbox::writeFile(path, "#!/bin/sh\nexit 0\n");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-QString tailScript(const QUuid &id) {
-    return qEnvironmentVariable("TMPDIR") + "/tolvin_tail_" + UuidString::format(id) + ".sh";
-}
-
-QString outputScript(const QUuid &id) {
-    return qEnvironmentVariable("TMPDIR") + "/tolvin_output_" + UuidString::format(id) + ".sh";
-}
 
 int modeOf(const QString &path) {
     struct stat info {};
@@ -104,7 +95,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         m_fakes = TestSandbox::makeFolder("terminals");
-        makeExecutable(m_fakes + "/x-terminal-emulator");
+        TestSandbox::writeExecutable(m_fakes + "/x-terminal-emulator", "#!/bin/sh\nexit 0\n");
         // The terminal is looked up on the test's own PATH alone, not the sandbox's stand-in.
         qunsetenv("TERMINAL");
         // No editors but the test's own: the system's data folders are left out.
@@ -114,6 +105,68 @@ private Q_SLOTS:
     // The command of a case that failed before it stopped it.
     void cleanup() { TestSandbox::endStartedProcesses(); }
 
+    // Without TMPDIR the scripts and logs go to a private folder of the user in the shared temporary
+    // folder: tolvin-<uid>, made mode 0700; when that name is anything else than a folder of the user, a
+    // fresh folder of its own.
+    void withoutTmpdirTheScriptsGoToAPrivateFolder_data() {
+        QTest::addColumn<QString>("standing"); // what stands at tolvin-<uid> before
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("a folder of the user open to all") << "open folder" << true;
+        QTest::newRow("a folder of another user") << "foreign folder" << false;
+        QTest::newRow("a link to a folder of the user") << "link" << false;
+        QTest::newRow("a file") << "file" << false;
+    }
+
+    void withoutTmpdirTheScriptsGoToAPrivateFolder() {
+        QFETCH(QString, standing);
+        QFETCH(bool, taken);
+        const QString shared = TestSandbox::makeFolder("shared temporary");
+        const QString named = shared + "/tolvin-" + QString::number(::getuid());
+        const QString elsewhere = TestSandbox::makeFolder("elsewhere");
+        if (standing == "open folder" || standing == "foreign folder") {
+            QVERIFY(QDir().mkdir(named));
+            QCOMPARE(::chmod(QFile::encodeName(named).constData(), 0777), 0);
+        }
+        if (standing == "foreign folder" && ::chown(QFile::encodeName(named).constData(), 65534, 65534) != 0)
+            QSKIP("only root can give a folder to another user");
+        if (standing == "link")
+            QVERIFY(QFile::link(elsewhere, named));
+        if (standing == "file")
+            TestSandbox::writeFile(named, "");
+        PlatformPaths::setSharedTemporaryFolder(shared);
+        const QByteArray temporary = qgetenv("TMPDIR");
+        qunsetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", temporary);
+            PlatformPaths::setSharedTemporaryFolder({});
+        });
+        RecordingLauncher launcher;
+        const ScopedVariable path("PATH", m_fakes.toUtf8());
+        HeldProcess process;
+        const QUuid id = QUuid::createUuid();
+        ProcessManager::showTerminal(id, process.pid(), "/");
+
+        const QStringList made = QDir(shared).entryList({"tolvin-" + QString::number(::getuid()) + "-*"},
+                                                        QDir::Dirs | QDir::Hidden);
+        QCOMPARE(made.size(), taken ? 0 : 1);
+        const QString folder = taken ? named : shared + '/' + made.first();
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, ::getuid());
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        const QString script = TerminalScripts::liveOutput(id, folder);
+        QVERIFY(TestSandbox::readFile(script).startsWith("#!/bin/zsh\n"));
+        QVERIFY(ProcessManager::logFileURL(id).startsWith(folder + "/Tolvin/logs/"));
+        QCOMPARE(launcher.requests,
+                 QList<Request>({Request::start(m_fakes + "/x-terminal-emulator", {"-e", script})}));
+        // Nothing went through what stood there.
+        QVERIFY(QDir(elsewhere).isEmpty());
+        if (!taken && QFileInfo(named).isDir())
+            QVERIFY(QDir(named).isEmpty());
+    }
+
     void liveOutputScriptIsWrittenAndRunInTheTerminal() {
         RecordingLauncher launcher;
         std::optional<ScopedVariable> path(std::in_place, "PATH", m_fakes.toUtf8());
@@ -122,17 +175,18 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(ProcessManager::logFileURL(id)));
         auto process = std::make_unique<HeldProcess>();
         ProcessManager::showTerminal(id, process->pid(), directory);
-        QVERIFY(TestSandbox::readFile(tailScript(id)).startsWith("#!/bin/zsh\n"));
-        QCOMPARE(modeOf(tailScript(id)), 0755);
+        QVERIFY(TestSandbox::readFile(TerminalScripts::liveOutput(id)).startsWith("#!/bin/zsh\n"));
+        QCOMPARE(modeOf(TerminalScripts::liveOutput(id)), 0755);
         QCOMPARE(launcher.requests,
-                 QList<Request>({Request::start(m_fakes + "/x-terminal-emulator", {"-e", tailScript(id)})}));
+                 QList<Request>({Request::start(m_fakes + "/x-terminal-emulator",
+                                                {"-e", TerminalScripts::liveOutput(id)})}));
 
         // Run for real: it follows the log while the process runs, and ends once the process has ended.
         path.reset();
         QFile log(ProcessManager::logFileURL(id));
         QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
         log.write("before\n");
-        ScriptRun run(tailScript(id));
+        ScriptRun run(TerminalScripts::liveOutput(id));
         QTRY_VERIFY_WITH_TIMEOUT(run.output().contains("before\n"), 10000);
         log.write("while it runs\n");
         QTRY_VERIFY_WITH_TIMEOUT(run.output().contains("while it runs\n"), 10000);
@@ -149,18 +203,19 @@ private Q_SLOTS:
         const QString directory = TestSandbox::makeFolder("project");
         ProcessManager::showLastOutput(id, directory);
         QVERIFY(launcher.requests.isEmpty());
-        QVERIFY(!QFile::exists(outputScript(id)));
+        QVERIFY(!QFile::exists(TerminalScripts::lastOutput(id)));
 
         TestSandbox::writeFile(ProcessManager::logFileURL(id), "");
         ProcessManager::showLastOutput(id, directory);
-        QVERIFY(TestSandbox::readFile(outputScript(id)).startsWith("#!/bin/zsh\n"));
-        QCOMPARE(modeOf(outputScript(id)), 0755);
-        QCOMPARE(launcher.requests, QList<Request>({Request::start(m_fakes + "/x-terminal-emulator",
-                                                                   {"-e", outputScript(id)})}));
+        QVERIFY(TestSandbox::readFile(TerminalScripts::lastOutput(id)).startsWith("#!/bin/zsh\n"));
+        QCOMPARE(modeOf(TerminalScripts::lastOutput(id)), 0755);
+        QCOMPARE(launcher.requests,
+                 QList<Request>({Request::start(m_fakes + "/x-terminal-emulator",
+                                                {"-e", TerminalScripts::lastOutput(id)})}));
 
         // Run for real: an empty log shows "(no output)"; the closing shell reads its input.
         path.reset();
-        ScriptRun run(outputScript(id), "pwd\n");
+        ScriptRun run(TerminalScripts::lastOutput(id), "pwd\n");
         QVERIFY(run.process().waitForFinished(10000));
         QVERIFY(run.output().contains("(no output)"));
         const QByteArray ending = "[Tolvin] Process finished.\x1b[0m\n" + directory.toUtf8() + "\n";
@@ -172,8 +227,8 @@ private Q_SLOTS:
         ScopedVariable path("PATH", m_fakes.toUtf8());
         const QUuid id = QUuid::createUuid();
         TestSandbox::writeFile(ProcessManager::logFileURL(id), "output");
-        QDir().mkpath(tailScript(id)); // a folder where the scripts should go
-        QDir().mkpath(outputScript(id));
+        QDir().mkpath(TerminalScripts::liveOutput(id)); // a folder where the scripts should go
+        QDir().mkpath(TerminalScripts::lastOutput(id));
         ProcessManager::showTerminal(id, qint32(TestSandbox::endedPid()), "/");
         ProcessManager::showLastOutput(id, "/");
         QVERIFY(launcher.requests.isEmpty());
@@ -203,11 +258,11 @@ private Q_SLOTS:
         // No such process: the script ends at once.
         ProcessManager::showTerminal(id, qint32(TestSandbox::endedPid()), directory);
 
-        ScriptRun last(outputScript(id), "pwd\n");
+        ScriptRun last(TerminalScripts::lastOutput(id), "pwd\n");
         QVERIFY(last.process().waitForFinished(10000));
         QVERIFY(last.output().contains("the last output\n"));
         QVERIFY(last.output().endsWith('\n' + directory.toUtf8() + '\n'));
-        ScriptRun live(tailScript(id));
+        ScriptRun live(TerminalScripts::liveOutput(id));
         QVERIFY(live.process().waitForFinished(10000));
         QVERIFY(live.output().contains("[Tolvin] Process has exited."));
         QVERIFY(!QFile::exists(QDir::homePath() + "/pwned"));
@@ -223,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(pid);
         const TestSandbox::Process process = TestSandbox::identify(*pid);
         ProcessManager::showTerminal(id, *pid, directory);
-        ScriptRun run(tailScript(id));
+        ScriptRun run(TerminalScripts::liveOutput(id));
         QTRY_VERIFY_WITH_TIMEOUT(run.output().contains("started\n"), 10000);
         QVERIFY(run.output().contains("[Tolvin] Showing live output"));
 
@@ -271,7 +326,7 @@ private Q_SLOTS:
         QFETCH(QStringList, folderArguments);
         const QString bin = TestSandbox::makeFolder("bin");
         for (const QString &name : installed) {
-            makeExecutable(bin + '/' + name);
+            TestSandbox::writeExecutable(bin + '/' + name, "#!/bin/sh\nexit 0\n");
         }
         ScopedVariable path("PATH", bin.toUtf8());
         ScopedVariable terminal("TERMINAL", preferred.toUtf8());
@@ -284,7 +339,7 @@ private Q_SLOTS:
             QVERIFY(launcher.requests.isEmpty());
             return;
         }
-        scriptArguments.replaceInStrings("<script>", tailScript(id));
+        scriptArguments.replaceInStrings("<script>", TerminalScripts::liveOutput(id));
         folderArguments.replaceInStrings("<dir>", directory);
         QCOMPARE(launcher.requests,
                  QList<Request>({Request::start(bin + '/' + chosen, scriptArguments),

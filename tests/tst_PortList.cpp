@@ -1,5 +1,6 @@
 #include "AnimationClock.h"
 #include "ListenerProcess.h"
+#include "PortScans.h"
 #include "SignalRecorder.h"
 #include "TestSandbox.h"
 
@@ -43,11 +44,6 @@ PortInfo record(qint64 port, qint32 pid, const QString &name, const QString &use
     info.command = command.isEmpty() ? name : command;
     info.fd = QStringLiteral("3u");
     return info;
-}
-
-bool scanToEnd(PortScanner &scanner) {
-    scanner.scan();
-    return QTest::qWaitFor([&] { return !scanner.isScanning(); }, 20'000);
 }
 
 QString badge(const PortListView &view) {
@@ -149,7 +145,7 @@ private Q_SLOTS:
 
     void searchesAndScansAgain() {
         PortScanner scanner;
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         PortListView view(&scanner, [](const PortInfo &) {});
         view.resize(340, 500);
         view.show();
@@ -177,7 +173,7 @@ private Q_SLOTS:
 
     void refreshKeepsTheRowsUntilTheResult() {
         PortScanner scanner;
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         PortListView view(&scanner, [](const PortInfo &) {});
         view.resize(340, 500);
         view.show();
@@ -199,7 +195,7 @@ private Q_SLOTS:
     void togglesSystemProcesses() {
         PortScanner scanner;
         scanner.setHideSystemProcesses(false);
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         PortListView view(&scanner, [](const PortInfo &) {});
         view.show();
         auto *toggle = view.findChild<QPushButton *>(QStringLiteral("systemToggle"));
@@ -222,7 +218,7 @@ private Q_SLOTS:
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching();
         PortScanner scanner;
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         SignalRecorder recorder;
         scanner.setSignalSender(recorder.sender());
         PortListView view(&scanner, [](const PortInfo &) {});
@@ -305,7 +301,7 @@ private Q_SLOTS:
 
     void clicksOpenTheDetailButKillDoesNot() {
         PortScanner scanner;
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         SignalRecorder recorder;
         scanner.setSignalSender(recorder.sender());
         QList<PortInfo> selected;

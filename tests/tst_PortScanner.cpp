@@ -1,4 +1,5 @@
 #include "ListenerProcess.h"
+#include "PortScans.h"
 #include "SignalRecorder.h"
 #include "TestSandbox.h"
 
@@ -24,11 +25,6 @@ namespace {
 QList<qint64> sorted(QList<qint64> numbers) {
     std::sort(numbers.begin(), numbers.end());
     return numbers;
-}
-
-bool scanToEnd(PortScanner &scanner) {
-    scanner.scan();
-    return QTest::qWaitFor([&] { return !scanner.isScanning(); }, 20'000);
 }
 
 } // namespace
@@ -83,8 +79,7 @@ private Q_SLOTS:
         QFETCH(QString, output);
         const QString program = TestSandbox::makeFolder("lister") + "/lsof";
         if (!script.isEmpty()) {
-            TestSandbox::writeFile(program, "#!/bin/sh\n" + script + "\n");
-            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            TestSandbox::writeExecutable(program, "#!/bin/sh\n" + script + "\n");
         }
         QCOMPARE(PortScanner::runLsof(program), output);
     }
@@ -93,10 +88,10 @@ private Q_SLOTS:
         QCOMPARE(PortScanner::lsofTimeout, std::chrono::milliseconds(10'000));
         const QString folder = TestSandbox::makeFolder("lister");
         const QString program = folder + "/lsof";
-        TestSandbox::writeFile(program, "#!/bin/sh\ntrap 'echo terminated > \"" + QFile::encodeName(folder) +
-                                            "/marker\"; exit 143' TERM\necho COMMAND PID\n"
-                                            "while :; do sleep 0.1; done\n");
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TestSandbox::writeExecutable(program, "#!/bin/sh\ntrap 'echo terminated > \"" +
+                                                  QFile::encodeName(folder) +
+                                                  "/marker\"; exit 143' TERM\necho COMMAND PID\n"
+                                                  "while :; do sleep 0.1; done\n");
         constexpr std::chrono::milliseconds timeout(2'000);
         QElapsedTimer clock;
         clock.start();
@@ -112,12 +107,11 @@ private Q_SLOTS:
     void scanEndsAListerThatNeverEndsAtItsTimeOut() {
         const QString folder = TestSandbox::makeFolder("lister");
         const QString program = folder + "/lsof";
-        TestSandbox::writeFile(program, "#!/bin/sh\ntrap 'echo terminated > \"" + QFile::encodeName(folder) +
-                                            "/marker\"; exit 143' TERM\necho COMMAND PID\n: > \"" +
-                                            QFile::encodeName(folder) +
-                                            "/started\"\n"
-                                            "while :; do sleep 0.1; done\n");
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TestSandbox::writeExecutable(
+            program, "#!/bin/sh\ntrap 'echo terminated > \"" + QFile::encodeName(folder) +
+                         "/marker\"; exit 143' TERM\necho COMMAND PID\n: > \"" + QFile::encodeName(folder) +
+                         "/started\"\n"
+                         "while :; do sleep 0.1; done\n");
         SystemPrograms::setLsof(program);
         int fire[2];
         QCOMPARE(::pipe(fire), 0);
@@ -244,7 +238,7 @@ private Q_SLOTS:
 
     void hidesSystemProcesses() {
         PortScanner scanner;
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         QVERIFY(scanner.filteredPorts() == scanner.ports());
         scanner.setHideSystemProcesses(true);
         const QList<PortInfo> shown = scanner.filteredPorts();
@@ -291,7 +285,7 @@ private Q_SLOTS:
     void neverSignalsProcessIdsBelowTwo() {
         QFETCH(qint32, pid);
         PortScanner scanner;
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         SignalRecorder recorder;
         scanner.setSignalSender(recorder.sender());
         const QList<PortInfo> before = scanner.ports();
@@ -312,7 +306,7 @@ private Q_SLOTS:
 
     void killRemovesEntriesAtOnceAndSignalsOffTheGuiThread() {
         PortScanner scanner;
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         SignalRecorder recorder;
         scanner.setSignalSender(recorder.sender());
         QSignalSpy portsChanged(&scanner, &PortScanner::portsChanged);
@@ -339,13 +333,13 @@ private Q_SLOTS:
 
     void killedProcessIsGoneAtNextScan() {
         PortScanner scanner;
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         const QList<PortInfo> plain = portsOfProcess(scanner.ports(), m_plain->pid());
         QCOMPARE(plain.size(), 2);
         scanner.killPort(plain[0]);
         QCOMPARE(portsOfProcess(scanner.ports(), m_plain->pid()), QList<PortInfo>{plain[1]});
         QVERIFY(m_plain->waitForExit(20'000));
-        QVERIFY(scanToEnd(scanner));
+        QVERIFY(PortScans::scanToEnd(scanner));
         QVERIFY(portsOfProcess(scanner.ports(), m_plain->pid()).isEmpty());
         QCOMPARE(portsOfProcess(scanner.ports(), m_node->pid()).size(), 3);
     }

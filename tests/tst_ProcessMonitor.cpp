@@ -11,7 +11,10 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -23,12 +26,32 @@ qint32 deadPid() {
     return qint32(TestSandbox::endedPid());
 }
 
-// A free local port: one that was just listened on and closed.
-quint16 freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
+// A port of the test's own on which nothing listens until it does: bound on every address, so that no
+// other program of the machine can listen on it meanwhile.
+class HeldPort {
+public:
+    HeldPort()
+        : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t size = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            qFatal("HeldPort: cannot bind a port");
+        m_port = ntohs(address.sin_port);
+    }
+    ~HeldPort() { ::close(m_socket); }
+    HeldPort(const HeldPort &) = delete;
+    HeldPort &operator=(const HeldPort &) = delete;
+
+    quint16 port() const { return m_port; }
+    bool listen() { return ::listen(m_socket, 1) == 0; }
+
+private:
+    int m_socket = -1;
+    quint16 m_port = 0;
+};
 
 DevEnvironment environment(const QString &name, std::optional<qint64> port = std::nullopt) {
     DevEnvironment record = TestRecords::environment(name);
@@ -51,16 +74,15 @@ std::optional<bool> checkOnce(ProcessMonitor &monitor) {
 QString hangingLister(const QString &folder) {
     const QString program = folder + "/lsof";
     const QByteArray quoted = '"' + QFile::encodeName(folder) + '"';
-    TestSandbox::writeFile(program, "#!/bin/sh\ntrap 'touch " + quoted +
-                                        "/terminated; exit 143' TERM\n"
-                                        "touch " +
-                                        quoted +
-                                        "/started\n"
-                                        "n=0; while [ ! -e " +
-                                        quoted +
-                                        "/release ] && [ $n -lt 600 ]; do\n"
-                                        "    sleep 0.05; n=$((n + 1))\ndone\n");
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TestSandbox::writeExecutable(program, "#!/bin/sh\ntrap 'touch " + quoted +
+                                              "/terminated; exit 143' TERM\n"
+                                              "touch " +
+                                              quoted +
+                                              "/started\n"
+                                              "n=0; while [ ! -e " +
+                                              quoted +
+                                              "/release ] && [ $n -lt 600 ]; do\n"
+                                              "    sleep 0.05; n=$((n + 1))\ndone\n");
     return program;
 }
 
@@ -124,7 +146,8 @@ private Q_SLOTS:
         QProcess sleeper;
         sleeper.start("/bin/sleep", {"1000"});
         QVERIFY(sleeper.waitForStarted());
-        const DevEnvironment alive = addRunning("alive", qint32(sleeper.processId()), freePort());
+        const HeldPort quiet;
+        const DevEnvironment alive = addRunning("alive", qint32(sleeper.processId()), quiet.port());
         const QList<DevEnvironment> before = m_store->environments();
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
         QCOMPARE(checkOnce(monitor), true);
@@ -142,7 +165,8 @@ private Q_SLOTS:
         QVERIFY(other.listen(QHostAddress::LocalHost));
         const DevEnvironment outside = environment("started outside", other.serverPort());
         m_store->add(outside);
-        const DevEnvironment quiet = environment("quiet", freePort());
+        const HeldPort nobodyListens;
+        const DevEnvironment quiet = environment("quiet", nobodyListens.port());
         m_store->add(quiet);
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
         QCOMPARE(checkOnce(monitor), true);
@@ -156,7 +180,8 @@ private Q_SLOTS:
 
     void nothingRunningIsNoActivity() {
         m_store->add(environment("no port"));
-        m_store->add(environment("quiet", freePort()));
+        const HeldPort quiet;
+        m_store->add(environment("quiet", quiet.port()));
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
         QCOMPARE(checkOnce(monitor), false);
         const DevEnvironment gone = addRunning("gone", deadPid());
@@ -189,14 +214,14 @@ private Q_SLOTS:
             QVERIFY(sleeper.waitForStarted());
             addRunning("alive", qint32(sleeper.processId()));
         }
-        QTcpServer server;
-        const DevEnvironment later = environment("listens later", freePort());
+        HeldPort port;
+        const DevEnvironment later = environment("listens later", port.port());
         m_store->add(later);
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {active, idle});
         QSignalSpy checks(&monitor, &ProcessMonitor::checkFinished);
         QVERIFY(checks.wait(20000)); // the first check has run
         QCOMPARE(checks.first().first().toBool(), somethingRunning);
-        QVERIFY(server.listen(QHostAddress::LocalHost, quint16(*later.port)));
+        QVERIFY(port.listen());
         if (adoptedSoon) {
             QTRY_COMPARE_WITH_TIMEOUT(statusOf(later), RunStatus::Running, 20000);
         } else {
@@ -240,7 +265,8 @@ private Q_SLOTS:
         QFETCH(bool, released);
         const QString folder = TestSandbox::makeFolder("lister");
         const QString lister = hangingLister(folder);
-        const DevEnvironment lost = addRunning("lost", deadPid(), freePort());
+        const HeldPort quiet;
+        const DevEnvironment lost = addRunning("lost", deadPid(), quiet.port());
         ProcessMonitor monitor(m_store.get(), m_tunnels.get(), {1h, 1h});
         const auto bound = released ? std::chrono::milliseconds(1h) : std::chrono::milliseconds(1s);
         monitor.setLookup([lister, bound](const QList<qint64> &ports) {
@@ -279,7 +305,9 @@ private Q_SLOTS:
         QProcess sleeper;
         sleeper.start("/bin/sleep", {"1000"});
         QVERIFY(sleeper.waitForStarted());
-        const qint64 port = freePort();
+        const HeldPort held;
+        const HeldPort another;
+        const qint64 port = held.port();
         const DevEnvironment record =
             wasRunning ? addRunning("lost", deadPid(), port) : environment("stopped", port);
         if (!wasRunning) {
@@ -303,7 +331,7 @@ private Q_SLOTS:
         } else if (change == "stop") {
             m_store->setStopped(record.id);
         } else {
-            changed.port = freePort();
+            changed.port = another.port();
             m_store->update(changed);
         }
         QVERIFY(finished.wait(20000));

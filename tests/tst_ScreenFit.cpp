@@ -1,4 +1,4 @@
-#include "ListenerProcess.h"
+#include "HeldProcess.h"
 #include "ScreenImage.h"
 #include "ScreenInk.h"
 #include "TestRecords.h"
@@ -6,6 +6,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Platform/SystemPrograms.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
 #include "Views/ContentView.h"
@@ -215,7 +216,8 @@ private:
     using Setup = ScreenSetup;
 
     std::unique_ptr<AppDelegate> m_delegate;
-    std::unique_ptr<ListenerProcess> m_listener;
+    // The process of the records a screen shows as running; it outlives the application.
+    HeldProcess m_process;
     QFont m_desktopFont;
 
     static void addScreenColumns() {
@@ -235,29 +237,29 @@ private:
                 << family << pointSize << QString::fromLatin1(screen) << setup;
         };
         row("list-empty", [](AppDelegate &, ContentView &) {});
-        row("list-four", [](AppDelegate &delegate, ContentView &) {
+        row("list-four", [this](AppDelegate &delegate, ContentView &) {
             EnvironmentStore *store = delegate.environmentStore();
             for (const char *name : {"api", "web", "worker", "docs"})
                 store->add(TestRecords::environment(QLatin1String(name)));
-            store->setRunning(store->environments().first().id, qint32(QCoreApplication::applicationPid()));
+            store->setRunning(store->environments().first().id, m_process.pid());
         });
-        row("list-open-folder", [](AppDelegate &delegate, ContentView &content) {
+        row("list-open-folder", [this](AppDelegate &delegate, ContentView &content) {
             EnvironmentStore *store = delegate.environmentStore();
             const EnvironmentFolder folder = TestRecords::folder(QStringLiteral("Backend services"));
             store->addFolder(folder);
             for (const char *name : {"api", "queue", "mailer"})
                 store->add(TestRecords::environment(QLatin1String(name), folder.id));
             store->add(TestRecords::environment(QStringLiteral("frontend")));
-            store->setRunning(store->environments().first().id, qint32(QCoreApplication::applicationPid()));
+            store->setRunning(store->environments().first().id, m_process.pid());
             content.toggleExpand(folder.id);
         });
-        row("detail", [](AppDelegate &delegate, ContentView &content) {
+        row("detail", [this](AppDelegate &delegate, ContentView &content) {
             DevEnvironment api = TestRecords::environment(
                 QStringLiteral("A rather long environment name that needs two lines"), std::nullopt,
                 QStringLiteral("npm run dev -- --host 0.0.0.0 --port 3000 --strictPort --open false"));
             api.port = 3000;
             delegate.environmentStore()->add(api);
-            delegate.environmentStore()->setRunning(api.id, qint32(QCoreApplication::applicationPid()));
+            delegate.environmentStore()->setRunning(api.id, m_process.pid());
             content.navigate(PopoverScreen::detail(api), false);
         });
         row("detail-editing-icon", [](AppDelegate &delegate, ContentView &content) {
@@ -288,15 +290,13 @@ private:
                 [&] { return content.findChild<QWidget *>(QStringLiteral("alertOverlay")) != nullptr; },
                 20'000));
         });
-        row("ports", [this](AppDelegate &delegate, ContentView &content) {
-            // Four ports: the list shows its search bar.
-            m_listener = ListenerProcess::start(portListenerPath(),
-                                                {"4:127.0.0.1", "4:127.0.0.1", "4:127.0.0.1", "4:127.0.0.1"});
-            QVERIFY(m_listener);
+        row("ports", [](AppDelegate &delegate, ContentView &content) {
             PortScanner *scanner = delegate.portScanner();
             QSignalSpy scanning(scanner, &PortScanner::isScanningChanged);
             content.setSelectedTab(AppTab::Ports);
             QVERIFY(QTest::qWaitFor([&] { return scanning.count() >= 2 && !scanner->isScanning(); }, 20'000));
+            // Four ports, those of the stand-in lister: the list shows its search bar.
+            QCOMPARE(scanner->filteredPorts().size(), 4);
             // The popover takes the height of the ports found on a later turn.
             QVERIFY(QTest::qWaitFor(
                 [&] {
@@ -391,12 +391,25 @@ private:
         if (m_delegate)
             TestRecords::clear(*m_delegate->environmentStore());
         m_delegate.reset();
-        m_listener.reset();
         QApplication::setFont(m_desktopFont);
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_desktopFont = QApplication::font(); }
+    void initTestCase() {
+        m_desktopFont = QApplication::font();
+        // The ports screen lists what a stand-in lister prints, whatever the machine listens on. The
+        // process id names no process, so no command line of the machine shows.
+        const QByteArray pid = QByteArray::number(TestSandbox::endedPid());
+        QByteArray listing = "COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n";
+        for (const char *port : {"node 3000", "vite 5173", "java 8080", "postgres 5432"}) {
+            const QList<QByteArray> words = QByteArray(port).split(' ');
+            listing +=
+                words[0] + ' ' + pid + " dev 12u IPv4 0x1 0t0 TCP 127.0.0.1:" + words[1] + " (LISTEN)\n";
+        }
+        const QString lister = TestSandbox::makeFolder(QStringLiteral("lister")) + QStringLiteral("/lsof");
+        TestSandbox::writeExecutable(lister, "#!/bin/sh\nprintf '%s' '" + listing + "'\n");
+        SystemPrograms::setLsof(lister);
+    }
 
     void cleanup() { closeScreen(); }
 
@@ -414,10 +427,6 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         QWidget *shown = showScreen();
         QVERIFY(shown);
-        // The machine's other listeners may fill more rows than the popover counts: those scroll.
-        if (m_listener &&
-            m_delegate->portScanner()->filteredPorts().size() > MainPopoverSizing::maxCountedRows)
-            QSKIP("the machine listens on more ports than the popover shows");
         QWidget *popover = m_delegate->popover();
         QVERIFY(ScreenImage::save(
             popover->grab().toImage(),
@@ -554,9 +563,6 @@ private Q_SLOTS:
         QFETCH(Setup, setup);
         QWidget *shown = showScreen(desktopFamilies.first(), 9, setup);
         QVERIFY(shown);
-        if (m_listener &&
-            m_delegate->portScanner()->filteredPorts().size() > MainPopoverSizing::maxCountedRows)
-            QSKIP("the machine listens on more ports than the popover shows");
         const QHash<QString, QRect> reference = verticalPlaces(m_delegate->popover());
         closeScreen();
         shown = showScreen(family, pointSize, setup);

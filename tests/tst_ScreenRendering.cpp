@@ -128,14 +128,8 @@ class TestScreenRendering : public QObject {
 private:
     std::unique_ptr<AppFixture> m_app;
     // The process of records a case shows as running; it outlives the application, which ends it.
-    std::unique_ptr<HeldProcess> m_process;
+    std::unique_ptr<HeldProcess> m_process = std::make_unique<HeldProcess>();
     ContentView *m_content = nullptr;
-
-    qint32 livePid() {
-        if (!m_process)
-            m_process = std::make_unique<HeldProcess>();
-        return m_process->pid();
-    }
 
     void save(const QImage &image, const QString &name) { QVERIFY(ScreenImage::save(image, name)); }
 
@@ -149,7 +143,7 @@ private Q_SLOTS:
 
     void cleanup() {
         m_app.reset();
-        m_process.reset();
+        m_process = std::make_unique<HeldProcess>();
     }
 
     void rendersEachScreen_data() {
@@ -231,7 +225,7 @@ private Q_SLOTS:
         member.port = 3000;
         member.folderId = tools.id;
         store->add(member);
-        store->setRunning(member.id, livePid());
+        store->setRunning(member.id, m_process->pid());
         m_content->navigate(PopoverScreen::foldersList(), false);
         if (form.startsWith("folder"))
             m_content->navigate(PopoverScreen::folderForm(FolderFormMode::edit(tools)), false);
@@ -306,7 +300,7 @@ private Q_SLOTS:
         EnvironmentStore *store = m_app->store();
         store->add(api);
         if (running)
-            store->setRunning(api.id, livePid());
+            store->setRunning(api.id, m_process->pid());
         m_content->navigate(PopoverScreen::detail(api), false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         if (tunnel != int(TunnelState::Kind::Idle)) {
@@ -319,7 +313,14 @@ private Q_SLOTS:
                 ->findChild<QLineEdit *>(QStringLiteral("iconURLField"))
                 ->setText("exmaple.org");
             FaviconService::shared().setFetchError(QStringLiteral("Could not fetch icon"));
-            QTest::qWait(200);
+            // The editor has moved in to its full height.
+            const QWidget *editor =
+                m_content->screenWidget()->findChild<QWidget *>(QStringLiteral("iconEditor"));
+            QVERIFY(editor);
+            const QWidget *editorContent = editor->findChild<QWidget *>(QStringLiteral("iconEditorContent"));
+            QVERIFY(editorContent);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->isVisible() && editor->height() == editorContent->height(),
+                                     20000);
         }
         QCoreApplication::processEvents();
         QWidget *popover = m_app->popover();
@@ -366,7 +367,7 @@ private Q_SLOTS:
         add(QStringLiteral("<b>big</b>"), QStringLiteral("cargo run"), {});
         add(QStringLiteral("docs"), QStringLiteral("mkdocs serve"), {});
         add(QStringLiteral("lab"), QStringLiteral("jupyter lab"), folder.id);
-        store->setRunning(api.id, livePid());
+        store->setRunning(api.id, m_process->pid());
         QTRY_COMPARE(m_app->popover()->height(), m_content->currentEnvListHeight(0, 0));
         auto *list = m_content->findChild<EnvironmentsListView *>();
         QVERIFY(list);
@@ -532,7 +533,7 @@ private Q_SLOTS:
         top.ide = IDEType::VSCode;
         top.port = 3000;
         store->add(top);
-        store->setRunning(top.id, livePid());
+        store->setRunning(top.id, m_process->pid());
         DevEnvironment member = top;
         member.id = QUuid::createUuid();
         member.name = QStringLiteral("member") + unbroken;

@@ -970,9 +970,9 @@ private Q_SLOTS:
         QCOMPARE(content()->screen().kind(), PopoverScreen::Kind::List);
     }
 
-    // With a desktop font taller than DejaVu Sans, the list and the form fit their popover without
-    // scrolling, and Tab goes from text field to text field only.
-    void screensFitAndTabStaysOnFieldsInNotoSans() {
+    // With a desktop font taller than DejaVu Sans (the screens fit in it, tst_ScreenFit), Tab goes from
+    // text field to text field of the form only, and the form stays where it is.
+    void tabStaysOnTheFormsFieldsInNotoSans() {
         const QFont desktopFont = QApplication::font();
         const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
         QApplication::setFont(QFont(QStringLiteral("Noto Sans"), 11));
@@ -982,10 +982,7 @@ private Q_SLOTS:
             m_app->addEnvironment(QLatin1String(name));
         start();
         openFromIcon();
-        const auto *rows = content()->findChild<EnvironmentsListView *>()->rows();
         QVERIFY(RealSession::waitFor([this] { return rowsSettled(); }));
-        QCOMPARE(rows->verticalScrollBar()->maximum(), 0);
-        RealSession::screenshot(QStringLiteral("noto-sans-list"));
 
         clickShown(QStringLiteral("addButton"));
         QVERIFY(RealSession::waitFor([this] {
@@ -994,7 +991,6 @@ private Q_SLOTS:
         RealSession::settle();
         const auto *form = qobject_cast<const QAbstractScrollArea *>(shown(QStringLiteral("formScroll")));
         QVERIFY(form);
-        QCOMPARE(form->verticalScrollBar()->maximum(), 0);
         RealSession::screenshot(QStringLiteral("noto-sans-form"));
         QSet<const QWidget *> stops;
         for (int press = 0; press < 8; ++press) {

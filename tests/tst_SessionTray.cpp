@@ -180,18 +180,13 @@ private Q_SLOTS:
                 &panel, [](QFileDialog *) {}, [&](int answer) { response = answer; });
             return response;
         };
-        m_app->start();
-        RealSession::settle();
-        QVERIFY(!RealSession::anyWindowShows());
+        QVERIFY(RealSession::startWaitingForATray(*m_app));
         // Nowhere to show yet: no file panel either.
         PanelScript early;
         QCOMPARE(runPanel(&early), -1);
         QVERIFY(!early.ran);
 
-        // The wait ends.
-        m_app->delegate()->setTrayHostWait(0ms);
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
-        QCOMPARE(popover()->mode(), Popover::Mode::Window);
+        QVERIFY(RealSession::endTheWaitForATray(*m_app));
         // The window manager frames it: no title bar of its own besides.
         const auto *titleBar = popover()->findChild<WindowTitleBar *>();
         QVERIFY(!titleBar || titleBar->isHidden());

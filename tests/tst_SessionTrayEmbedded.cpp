@@ -8,10 +8,7 @@
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
-#include <chrono>
 #include <memory>
-
-using namespace std::chrono_literals;
 
 // The application on a desktop whose tray embeds icons (XEmbed) and starts after the application.
 class TestSessionTrayEmbedded : public QObject {
@@ -45,12 +42,9 @@ private Q_SLOTS:
     }
 
     void appStartedBeforeTheTrayShowsOnlyItsIconWhenTheTrayStarts() {
-        m_app->delegate()->setTrayHostWait(1h);
-        m_app->start();
-        RealSession::settle();
-        QVERIFY(m_app->delegate()->statusBarItem() == nullptr);
         // Checked before there is a tray: the embedded icon is a window of its own.
-        QVERIFY(!RealSession::anyWindowShows());
+        QVERIFY(RealSession::startWaitingForATray(*m_app));
+        QVERIFY(m_app->delegate()->statusBarItem() == nullptr);
 
         RealSession::startTrayHost();
         QVERIFY(RealSession::waitFor([this] { return m_app->delegate()->statusBarItem() != nullptr; }));
@@ -59,14 +53,8 @@ private Q_SLOTS:
     }
 
     void withoutTrayTheWindowComesAfterTheWaitAndGoesWithTheTray() {
-        m_app->delegate()->setTrayHostWait(1h);
-        m_app->start();
-        RealSession::settle();
-        QVERIFY(!RealSession::anyWindowShows());
-        // The wait ends.
-        m_app->delegate()->setTrayHostWait(0ms);
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
-        QCOMPARE(popover()->mode(), Popover::Mode::Window);
+        QVERIFY(RealSession::startWaitingForATray(*m_app));
+        QVERIFY(RealSession::endTheWaitForATray(*m_app));
         // The window manager and task lists get Tolvin's icon for it, the one that reads on light and dark.
         QVERIFY(RealSession::waitFor([this] { return !RealSession::windowIcon(popover()).isNull(); }));
         const QImage icon = RealSession::windowIcon(popover());

@@ -45,7 +45,6 @@ private Q_SLOTS:
     void withoutATrayTheWindowShowsItsTitleBarAndAllItsContent() {
         StatusNotifierHost panel;
         AppFixture app;
-        app.delegate()->setTrayHostWait(1h);
         // The clock of the guard against a click on the icon that closed the popover reopening it.
         std::chrono::nanoseconds now = 1h;
         app.delegate()->setMonotonicClock([&now] { return now; });
@@ -55,11 +54,9 @@ private Q_SLOTS:
         const auto popoverIsActive = [popover] {
             return popover->isShown() && popover->isVisible() && popover->isActiveWindow();
         };
-        app.start();
-        RealSession::settle();
-        QVERIFY(!RealSession::anyWindowShows());
+        QVERIFY(RealSession::startWaitingForATray(app));
         const QImage desktop = RealSession::grabScreen();
-        app.delegate()->setTrayHostWait(0ms);
+        QVERIFY(RealSession::endTheWaitForATray(app));
         QVERIFY(RealSession::waitFor(popoverIsActive));
         QCOMPARE(popover->mode(), Popover::Mode::Window);
         auto *titleBar = popover->findChild<WindowTitleBar *>(QStringLiteral("windowTitleBar"));

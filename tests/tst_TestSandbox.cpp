@@ -4,7 +4,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <optional>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -14,15 +15,17 @@ struct Run {
     QByteArray errors;
 };
 
-// Runs the command through run-isolated.sh from an environment like a user's desktop session's, under a
-// long TMPDIR, with the runner's time limit given in seconds, or its own without one.
-Run runIsolated(const QStringList &command, std::optional<int> timeLimit = std::nullopt) {
+using Settings = QList<std::pair<QString, QString>>;
+
+// Starts the command through run-isolated.sh from an environment like a user's desktop session's, under a
+// long TMPDIR, with the runner's own settings added, in a process group of its own as from a terminal.
+void startIsolated(QProcess &process, const QStringList &command, const Settings &settings) {
     const QString longTemporary =
         TestSandbox::makeFolder(QStringLiteral("a-temporary-folder-as-long-as-a-home")) +
         QStringLiteral("/under-a-home-folder");
     QDir().mkpath(longTemporary);
     QProcessEnvironment desktop = QProcessEnvironment::systemEnvironment();
-    const QList<std::pair<QString, QString>> session = {
+    const Settings session = {
         {"TMPDIR", longTemporary},
         {"TERMINAL", "/bin/false"},
         {"SHELL", "/bin/bash"},
@@ -38,17 +41,35 @@ Run runIsolated(const QStringList &command, std::optional<int> timeLimit = std::
         {"BROWSER", "firefox"},
         {"ZDOTDIR", "/home/someone/.config/zsh"},
     };
-    for (const auto &[name, value] : session)
+    for (const auto &[name, value] : session + settings)
         desktop.insert(name, value);
-    if (timeLimit)
-        desktop.insert(QStringLiteral("TOLVIN_TEST_TIME_LIMIT"), QString::number(*timeLimit));
-    QProcess process;
     process.setProcessEnvironment(desktop);
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QStringLiteral(TOLVIN_RUN_ISOLATED), command);
+}
+
+Run finished(QProcess &process) {
     if (!process.waitForFinished(60000))
         qFatal("run-isolated.sh did not finish");
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
+
+// Runs the command through run-isolated.sh to its end.
+Run runIsolated(const QStringList &command, const Settings &settings = {}) {
+    QProcess process;
+    startIsolated(process, command, settings);
+    return finished(process);
+}
+
+// What a run left that still runs.
+QList<TestSandbox::Process> leftBehind(const QByteArray &sandbox) {
+    return TestSandbox::startedProcesses(QString::fromLocal8Bit(sandbox));
+}
+
+// A command that leaves a process behind that keeps starting more, and prints its sandbox.
+const QString forkingLeftover = QStringLiteral("setsid sh -c 'while :; do sleep 1000 & sleep 0.01; done' "
+                                               ">/dev/null 2>&1 & echo \"$TOLVIN_TEST_SANDBOX\"; "
+                                               "sleep 0.5");
 
 } // namespace
 
@@ -165,7 +186,7 @@ private Q_SLOTS:
             {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
              QStringLiteral("(setsid sleep 1000 >/dev/null 2>&1 & echo $!); echo \"$TOLVIN_TEST_SANDBOX\"; "
                             "echo \"$XDG_RUNTIME_DIR\"; exec sleep 1000")},
-            1);
+            {{QStringLiteral("TOLVIN_TEST_TIME_LIMIT"), QStringLiteral("1")}});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.errors.contains("the test ran past its time limit of 1 s"), run.errors.constData());
         const QList<QByteArray> lines = run.output.trimmed().split('\n');
@@ -178,6 +199,75 @@ private Q_SLOTS:
             QVERIFY(folder.startsWith('/'));
             QVERIFY2(!QFileInfo::exists(QString::fromLocal8Bit(folder)), folder.constData());
         }
+    }
+
+    // Ctrl-C at the terminal reaches the whole group; a TERM may reach the runner alone. Either way the
+    // test ends, and what it started and its folders go.
+    void anInterruptedRunIsSweptToo_data() {
+        QTest::addColumn<bool>("wholeGroup");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Ctrl-C") << true << int(SIGINT) << 130;
+        QTest::newRow("TERM to the runner") << false << int(SIGTERM) << 143;
+    }
+
+    void anInterruptedRunIsSweptToo() {
+        QFETCH(bool, wholeGroup);
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        QProcess process;
+        startIsolated(
+            process,
+            {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+             QStringLiteral("(setsid sleep 1000 >/dev/null 2>&1 & echo $!); echo \"$TOLVIN_TEST_SANDBOX\"; "
+                            "echo \"$XDG_RUNTIME_DIR\"; exec sleep 1000")},
+            {});
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).count('\n') == 3, 20000);
+        ::kill(wholeGroup ? -pid_t(process.processId()) : pid_t(process.processId()), signal);
+        const Run run = finished(process);
+        QCOMPARE(run.exitCode, exitCode);
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        const qint64 orphan = lines[0].toLongLong();
+        QVERIFY(orphan > 1);
+        QVERIFY2(run.errors.contains("Ended process " + QByteArray::number(orphan)), run.errors.constData());
+        QVERIFY(leftBehind(lines[1]).isEmpty());
+        for (const QByteArray &folder : lines.mid(1)) {
+            QVERIFY(folder.startsWith('/'));
+            QVERIFY2(!QFileInfo::exists(QString::fromLocal8Bit(folder)), folder.constData());
+        }
+    }
+
+    // A leftover that keeps starting processes is ended with all it started, also those it starts while
+    // the runner sweeps.
+    void aLeftoverThatKeepsStartingProcessesEndsWithAllItStarted() {
+        const Run run = runIsolated({QStringLiteral("/bin/sh"), QStringLiteral("-c"), forkingLeftover});
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray sandbox = run.output.trimmed();
+        QVERIFY(sandbox.startsWith('/'));
+        QVERIFY(leftBehind(sandbox).isEmpty());
+    }
+
+    // The machine's own tunnel clients are never found, nor run, in a run: only a test's stand-ins are.
+    void theMachinesTunnelClientsAreHidden() {
+        const QString machine = TestSandbox::makeFolder(QStringLiteral("machine bin"));
+        for (const char *client : {"cloudflared", "tmole"}) {
+            TestSandbox::writeExecutable(machine + '/' + QLatin1String(client),
+                                         "#!/bin/sh\necho \"$0 $*\" >> '" + QFile::encodeName(machine) +
+                                             "/ran'\n");
+        }
+        TestSandbox::writeExecutable(machine + QStringLiteral("/machine-tool"), "#!/bin/sh\necho tool ran\n");
+        const Run run = runIsolated(
+            {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+             QStringLiteral(
+                 "for p in cloudflared tmole machine-tool; do "
+                 "/bin/zsh -lic \"which $p\" </dev/null >/dev/null 2>&1 && echo \"$p found\"; done; "
+                 "machine-tool; cloudflared tunnel --url http://localhost:3000; tmole 3000; exit 0")},
+            {{QStringLiteral("TOLVIN_TEST_PROGRAM_FOLDERS"), machine + QStringLiteral(":/usr/bin:/bin")}});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output, QByteArray("machine-tool found\ntool ran\n"));
+        QVERIFY2(!QFile::exists(machine + QStringLiteral("/ran")),
+                 TestSandbox::readFile(machine + "/ran").constData());
     }
 
     // Between cases: processes of any descent, also those no longer the test's children and deaf to
@@ -196,9 +286,15 @@ private Q_SLOTS:
             TestSandbox::identify(TestSandbox::readFile(pidFile).trimmed().toLongLong())};
         for (const TestSandbox::Process &process : started)
             QVERIFY(!TestSandbox::isGone(process));
+        // And one that keeps starting processes.
+        QVERIFY(QProcess::startDetached(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("while :; do sleep 1000 & sleep 0.01; done")}));
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::startedProcesses().size() >= 5, 20000);
         TestSandbox::endStartedProcesses();
         for (const TestSandbox::Process &process : started)
             QVERIFY(TestSandbox::isGone(process));
+        QCOMPARE(TestSandbox::startedProcesses().size(), 0);
     }
 
     void aRunThatStartsNothingKeepsItsExitCode_data() {

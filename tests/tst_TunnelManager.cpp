@@ -62,10 +62,11 @@ private:
 
     QString file(const QString &name) const { return m_clients->file(name); }
 
-    // A fake client: records its pid and arguments, then runs the body.
+    // A fake client: records its pid and arguments, then runs the body, which may call "finished" once it
+    // has written all it writes.
     void writeFake(const QString &name, const QString &body) {
         m_clients->write(name, "echo $$ >> \"" + m_fakes + "/pids\"\necho \"$@\" >> \"" + m_fakes +
-                                   "/arguments\"\n" + body);
+                                   "/arguments\"\nfinished() { : > \"" + m_fakes + "/finished\"; }\n" + body);
     }
 
     QList<qint32> fakePids() const {
@@ -103,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(fromRaw<TunnelProvider>("tmole"), std::nullopt);
         QVERIFY(TunnelState::active(quickUrl, 10, TunnelProvider::Cloudflared) !=
                 TunnelState::active(quickUrl, 11, TunnelProvider::Cloudflared));
-        QCOMPARE(TunnelState::error("x"), TunnelState::error("x"));
+        QVERIFY(TunnelState::error("x") != TunnelState::error("y"));
         QVERIFY(TunnelState::connecting(TunnelProvider::Cloudflared) !=
                 TunnelState::connecting(TunnelProvider::Tunnelmole));
     }
@@ -191,50 +192,52 @@ private Q_SLOTS:
         QTest::newRow("url on standard error after noise")
             << TunnelProvider::Cloudflared
             << "echo 'starting' >&2; echo 'noise on stdout'; sleep 0.2; echo 'INF |  " + quickUrl +
-                   "  |' >&2; exec sleep 1000"
+                   "  |' >&2; finished; exec sleep 1000"
             << QStringList({connectingCf, activeCf});
         QTest::newRow("url on standard output after noise")
             << TunnelProvider::Tunnelmole
             << "echo 'Your Tunnelmole URLs are below'; echo 'noise' >&2; echo '" + moleUrl +
-                   " is forwarding to localhost:3000'; exec sleep 1000"
+                   " is forwarding to localhost:3000'; finished; exec sleep 1000"
             << QStringList({connectingMole, activeMole});
         QTest::newRow("cloudflared url on the wrong stream")
-            << TunnelProvider::Cloudflared << "echo '" + quickUrl + "'; sleep 0.3"
+            << TunnelProvider::Cloudflared << "echo '" + quickUrl + "'; sleep 0.3; finished"
             << QStringList({connectingCf, noUrl});
         QTest::newRow("tmole url on the wrong stream")
-            << TunnelProvider::Tunnelmole << "echo '" + moleUrl + "' >&2; sleep 0.3"
+            << TunnelProvider::Tunnelmole << "echo '" + moleUrl + "' >&2; sleep 0.3; finished"
             << QStringList({connectingMole, noUrl});
-        QTest::newRow("exit without url") << TunnelProvider::Tunnelmole << "echo 'cannot connect'; exit 1"
-                                          << QStringList({connectingMole, noUrl});
+        QTest::newRow("exit without url")
+            << TunnelProvider::Tunnelmole << "echo 'cannot connect'; finished; exit 1"
+            << QStringList({connectingMole, noUrl});
         QTest::newRow("api error line then exit")
             << TunnelProvider::Cloudflared
             << "echo 'ERR failed to request quick Tunnel: Post \"https://api.trycloudflare.com/tunnel\": "
-               "dial tcp: lookup api.trycloudflare.com: no such host' >&2; exit 1"
+               "dial tcp: lookup api.trycloudflare.com: no such host' >&2; finished; exit 1"
             << QStringList({connectingCf, noUrl});
         QTest::newRow("url then exit")
-            << TunnelProvider::Cloudflared << "echo '" + quickUrl + "' >&2; sleep 0.3; exit 0"
+            << TunnelProvider::Cloudflared << "echo '" + quickUrl + "' >&2; sleep 0.3; finished; exit 0"
             << QStringList({connectingCf, activeCf, "idle"});
         // A child left behind holds the pipes open: the client's exit comes before the end of its output.
         QTest::newRow("exit before end of output, no url")
-            << TunnelProvider::Cloudflared << "sleep 1 & echo 'starting' >&2; exit 0"
+            << TunnelProvider::Cloudflared << "sleep 1 & echo 'starting' >&2; finished; exit 0"
             << QStringList({connectingCf, noUrl});
         QTest::newRow("url, then exit before end of output")
-            << TunnelProvider::Cloudflared << "sleep 1 & echo '" + quickUrl + "' >&2; sleep 0.3; exit 0"
+            << TunnelProvider::Cloudflared
+            << "sleep 1 & echo '" + quickUrl + "' >&2; sleep 0.3; finished; exit 0"
             << QStringList({connectingCf, activeCf, "idle"});
         QTest::newRow("url in an unterminated last line")
-            << TunnelProvider::Tunnelmole << "printf '%s' '" + moleUrl + "'"
+            << TunnelProvider::Tunnelmole << "printf '%s' '" + moleUrl + "'; finished"
             << QStringList({connectingMole, activeMole, "idle"});
         QTest::newRow("two urls keep the first")
             << TunnelProvider::Cloudflared
             << "echo '" + quickUrl +
-                   "' >&2; sleep 0.2; echo 'https://second.trycloudflare.com' >&2; exec sleep 1000"
+                   "' >&2; sleep 0.2; echo 'https://second.trycloudflare.com' >&2; finished; exec sleep 1000"
             << QStringList({connectingCf, activeCf});
         QTest::newRow("much output on the unread stream")
             << TunnelProvider::Cloudflared
             << "i=0; while [ $i -lt 3000 ]; do echo "
                "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'; "
                "i=$((i+1)); done; echo '" +
-                   quickUrl + "' >&2; exec sleep 1000"
+                   quickUrl + "' >&2; finished; exec sleep 1000"
             << QStringList({connectingCf, activeCf});
     }
 
@@ -248,7 +251,11 @@ private Q_SLOTS:
         StateRecorder recorder(manager, id);
         manager.startTunnel(id, 3000, provider);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.states, states, 20000);
-        QTest::qWait(600); // a later line or the client's end changes nothing more
+        // A later line or the client's end changes nothing more: once the client has written all, what it
+        // wrote is read on the next turns.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file("finished")), 20000);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
         QCOMPARE(recorder.states, states);
         const QString arguments = QString::fromUtf8(TestSandbox::readFile(file("arguments"))).trimmed();
         QCOMPARE(arguments, buildArguments(provider, 3000).join(' '));

@@ -62,8 +62,7 @@ private Q_SLOTS:
     // An entry for a build tree would break once the tree is removed: the installed program goes first.
     void entryStartsTheInstalledProgram() {
         const QString bin = TestSandbox::makeFolder("bin");
-        TestSandbox::writeFile(bin + "/tolvin", "#!/bin/sh\n");
-        QVERIFY(QFile::setPermissions(bin + "/tolvin", QFile::ReadOwner | QFile::ExeOwner));
+        TestSandbox::writeExecutable(bin + "/tolvin", "#!/bin/sh\n");
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(bin) + ':' + path);
         QString error;

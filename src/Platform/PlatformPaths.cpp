@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -26,16 +27,22 @@ bool isPrivateFolderOfUser(const QByteArray &path) {
     return true;
 }
 
-// Made once per run when /tmp/tolvin-<uid> is taken by someone else or is not a plain folder.
-QString uniquePrivateFolder() {
-    static const QString folder = [] {
-        QByteArray pattern = QByteArray("/tmp/tolvin-") + QByteArray::number(getuid()) + "-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            return QDir::tempPath();
-        }
-        return QString::fromLocal8Bit(pattern);
-    }();
-    return folder;
+QMutex sharedFolderLock;
+QString sharedFolder = QStringLiteral("/tmp"); // guarded by sharedFolderLock
+QString uniqueFolder;                          // made in sharedFolder; guarded by sharedFolderLock
+
+// Made once per run when tolvin-<uid> is taken by someone else or is not a plain folder.
+QString uniquePrivateFolder(const QString &shared) {
+    const QMutexLocker locker(&sharedFolderLock);
+    if (!uniqueFolder.isEmpty()) {
+        return uniqueFolder;
+    }
+    QByteArray pattern = QFile::encodeName(shared) + "/tolvin-" + QByteArray::number(getuid()) + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return QDir::tempPath();
+    }
+    uniqueFolder = QFile::decodeName(pattern);
+    return uniqueFolder;
 }
 
 } // namespace
@@ -51,8 +58,19 @@ QString temporaryDirectory() {
     if (fromEnvironment.startsWith('/')) {
         return QDir::cleanPath(fromEnvironment);
     }
-    const QString path = QStringLiteral("/tmp/tolvin-") + QString::number(getuid());
-    return makePrivateFolder(path) ? path : uniquePrivateFolder();
+    QString shared;
+    {
+        const QMutexLocker locker(&sharedFolderLock);
+        shared = sharedFolder;
+    }
+    const QString path = shared + QStringLiteral("/tolvin-") + QString::number(getuid());
+    return makePrivateFolder(path) ? path : uniquePrivateFolder(shared);
+}
+
+void setSharedTemporaryFolder(const QString &folder) {
+    const QMutexLocker locker(&sharedFolderLock);
+    sharedFolder = folder.isEmpty() ? QStringLiteral("/tmp") : folder;
+    uniqueFolder.clear();
 }
 
 bool makePrivateFolder(const QString &path) {
