@@ -79,9 +79,9 @@ public:
     static std::unique_ptr<QFileDialog> makePanel();
     static void setPanelFactory(PanelFactory factory);
 
-    // The tray icon's left click: opens or closes the popover. A click less than 10 ms after a close
-    // (the click that closed it) leaves it closed; after a close by a press near the icon of a tray that
-    // draws it itself, a click within the double-click interval.
+    // The tray icon's left click: opens or closes the popover, whenever it comes. Only where the popover
+    // closed on losing the activation to a press that may have been on the icon (Wayland), a click within
+    // the double-click interval after that close leaves it closed.
     void togglePopover();
     // The monotonic clock the toggle's guard reads; tests put in one they set.
     using MonotonicClock = std::function<std::chrono::nanoseconds()>;

@@ -86,22 +86,23 @@ void Popover::activate() {
 }
 
 void Popover::performClose() {
-    closeWindow(false, false);
+    closeWindow(Close::Asked);
 }
 
-void Popover::closeForClickElsewhere(bool mayBeOnIcon) {
-    closeWindow(true, mayBeOnIcon);
+void Popover::closeForClickElsewhere(quint32 pressTime) {
+    closeWindow(Close::PressElsewhere, pressTime);
 }
 
-void Popover::closeWindow(bool byClickElsewhere, bool mayBeOnIcon) {
+void Popover::closeWindow(Close reason, quint32 pressTime) {
     if (!m_shown)
         return;
     m_shown = false;
-    m_closedByClickElsewhere = byClickElsewhere;
-    m_closedByClickOnIcon = mayBeOnIcon;
+    m_mayHaveClosedForTheIconsPress = reason == Close::Deactivated && m_isActiveWindowPopup;
     hide();
-    if (byClickElsewhere)
-        m_keyboardFocus.leave();
+    // Where the activation went to another window, that window has the keyboard already and keeps it;
+    // where it only went with a grab (a window manager's window switcher that stayed), it comes back.
+    if (reason == Close::PressElsewhere)
+        m_keyboardFocus.giveBackBefore(pressTime);
     else
         m_keyboardFocus.giveBack();
     Q_EMIT didClose();
@@ -144,11 +145,12 @@ void Popover::place() {
 }
 
 bool Popover::event(QEvent *event) {
-    // The one sign of a click elsewhere that reaches a window the compositor places; a menu of the
+    // The keyboard went to another program's window: the user went elsewhere (another window came up,
+    // another workspace, a click elsewhere where that is all the window system tells). A menu of the
     // popover's own takes no activation from it.
-    if (event->type() == QEvent::WindowDeactivate && m_isActiveWindowPopup && isVisible() &&
+    if (event->type() == QEvent::WindowDeactivate && m_mode == Mode::Popup && isVisible() &&
         m_behavior == Behavior::Transient)
-        closeWindow(true, true);
+        closeWindow(Close::Deactivated);
     return QWidget::event(event);
 }
 
@@ -174,8 +176,7 @@ void Popover::closeEvent(QCloseEvent *event) {
     }
     if (m_shown) {
         m_shown = false;
-        m_closedByClickElsewhere = false;
-        m_closedByClickOnIcon = false;
+        m_mayHaveClosedForTheIconsPress = false;
         m_keyboardFocus.giveBack();
         Q_EMIT didClose();
     }

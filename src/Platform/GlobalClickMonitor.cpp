@@ -20,7 +20,7 @@ std::unique_ptr<GlobalClickMonitor> GlobalClickMonitor::create() {
     return monitor;
 }
 
-void GlobalClickMonitor::buttonPressed(int button) {
+void GlobalClickMonitor::buttonPressed(int button, quint32 time) {
     if ((button != leftButton && button != rightButton) ||
         !isSignalConnected(QMetaMethod::fromSignal(&GlobalClickMonitor::mouseDown)))
         return;
@@ -29,5 +29,5 @@ void GlobalClickMonitor::buttonPressed(int button) {
     const QPoint position = QCursor::pos();
     if (QGuiApplication::topLevelAt(position))
         return;
-    Q_EMIT mouseDown(position);
+    Q_EMIT mouseDown(position, button == leftButton ? Qt::LeftButton : Qt::RightButton, time);
 }

@@ -16,10 +16,11 @@ public:
     static std::unique_ptr<GlobalClickMonitor> create();
 
 Q_SIGNALS:
-    // Where the pointer is (global coordinates).
-    void mouseDown(const QPoint &position);
+    // Where the pointer is (global coordinates), which button, and when the window system stamped the
+    // press (its own clock, for KeyboardFocus::giveBackBefore()).
+    void mouseDown(const QPoint &position, Qt::MouseButton button, quint32 time);
 
 private:
     GlobalClickMonitor() = default;
-    void buttonPressed(int button);
+    void buttonPressed(int button, quint32 time);
 };
