@@ -479,16 +479,31 @@ namespace {
 pid_t windowManager = 0;
 } // namespace
 
-QRect activeWindow() {
-    const Window active = windowProperty(DefaultRootWindow(inputDisplay), "_NET_ACTIVE_WINDOW");
+quint64 activeWindowId() {
+    return windowProperty(DefaultRootWindow(inputDisplay), "_NET_ACTIVE_WINDOW");
+}
+
+quint64 inputFocus() {
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(inputDisplay, &focus, &revertTo);
+    return focus;
+}
+
+QRect windowArea(quint64 window) {
     XWindowAttributes attributes{};
     Window child = 0;
     int x = 0, y = 0;
     const IgnoredErrors ignored;
-    if (!active || !XGetWindowAttributes(inputDisplay, active, &attributes) ||
-        !XTranslateCoordinates(inputDisplay, active, DefaultRootWindow(inputDisplay), 0, 0, &x, &y, &child))
+    if (window <= PointerRoot || !XGetWindowAttributes(inputDisplay, window, &attributes) ||
+        attributes.map_state != IsViewable ||
+        !XTranslateCoordinates(inputDisplay, window, DefaultRootWindow(inputDisplay), 0, 0, &x, &y, &child))
         return {};
     return QRect(x, y, attributes.width, attributes.height);
+}
+
+QRect activeWindow() {
+    return windowArea(activeWindowId());
 }
 
 void startWindowManager(WindowManager which) {

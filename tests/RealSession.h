@@ -58,9 +58,14 @@ struct OtherWindow {
 // Starts it and waits until it shows; pid is 0 when it never does. Ends with stopProgram().
 OtherWindow startOtherWindow(const QRect &area = otherWindowArea);
 
-// Where the window is that the window manager says is the active one (_NET_ACTIVE_WINDOW); empty when it
-// says none is.
+// The window that the window manager says is the active one (_NET_ACTIVE_WINDOW), 0 when it says none
+// is, and where it is (empty when none is).
+quint64 activeWindowId();
 QRect activeWindow();
+// The window that has the keyboard as the X server sees it (or PointerRoot, 1), and where a window is
+// (empty for none that shows).
+quint64 inputFocus();
+QRect windowArea(quint64 window);
 
 // Starts a window manager and waits until it manages the screen; ends it again (the windows it framed
 // stay, unframed).

@@ -3,12 +3,15 @@
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Views/ContentView.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
@@ -40,6 +43,8 @@ private:
     // What each window is expected to have logged.
     QByteArray m_leftLog;
     QByteArray m_rightLog;
+    // Where the window manager and the X server disagree.
+    QByteArray m_unknownLog;
 
     Popover *popover() const { return m_app->popover(); }
     bool isOpen() const { return popover()->isShown() && popover()->isVisible(); }
@@ -63,22 +68,55 @@ private:
                  qPrintable(step + QStringLiteral(": did not open with the keyboard")));
     }
 
-    // The window of the two that the window manager says is active; null when it says none is.
+    // Clicks the shown widget of that name in the popover, once the screen has come to rest.
+    void clickShown(const QString &name) {
+        QWidget *widget = nullptr;
+        QVERIFY2(RealSession::waitFor([&] {
+                     const QList<QWidget *> found = popover()->findChildren<QWidget *>(name);
+                     const auto shown = std::find_if(found.cbegin(), found.cend(),
+                                                     [](const QWidget *w) { return w->isVisible(); });
+                     widget = shown == found.cend() ? nullptr : *shown;
+                     return widget && m_app->content()->slideOffset() == 0;
+                 }),
+                 qPrintable(name));
+        RealSession::click(widget);
+    }
+
+    // The window of the two that the window manager says is active, once it agrees with the X server on
+    // where the keyboard is; null when it says none is.
     QByteArray *logOfActiveWindow() {
-        const QRect active = RealSession::activeWindow();
-        if (active.contains(leftArea.center()))
-            return &m_leftLog;
-        if (active.contains(rightArea.center()))
-            return &m_rightLog;
-        return nullptr;
+        const auto logOf = [this](const QRect &area) -> QByteArray * {
+            if (area.contains(leftArea.center()))
+                return &m_leftLog;
+            if (area.contains(rightArea.center()))
+                return &m_rightLog;
+            return nullptr;
+        };
+        const auto agreed = [&]() -> QByteArray * {
+            const quint64 active = RealSession::activeWindowId();
+            const quint64 focus = RealSession::inputFocus();
+            QByteArray *log = logOf(RealSession::windowArea(active));
+            const bool agree = active ? focus == active : logOf(RealSession::windowArea(focus)) == nullptr;
+            return agree ? log : &m_unknownLog;
+        };
+        // The same across a round trip through the X server: not a moment on the window manager's way.
+        QByteArray *log = &m_unknownLog;
+        RealSession::waitFor([&] {
+            log = agreed();
+            RealSession::settle();
+            return log != &m_unknownLog && agreed() == log;
+        });
+        return log;
     }
 
     // A key typed now reaches the window given, which the window manager says is the active one, and
     // nothing else gets anything; with no window given, none gets it and the window manager says none is
     // active.
     void keyReaches(Qt::Key key, QByteArray *log, const QString &step) {
-        QVERIFY2(RealSession::waitFor([&] { return logOfActiveWindow() == log; }),
-                 qPrintable(step + QStringLiteral(": another window is active")));
+        QVERIFY2(logOfActiveWindow() == log,
+                 qPrintable(step + QStringLiteral(": window %1 is active, %2 has the keyboard")
+                                       .arg(RealSession::activeWindowId(), 0, 16)
+                                       .arg(RealSession::inputFocus(), 0, 16)));
         RealSession::key(key);
         if (log)
             log->append(QByteArray(1, char('a' + (key - Qt::Key_A))) + '\n');
@@ -214,12 +252,50 @@ private Q_SLOTS:
         }
         QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
         QByteArray *keys = nullptr;
-        QVERIFY(RealSession::waitFor([&] { return (keys = logOfActiveWindow()) != nullptr; }));
+        QVERIFY(RealSession::waitFor([&] {
+            keys = logOfActiveWindow();
+            return keys == &m_leftLog || keys == &m_rightLog;
+        }));
         // Alt+Tab went to one of the two; coming back from the other workspace, the one that had it.
         if (elsewhere == QLatin1String("workspace"))
             QCOMPARE(keys, &m_rightLog);
         keyReaches(Qt::Key_K, keys, elsewhere);
         openFromIcon(QStringLiteral("second open"));
+    }
+
+    // Tolvin's own folder chooser takes the keyboard without closing the popover; when it closes, the
+    // popover has the keyboard again, and keeps it once the window manager has let the chooser go. Its
+    // Escape then gives the keyboard back to the window that had it before.
+    void itsOwnFolderChooserGivesTheKeyboardBack() {
+        start();
+        openFromIcon(QStringLiteral("open"));
+        clickShown(QStringLiteral("addButton"));
+        bool chooserHadKeyboard = false;
+        quint64 chooser = 0;
+        // The chooser runs its own event loop until it closes: it is answered from there, once it shows.
+        std::function<void()> answer = [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, this, answer);
+                return;
+            }
+            chooserHadKeyboard = RealSession::waitFor([&] {
+                return dialog->isVisible() && dialog->windowHandle() == QGuiApplication::focusWindow() &&
+                       (chooser = RealSession::activeWindowId()) == dialog->winId();
+            });
+            RealSession::key(Qt::Key_Escape);
+        };
+        QTimer::singleShot(0, this, answer);
+        clickShown(QStringLiteral("browseButton"));
+        QVERIFY(chooserHadKeyboard);
+        QVERIFY(RealSession::waitFor([this] { return isOpen() && hasKeyboard(); }));
+        QVERIFY(RealSession::waitFor([&] { return RealSession::activeWindowId() != chooser; }));
+        RealSession::settle();
+        QCOMPARE(RealSession::inputFocus(), quint64(popover()->winId()));
+        QVERIFY(isOpen());
+        RealSession::key(Qt::Key_Escape);
+        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        keyReaches(Qt::Key_E, &m_rightLog, QStringLiteral("after the chooser"));
     }
 
     // Without a tray the popover is an ordinary window: clicks elsewhere and other windows taking the

@@ -98,13 +98,15 @@ void Popover::closeWindow(Close reason, quint32 pressTime) {
         return;
     m_shown = false;
     m_mayHaveClosedForTheIconsPress = reason == Close::Deactivated && m_isActiveWindowPopup;
-    hide();
-    // Where the activation went to another window, that window has the keyboard already and keeps it;
-    // where it only went with a grab (a window manager's window switcher that stayed), it comes back.
+    // Given back while the window still shows: gone first, it would leave the keyboard to the root window
+    // a moment, and a window manager that sees that takes it from every window. Where the activation went
+    // to another window, that window has the keyboard already and keeps it; where it only went with a
+    // grab (a window manager's window switcher that stayed), it comes back.
     if (reason == Close::PressElsewhere)
         m_keyboardFocus.giveBackBefore(pressTime);
     else
         m_keyboardFocus.giveBack();
+    hide();
     Q_EMIT didClose();
 }
 
