@@ -479,6 +479,14 @@ namespace {
 pid_t windowManager = 0;
 } // namespace
 
+void showWorkspace(int number) {
+    const long value = number;
+    XChangeProperty(inputDisplay, DefaultRootWindow(inputDisplay),
+                    XInternAtom(inputDisplay, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&value), 1);
+    flush();
+}
+
 quint64 activeWindowId() {
     return windowProperty(DefaultRootWindow(inputDisplay), "_NET_ACTIVE_WINDOW");
 }

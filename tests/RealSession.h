@@ -67,6 +67,9 @@ QRect activeWindow();
 quint64 inputFocus();
 QRect windowArea(quint64 window);
 
+// Names the workspace shown on the root window, as a window manager does when it switches workspaces.
+void showWorkspace(int number);
+
 // Starts a window manager and waits until it manages the screen; ends it again (the windows it framed
 // stay, unframed).
 void startWindowManager(WindowManager windowManager);

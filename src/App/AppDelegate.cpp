@@ -12,6 +12,7 @@
 #include "Platform/PanelColorScheme.h"
 #include "Platform/SystemDragMonitor.h"
 #include "Platform/TrayHostWatcher.h"
+#include "Platform/WorkspaceSwitchMonitor.h"
 #include "Popover.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
@@ -91,6 +92,14 @@ void AppDelegate::configurePopover() {
         QSizeF(MainPopoverSizing::popoverWidth,
                MainPopoverSizing::environmentsTabHeight(environments, environments, environments)));
     m_globalClickMonitor = GlobalClickMonitor::create();
+    // Another workspace: the user went elsewhere, also where the window manager leaves the keyboard.
+    m_workspaceSwitchMonitor = WorkspaceSwitchMonitor::create();
+    if (m_workspaceSwitchMonitor)
+        connect(m_workspaceSwitchMonitor.get(), &WorkspaceSwitchMonitor::switched, this, [this] {
+            if (m_popover->mode() == Popover::Mode::Popup &&
+                m_popover->behavior() == Popover::Behavior::Transient)
+                m_popover->performClose();
+        });
     // A user closing the window of a desktop without a tray has no other way to reach the application.
     connect(m_popover, &Popover::windowCloseRequested, this, &AppDelegate::quitApp);
 }

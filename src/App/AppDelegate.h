@@ -26,6 +26,7 @@ class TrayHostWatcher;
 class QUrl;
 class SystemDragMonitor;
 class TunnelManager;
+class WorkspaceSwitchMonitor;
 struct DragPasteboard;
 
 // The application: owns the store, the port scanner, the popover and the tray icon for the whole run,
@@ -167,6 +168,7 @@ private:
     std::chrono::milliseconds m_trayHostWait = std::chrono::seconds(10);
     std::unique_ptr<GlobalClickMonitor> m_globalClickMonitor; // null where the desktop tells of none
     QMetaObject::Connection m_clickMonitorConnection;
+    std::unique_ptr<WorkspaceSwitchMonitor> m_workspaceSwitchMonitor; // null where the desktop tells of none
     std::unique_ptr<SystemDragMonitor> m_dragMonitor;
     qint64 m_lastDragPasteboardChangeCount = 0;
     bool m_isSystemDragActive = false;
