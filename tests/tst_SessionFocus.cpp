@@ -37,6 +37,7 @@ class TestSessionFocus : public QObject {
 
 private:
     std::unique_ptr<AppFixture> m_app;
+    QString m_windowManagerName;
     QRect m_icon;
     RealSession::OtherWindow m_left;
     RealSession::OtherWindow m_right;
@@ -139,6 +140,8 @@ private Q_SLOTS:
 
     void init() {
         QFETCH_GLOBAL(RealSession::WindowManager, windowManager);
+        m_windowManagerName = windowManager == RealSession::WindowManager::Openbox ? QStringLiteral("openbox")
+                                                                                   : QStringLiteral("icewm");
         RealSession::startWindowManager(windowManager);
         RealSession::startTrayHost();
         m_app = std::make_unique<AppFixture>();
@@ -170,6 +173,8 @@ private Q_SLOTS:
             openFromIcon(step);
             if (QTest::currentTestFailed())
                 return;
+            if (toggle == 0)
+                RealSession::screenshot(QStringLiteral("focus-open-") + m_windowManagerName);
             QByteArray *clicked = nullptr;
             switch (toggle % 6) {
             case 0:
@@ -292,6 +297,7 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([&] { return RealSession::activeWindowId() != chooser; }));
         RealSession::settle();
         QCOMPARE(RealSession::inputFocus(), quint64(popover()->winId()));
+        RealSession::screenshot(QStringLiteral("focus-after-chooser-") + m_windowManagerName);
         QVERIFY(isOpen());
         RealSession::key(Qt::Key_Escape);
         QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
@@ -315,6 +321,7 @@ private Q_SLOTS:
             RealSession::waitFor([this] { return TestSandbox::readFile(m_left.log) == "ready\nclick 1\n"; }));
         RealSession::key(Qt::Key_Tab, Qt::AltModifier);
         RealSession::settle();
+        RealSession::screenshot(QStringLiteral("focus-window-without-tray-") + m_windowManagerName);
         QVERIFY(isOpen());
         QCOMPARE(closeRequested.count(), 0);
         // On its title bar.
