@@ -176,7 +176,7 @@ private Q_SLOTS:
         if (closing == QLatin1String("toggle"))
             m_app->delegate()->togglePopover();
         else if (closing == QLatin1String("press"))
-            popover()->closeForClickElsewhere(1000);
+            popover()->closeForClickElsewhere();
         else
             Q_EMIT m_app->delegate()->rightClickMenu()->aboutToShow();
         QCOMPARE(closes.count(), 1);

@@ -187,7 +187,12 @@ private Q_SLOTS:
                 RealSession::click(desktop);
                 break;
             case 3:
-                clicked = keys ? keys : &m_rightLog;
+                // Where the click on the desktop left no window with the keyboard (openbox), the icon
+                // closes it again: a click on a window there is the next step's.
+                if (keys)
+                    clicked = keys;
+                else
+                    RealSession::click(m_icon.center());
                 break;
             case 4:
                 clicked = keys == &m_leftLog ? &m_rightLog : &m_leftLog;

@@ -225,7 +225,7 @@ void AppDelegate::addClickMonitor() {
     if (!m_globalClickMonitor || m_popover->mode() != Popover::Mode::Popup)
         return;
     m_clickMonitorConnection = connect(m_globalClickMonitor.get(), &GlobalClickMonitor::mouseDown, this,
-                                       [this](const QPoint &position, Qt::MouseButton button, quint32 time) {
+                                       [this](const QPoint &position, Qt::MouseButton button) {
                                            if (!m_popover->isShown() ||
                                                m_popover->behavior() == Popover::Behavior::ApplicationDefined)
                                                return;
@@ -234,7 +234,7 @@ void AppDelegate::addClickMonitor() {
                                            // the press, the tray's word would open it again.
                                            if (button == Qt::LeftButton && iconArea().contains(position))
                                                return;
-                                           m_popover->closeForClickElsewhere(time);
+                                           m_popover->closeForClickElsewhere();
                                        });
 }
 

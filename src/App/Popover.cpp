@@ -89,11 +89,11 @@ void Popover::performClose() {
     closeWindow(Close::Asked);
 }
 
-void Popover::closeForClickElsewhere(quint32 pressTime) {
-    closeWindow(Close::PressElsewhere, pressTime);
+void Popover::closeForClickElsewhere() {
+    closeWindow(Close::PressElsewhere);
 }
 
-void Popover::closeWindow(Close reason, quint32 pressTime) {
+void Popover::closeWindow(Close reason) {
     if (!m_shown)
         return;
     m_shown = false;
@@ -103,7 +103,7 @@ void Popover::closeWindow(Close reason, quint32 pressTime) {
     // to another window, that window has the keyboard already and keeps it; where it only went with a
     // grab (a window manager's window switcher that stayed), it comes back.
     if (reason == Close::PressElsewhere)
-        m_keyboardFocus.giveBackBefore(pressTime);
+        m_keyboardFocus.giveBackAsOfTaking();
     else
         m_keyboardFocus.giveBack();
     hide();

@@ -47,9 +47,9 @@ public:
     void showRelativeTo(const QRect &anchor);
     // Closes the popover; didClose() follows when it was shown. The keyboard goes back where it was.
     void performClose();
-    // Closes the popover for a press elsewhere that the window system stamped at pressTime: the keyboard
-    // goes back where it was unless that press sends it elsewhere.
-    void closeForClickElsewhere(quint32 pressTime);
+    // Closes the popover for a press elsewhere: the keyboard goes back where it was unless that press sends
+    // it elsewhere.
+    void closeForClickElsewhere();
     // Whether the last close came from the window losing the activation where nothing tells where the
     // press that took it went: it may have been the press on the tray icon that the tray tells the
     // application of next.
@@ -78,7 +78,7 @@ private:
     // Raises the window and gives it the keyboard.
     void activate();
     enum class Close { Asked, PressElsewhere, Deactivated };
-    void closeWindow(Close reason, quint32 pressTime = 0);
+    void closeWindow(Close reason);
 
     Mode m_mode = Mode::Popup;
     Behavior m_behavior = Behavior::Transient;

@@ -20,7 +20,7 @@ std::unique_ptr<GlobalClickMonitor> GlobalClickMonitor::create() {
     return monitor;
 }
 
-void GlobalClickMonitor::buttonPressed(int button, quint32 time) {
+void GlobalClickMonitor::buttonPressed(int button) {
     if ((button != leftButton && button != rightButton) ||
         !isSignalConnected(QMetaMethod::fromSignal(&GlobalClickMonitor::mouseDown)))
         return;
@@ -29,5 +29,5 @@ void GlobalClickMonitor::buttonPressed(int button, quint32 time) {
     const QPoint position = QCursor::pos();
     if (QGuiApplication::topLevelAt(position))
         return;
-    Q_EMIT mouseDown(position, button == leftButton ? Qt::LeftButton : Qt::RightButton, time);
+    Q_EMIT mouseDown(position, button == leftButton ? Qt::LeftButton : Qt::RightButton);
 }

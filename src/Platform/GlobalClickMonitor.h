@@ -16,11 +16,10 @@ public:
     static std::unique_ptr<GlobalClickMonitor> create();
 
 Q_SIGNALS:
-    // Where the pointer is (global coordinates), which button, and when the window system stamped the
-    // press (its own clock, for KeyboardFocus::giveBackBefore()).
-    void mouseDown(const QPoint &position, Qt::MouseButton button, quint32 time);
+    // Where the pointer is (global coordinates), and which button.
+    void mouseDown(const QPoint &position, Qt::MouseButton button);
 
 private:
     GlobalClickMonitor() = default;
-    void buttonPressed(int button, quint32 time);
+    void buttonPressed(int button);
 };

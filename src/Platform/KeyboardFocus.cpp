@@ -22,6 +22,34 @@ void setInputFocus(xcb_connection_t *connection, uint32_t window, uint8_t revert
     Q_UNUSED(error)
 }
 
+// The X server's time now, which it stamps a property change with: read on a connection of its own, whose
+// events no toolkit takes. The current time where that fails.
+uint32_t serverTime() {
+    static xcb_connection_t *own = nullptr;
+    static xcb_window_t window = 0;
+    if (!own) {
+        own = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(own)) {
+            xcb_disconnect(own);
+            own = nullptr;
+            return XCB_CURRENT_TIME;
+        }
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+        window = xcb_generate_id(own);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(own, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    }
+    xcb_change_property(own, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(own);
+    while (xcb_generic_event_t *event = xcb_wait_for_event(own)) {
+        const auto owned = xcbReply(event);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            return reinterpret_cast<const xcb_property_notify_event_t *>(event)->time;
+    }
+    return XCB_CURRENT_TIME;
+}
+
 } // namespace
 
 void KeyboardFocus::take(QWindow *window) {
@@ -41,17 +69,17 @@ void KeyboardFocus::take(QWindow *window) {
         m_previousRevertTo = elsewhere ? focus->revert_to : uint8_t(XCB_INPUT_FOCUS_POINTER_ROOT);
     }
     m_window = id;
-    // The current time: the click that asked for it may have come over D-Bus, later than any event the
-    // toolkit saw.
-    setInputFocus(connection, id, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    // Now: the click that asked for it may have come over D-Bus, later than any event the toolkit saw.
+    m_takenAt = serverTime();
+    setInputFocus(connection, id, XCB_INPUT_FOCUS_POINTER_ROOT, m_takenAt);
 }
 
 void KeyboardFocus::giveBack() {
     giveBackAt(XCB_CURRENT_TIME);
 }
 
-void KeyboardFocus::giveBackBefore(uint32_t pressTime) {
-    giveBackAt(pressTime > 1 ? pressTime - 1 : uint32_t(XCB_CURRENT_TIME));
+void KeyboardFocus::giveBackAsOfTaking() {
+    giveBackAt(m_takenAt);
 }
 
 void KeyboardFocus::giveBackAt(uint32_t time) {

@@ -13,10 +13,10 @@ public:
     void take(QWindow *window);
     // Gives it back now, unless another window has taken it meanwhile.
     void giveBack();
-    // For a window that goes because of a press elsewhere, stamped by the X server at pressTime: given back
-    // as of just before that press. A window manager that focuses what was pressed does so as of the press
-    // itself, so its focus stands whether it comes before or after this one.
-    void giveBackBefore(uint32_t pressTime);
+    // For a window that goes because of a press elsewhere: given back as of the moment it was taken, so
+    // that any focus given since (a window manager's answer to the press) stands, whether it comes before
+    // or after this one.
+    void giveBackAsOfTaking();
 
 private:
     void giveBackAt(uint32_t time);
@@ -24,4 +24,5 @@ private:
     uint32_t m_window = 0;
     uint32_t m_previous = 0;
     uint8_t m_previousRevertTo = 0;
+    uint32_t m_takenAt = 0;
 };

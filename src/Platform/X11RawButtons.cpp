@@ -79,8 +79,7 @@ bool X11RawButtons::nativeEventFilter(const QByteArray &eventType, void *message
         return false;
     // This connection asks for raw events for nothing else; the toolkit has no use for them.
     if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
-        const auto *press = reinterpret_cast<xcb_input_raw_button_press_event_t *>(event);
-        Q_EMIT pressed(int(press->detail), quint32(press->time));
+        Q_EMIT pressed(int(reinterpret_cast<xcb_input_raw_button_press_event_t *>(event)->detail));
         return true;
     }
     if (generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {

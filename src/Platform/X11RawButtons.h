@@ -21,8 +21,8 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 Q_SIGNALS:
-    // X11's button numbers: 1 left, 2 middle, 3 right; the X server's time of the press.
-    void pressed(int button, quint32 time);
+    // X11's button numbers: 1 left, 2 middle, 3 right.
+    void pressed(int button);
     void released(int button);
 
 private:
