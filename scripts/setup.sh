@@ -9,7 +9,7 @@ packages=(
     fonts-noto-core fonts-cantarell fonts-liberation2
     libgumbo-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-shape0-dev
     zsh lsof procps iproute2 clang-format dbus-daemon
-    xvfb trayer openbox libx11-dev libxtst-dev libxcb1-dev x11-utils xcompmgr
+    xvfb trayer openbox icewm libx11-dev libxtst-dev libxcb1-dev x11-utils xcompmgr
     qt6-wayland weston libwayland-dev
 )
 

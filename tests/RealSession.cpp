@@ -223,18 +223,45 @@ bool hasSelectionOwner(const char *selection) {
     return XGetSelectionOwner(inputDisplay, XInternAtom(inputDisplay, selection, False)) != 0;
 }
 
-bool hasWindowManager() {
+// While it lives, errors of requests about windows that are gone meanwhile are ignored.
+class IgnoredErrors {
+public:
+    IgnoredErrors()
+        : m_previous(XSetErrorHandler([](Display *, XErrorEvent *) { return 0; })) {}
+    ~IgnoredErrors() {
+        XSync(inputDisplay, False);
+        XSetErrorHandler(m_previous);
+    }
+    IgnoredErrors(const IgnoredErrors &) = delete;
+    IgnoredErrors &operator=(const IgnoredErrors &) = delete;
+
+private:
+    XErrorHandler m_previous;
+};
+
+// The window a window property names; 0 when there is none, or the window is gone.
+Window windowProperty(Window window, const char *name) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    const Atom check = XInternAtom(inputDisplay, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool found = XGetWindowProperty(inputDisplay, DefaultRootWindow(inputDisplay), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                       count == 1;
+    bool found = false;
+    {
+        const IgnoredErrors ignored;
+        found = XGetWindowProperty(inputDisplay, window, XInternAtom(inputDisplay, name, False), 0, 1, False,
+                                   XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                count == 1 && data;
+    }
+    const Window named = found ? *reinterpret_cast<const Window *>(data) : 0;
     if (data)
         XFree(data);
-    return found;
+    return named;
+}
+
+// The window a running window manager names on the root names itself; that of one that ended is gone.
+bool hasWindowManager() {
+    const Window check = windowProperty(DefaultRootWindow(inputDisplay), "_NET_SUPPORTING_WM_CHECK");
+    return check && windowProperty(check, "_NET_SUPPORTING_WM_CHECK") == check;
 }
 
 unsigned int buttonNumber(Qt::MouseButton button) {
@@ -256,6 +283,8 @@ KeySym keySym(Qt::Key key) {
     switch (key) {
     case Qt::Key_Escape:
         return XK_Escape;
+    case Qt::Key_F4:
+        return XK_F4;
     case Qt::Key_Return:
         return XK_Return;
     case Qt::Key_Enter:
@@ -382,11 +411,8 @@ void start(const Options &options) {
         ::setenv("QT_QPA_PLATFORM", "wayland", 1);
         onWayland = true;
     }
-    if (options.windowManager) {
-        spawn({"openbox", "--sm-disable"});
-        if (!pollServer(hasWindowManager))
-            fail("openbox did not start");
-    }
+    if (options.windowManager)
+        startWindowManager(WindowManager::Openbox);
     if (options.sessionBus)
         ::setenv("DBUS_SESSION_BUS_ADDRESS", startSessionBus().constData(), 1);
     if (options.trayHost)
@@ -440,17 +466,92 @@ QImage windowIcon(const QWidget *window) {
     return largest;
 }
 
-OtherWindow startOtherWindow() {
+OtherWindow startOtherWindow(const QRect &area) {
     static int started = 0;
     const QString log =
         TestSandbox::makeFolder(QStringLiteral("other-window-%1").arg(++started)) + QStringLiteral("/log");
     qputenv("TOLVIN_KEY_LOG", QFile::encodeName(log));
-    const pid_t pid = spawn({TOLVIN_KEY_WINDOW});
+    const pid_t pid = spawn({TOLVIN_KEY_WINDOW, std::to_string(area.x()), std::to_string(area.y()),
+                             std::to_string(area.width()), std::to_string(area.height())});
     if (!waitFor([&] { return TestSandbox::readFile(log).startsWith("ready\n"); })) {
         stopProgram(pid);
         return {};
     }
     return {pid, log};
+}
+
+namespace {
+pid_t windowManager = 0;
+} // namespace
+
+void showWorkspace(int number) {
+    const long value = number;
+    XChangeProperty(inputDisplay, DefaultRootWindow(inputDisplay),
+                    XInternAtom(inputDisplay, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&value), 1);
+    flush();
+}
+
+quint64 activeWindowId() {
+    return windowProperty(DefaultRootWindow(inputDisplay), "_NET_ACTIVE_WINDOW");
+}
+
+quint64 inputFocus() {
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(inputDisplay, &focus, &revertTo);
+    return focus;
+}
+
+QRect windowArea(quint64 window) {
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0, y = 0;
+    const IgnoredErrors ignored;
+    if (window <= PointerRoot || !XGetWindowAttributes(inputDisplay, window, &attributes) ||
+        attributes.map_state != IsViewable ||
+        !XTranslateCoordinates(inputDisplay, window, DefaultRootWindow(inputDisplay), 0, 0, &x, &y, &child))
+        return {};
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+QRect activeWindow() {
+    return windowArea(activeWindowId());
+}
+
+void startWindowManager(WindowManager which) {
+    stopWindowManager();
+    if (which == WindowManager::Openbox) {
+        // Its configuration and theme are the system's.
+        windowManager = spawn({"env", "XDG_CONFIG_DIRS=/etc/xdg", "XDG_DATA_DIRS=/usr/local/share:/usr/share",
+                               "openbox", "--sm-disable"});
+    } else {
+        const QString settings = TestSandbox::makeFolder(QStringLiteral("icewm"));
+        TestSandbox::writeFile(settings + QStringLiteral("/preferences"), "ShowTaskBar=0\n");
+        qputenv("ICEWM_PRIVCFG", QFile::encodeName(settings));
+        windowManager = spawn({"icewm"});
+    }
+    if (!pollServer(hasWindowManager))
+        fail("the window manager did not start");
+}
+
+void stopWindowManager() {
+    if (!windowManager)
+        return;
+    stopProgram(windowManager);
+    windowManager = 0;
+    if (!pollServer([] { return !hasWindowManager(); }))
+        fail("the window manager did not end");
+}
+
+BusyLoops::BusyLoops() {
+    for (unsigned processor = 0; processor < std::thread::hardware_concurrency(); ++processor)
+        m_pids.push_back(spawn({"sh", "-c", "while :; do :; done"}));
+}
+
+BusyLoops::~BusyLoops() {
+    for (const pid_t pid : m_pids)
+        stopProgram(pid);
 }
 
 void stopProgram(pid_t pid) {
@@ -563,7 +664,7 @@ void drag(const QPoint &from, const QPoint &to, int steps, const std::function<v
     settle();
 }
 
-void key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+void key(Qt::Key key, Qt::KeyboardModifiers modifiers, const std::function<void()> &whileHeld) {
     const std::pair<Qt::KeyboardModifier, KeySym> held[] = {
         {Qt::ControlModifier, XK_Control_L}, {Qt::ShiftModifier, XK_Shift_L}, {Qt::AltModifier, XK_Alt_L}};
     for (const auto &[modifier, symbol] : held) {
@@ -572,6 +673,10 @@ void key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     }
     sendKey(keySym(key), true);
     sendKey(keySym(key), false);
+    if (whileHeld) {
+        flush();
+        whileHeld();
+    }
     for (const auto &[modifier, symbol] : held) {
         if (modifiers & modifier)
             sendKey(symbol, false);

@@ -21,6 +21,10 @@ class QWidget;
 // fails. Everything it started ends with the process.
 namespace RealSession {
 
+// Window managers a case can run under. icewm runs without its task bar, so that its tray leaves the tray
+// selection to trayer.
+enum class WindowManager { Openbox, Icewm };
+
 struct Options {
     bool trayHost = true;       // trayer, an XEmbed system tray along the top edge
     bool windowManager = false; // openbox
@@ -44,15 +48,45 @@ inline constexpr QRgb waylandDesktop = 0xff204060;
 pid_t startProgram(const std::vector<std::string> &arguments);
 void stopProgram(pid_t pid);
 
-// Another program's window (tests/helpers/key_window) over otherWindowArea: it takes the keyboard focus
-// when it shows and logs what it gets ("ready", then a line per key and "click N" per press of button N).
+// Another program's window (tests/helpers/key_window) over otherWindowArea, or the area given (a window
+// manager frames it there): it takes the keyboard focus when it shows and logs what it gets ("ready", then
+// a line per key and "click N" per press of button N).
 inline constexpr QRect otherWindowArea{60, 400, 400, 200};
 struct OtherWindow {
     pid_t pid = 0;
     QString log;
 };
 // Starts it and waits until it shows; pid is 0 when it never does. Ends with stopProgram().
-OtherWindow startOtherWindow();
+OtherWindow startOtherWindow(const QRect &area = otherWindowArea);
+
+// The window that the window manager says is the active one (_NET_ACTIVE_WINDOW), 0 when it says none
+// is, and where it is (empty when none is).
+quint64 activeWindowId();
+QRect activeWindow();
+// The window that has the keyboard as the X server sees it (or PointerRoot, 1), and where a window is
+// (empty for none that shows).
+quint64 inputFocus();
+QRect windowArea(quint64 window);
+
+// Names the workspace shown on the root window, as a window manager does when it switches workspaces.
+void showWorkspace(int number);
+
+// Starts a window manager and waits until it manages the screen; ends it again (the windows it framed
+// stay, unframed).
+void startWindowManager(WindowManager windowManager);
+void stopWindowManager();
+
+// As many programs as the machine has processors, each spinning without end, for as long as it lives.
+class BusyLoops {
+public:
+    BusyLoops();
+    ~BusyLoops();
+    BusyLoops(const BusyLoops &) = delete;
+    BusyLoops &operator=(const BusyLoops &) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
+};
 
 // Starts the XEmbed tray host (trayer) unless it runs and waits until it holds the tray selection; ends it
 // again.
@@ -67,7 +101,9 @@ void click(const QPoint &global, Qt::MouseButton button = Qt::LeftButton);
 // Presses at from, moves to to in steps (so that drag thresholds are crossed in between), releases. A
 // drag the move starts runs its own event loop: whileHeld runs there, at the end, before the release.
 void drag(const QPoint &from, const QPoint &to, int steps = 16, const std::function<void()> &whileHeld = {});
-void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// whileHeld runs after the key, before the modifiers are let go.
+void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const std::function<void()> &whileHeld = {});
 // Types letters, digits, spaces and / . -
 void type(const QString &text);
 

@@ -163,45 +163,33 @@ private Q_SLOTS:
         QCOMPARE(popover()->contentSize().height(), 300.0);
     }
 
-    void toggleClosesAndOpens() {
+    // However the popover closed, the next click on the icon opens it, at once: no time after a close
+    // swallows a click (the clock stands still).
+    void toggleRightAfterACloseOpens_data() {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("the icon") << QStringLiteral("toggle");
+        QTest::newRow("a press elsewhere") << QStringLiteral("press");
+        QTest::newRow("the menu") << QStringLiteral("menu");
+    }
+
+    void toggleRightAfterACloseOpens() {
+        QFETCH(QString, closing);
         launch();
-        const auto now = setClock();
+        setClock();
         QVERIFY(popover()->isShown());
-        m_app->delegate()->togglePopover();
+        QSignalSpy closes(popover(), &Popover::didClose);
+        if (closing == QLatin1String("toggle"))
+            m_app->delegate()->togglePopover();
+        else if (closing == QLatin1String("press"))
+            popover()->closeForClickElsewhere();
+        else
+            Q_EMIT m_app->delegate()->rightClickMenu()->aboutToShow();
+        QCOMPARE(closes.count(), 1);
         QVERIFY(!popover()->isShown());
         QVERIFY(!popover()->isVisible());
-        *now += std::chrono::milliseconds(10);
         m_app->delegate()->togglePopover();
         QVERIFY(popover()->isShown());
         QVERIFY(popover()->isVisible());
-    }
-
-    void toggleRightAfterACloseOnlyResetsTheGuard_data() {
-        QTest::addColumn<qint64>("sinceClose"); // nanoseconds
-        QTest::addColumn<bool>("opens");
-        QTest::newRow("at once") << qint64(0) << false;
-        QTest::newRow("just under 10 ms") << qint64(9'999'999) << false;
-        QTest::newRow("10 ms") << qint64(10'000'000) << true;
-    }
-
-    void toggleRightAfterACloseOnlyResetsTheGuard() {
-        QFETCH(qint64, sinceClose);
-        QFETCH(bool, opens);
-        launch();
-        const auto now = setClock();
-        QSignalSpy closes(popover(), &Popover::didClose);
-        // Any close, such as the outside click of a click on the icon.
-        popover()->performClose();
-        QCOMPARE(closes.count(), 1);
-        QVERIFY(!popover()->isShown());
-        *now += std::chrono::nanoseconds(sinceClose);
-        m_app->delegate()->togglePopover();
-        QCOMPARE(popover()->isShown(), opens);
-        if (!opens) {
-            // The guard is spent: the next click opens, however soon.
-            m_app->delegate()->togglePopover();
-            QVERIFY(popover()->isShown());
-        }
     }
 
     void rightClickMenuClosesThePopoverAndOffersSettingsAndQuit() {

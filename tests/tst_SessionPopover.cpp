@@ -316,6 +316,20 @@ private Q_SLOTS:
         QCOMPARE(m_watch->shown, QStringList());
     }
 
+    // Another workspace shown closes the popover, also where the keyboard stays with it (a window manager
+    // that shows an empty workspace); the same one written again does not.
+    void anotherWorkspaceClosesThePopover() {
+        RealSession::showWorkspace(0);
+        start();
+        openFromIcon();
+        RealSession::showWorkspace(0);
+        RealSession::settle();
+        QVERIFY(isOpen());
+        RealSession::showWorkspace(1);
+        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        openFromIcon();
+    }
+
     // While a file panel runs, a click elsewhere reaches that window and leaves the popover open: it comes
     // back with the panel's answer.
     void aClickElsewhereDuringAFilePanelLeavesThePopoverOpen() {

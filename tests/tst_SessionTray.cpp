@@ -74,7 +74,7 @@ class TestSessionTray : public QObject {
 private:
     std::unique_ptr<StatusNotifierHost> m_panel;
     std::unique_ptr<AppFixture> m_app;
-    // The clock of the icon's toggle guard: it stands still unless a case moves it.
+    // The clock the icon's toggle could read: it stands still.
     std::chrono::nanoseconds m_now = 1h;
 
     Popover *popover() const { return m_app->popover(); }
@@ -311,9 +311,10 @@ private Q_SLOTS:
     }
 
     // A click on the icon while the popover is open reaches the panel, which shows its menu or activates
-    // the icon itself: the press closes the popover, the application shows no menu of its own, and the
-    // panel's activation that follows the press leaves the popover closed. The menu the panel then shows
-    // opens the popover under the icon on the screen chosen.
+    // the icon itself: a right press closes the popover, a left one leaves that to the panel's activation
+    // that follows it, and the application shows no menu of its own. The clock stands still: no time
+    // after the close decides. The menu the panel then shows opens the popover under the icon on the
+    // screen chosen.
     void clickOnTheIconWhileOpenIsThePanels_data() {
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<QPoint>("offset");
@@ -332,11 +333,11 @@ private Q_SLOTS:
         QVERIFY(!popoverUnderIcon.isNull());
         const QPoint press = iconPoint + offset;
         RealSession::click(press, button);
-        QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
-        // Later than the guard against the click that closed it on its own, sooner than a double click.
-        m_now += 100ms;
-        if (button == Qt::LeftButton)
+        if (button == Qt::LeftButton) {
+            QVERIFY(popover()->isShown() && popover()->isVisible());
             QVERIFY(m_panel->activate(*started, press));
+        }
+        QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
         RealSession::settle();
         QVERIFY(!popover()->isShown());
         QVERIFY(!RealSession::anyWindowShows());
@@ -357,7 +358,8 @@ private Q_SLOTS:
     }
 
     // Another program's window: a click on it while the popover is open reaches it and closes the
-    // popover, and the panel's next click on the icon opens the popover again at once.
+    // popover, and the panel's next click on the icon opens the popover again at once (the clock stands
+    // still).
     void aClickOnAnotherProgramReachesIt() {
         const RealSession::OtherWindow other = RealSession::startOtherWindow();
         QVERIFY(other.pid);
@@ -368,8 +370,6 @@ private Q_SLOTS:
         RealSession::click(RealSession::otherWindowArea.center());
         QVERIFY(RealSession::waitFor([&] { return TestSandbox::readFile(other.log) == "ready\nclick 1\n"; }));
         QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
-        // Past the guard against the click that closed it, which a click elsewhere does not lengthen.
-        m_now += 20ms;
         QVERIFY(!openByClickOnIcon(*started).isNull());
     }
 

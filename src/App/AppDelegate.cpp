@@ -13,6 +13,7 @@
 #include "Platform/SystemDragMonitor.h"
 #include "Platform/TrayHostWatcher.h"
 #include "Platform/WindowSystem.h"
+#include "Platform/WorkspaceSwitchMonitor.h"
 #include "Popover.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
@@ -37,7 +38,6 @@
 
 namespace {
 AppDelegate *sharedDelegate = nullptr;
-constexpr std::chrono::nanoseconds toggleGuard = std::chrono::milliseconds(10);
 // Where the tray does not tell where the icon is, a press this close to where it was clicked counts as
 // one on the icon: half a panel icon's width either way.
 constexpr int iconReach = 16;
@@ -94,6 +94,14 @@ void AppDelegate::configurePopover() {
         QSizeF(MainPopoverSizing::popoverWidth,
                MainPopoverSizing::environmentsTabHeight(environments, environments, environments)));
     m_globalClickMonitor = GlobalClickMonitor::create();
+    // Another workspace: the user went elsewhere, also where the window manager leaves the keyboard.
+    m_workspaceSwitchMonitor = WorkspaceSwitchMonitor::create();
+    if (m_workspaceSwitchMonitor)
+        connect(m_workspaceSwitchMonitor.get(), &WorkspaceSwitchMonitor::switched, this, [this] {
+            if (m_popover->mode() == Popover::Mode::Popup &&
+                m_popover->behavior() == Popover::Behavior::Transient)
+                m_popover->performClose();
+        });
     // A user closing the window of a desktop without a tray has no other way to reach the application.
     connect(m_popover, &Popover::windowCloseRequested, this, &AppDelegate::quitApp);
 }
@@ -162,14 +170,11 @@ void AppDelegate::showStatusItem() {
     m_statusBarItem->setToolTip(QStringLiteral("Tolvin"));
     // Before the click is acted on.
     connect(m_statusBarItem, &QSystemTrayIcon::activated, this, &AppDelegate::rememberIconPlace);
+    // Every click toggles: the second of two quick ones comes as a double click (for an embedded icon, also
+    // when a click on another window came between them).
     connect(m_statusBarItem, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                // An embedded icon does not see the clicks on other windows between two of its own: a
-                // click on it soon after the one that closed the popover elsewhere comes as the second
-                // of a double click. The second click of a real one finds the popover as the first left it.
-                if (reason == QSystemTrayIcon::Trigger ||
-                    (reason == QSystemTrayIcon::DoubleClick && !m_popover->isShown() &&
-                     m_popover->closedByClickElsewhere()))
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                     togglePopover();
             });
     if (m_menu)
@@ -215,18 +220,26 @@ void AppDelegate::configureDidCloseNotification() {
             [this](const QString &name) {
                 if (name == NotificationName::outsideApplicationOpened &&
                     m_popover->mode() == Popover::Mode::Popup)
-                    m_popover->closeForClickElsewhere(false);
+                    m_popover->performClose();
             });
 }
 
 void AppDelegate::addClickMonitor() {
-    if (!m_globalClickMonitor)
+    // The window shown without a tray is an ordinary window: only its own close hides it.
+    if (!m_globalClickMonitor || m_popover->mode() != Popover::Mode::Popup)
         return;
-    m_clickMonitorConnection = connect(
-        m_globalClickMonitor.get(), &GlobalClickMonitor::mouseDown, this, [this](const QPoint &position) {
-            if (m_popover->isShown() && m_popover->behavior() != Popover::Behavior::ApplicationDefined)
-                m_popover->closeForClickElsewhere(iconArea().contains(position));
-        });
+    m_clickMonitorConnection = connect(m_globalClickMonitor.get(), &GlobalClickMonitor::mouseDown, this,
+                                       [this](const QPoint &position, Qt::MouseButton button) {
+                                           if (!m_popover->isShown() ||
+                                               m_popover->behavior() == Popover::Behavior::ApplicationDefined)
+                                               return;
+                                           // A left click on the icon of a tray that draws it itself: the
+                                           // tray tells of it next, and that closes the popover; closed by
+                                           // the press, the tray's word would open it again.
+                                           if (button == Qt::LeftButton && iconArea().contains(position))
+                                               return;
+                                           m_popover->closeForClickElsewhere();
+                                       });
 }
 
 void AppDelegate::removeClickMonitor() {
@@ -300,15 +313,14 @@ void AppDelegate::setMonotonicClock(MonotonicClock clock) {
 void AppDelegate::togglePopover() {
     if (!hasStatusButton())
         return;
-    // A click on the icon of a tray that draws it itself closed the popover on its press, and the tray
-    // tells of the click after that: as late as a double click's time where it waits to tell the two
-    // apart.
-    const std::chrono::nanoseconds guard =
-        m_popover->closedByClickOnIcon()
-            ? std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval())
-            : toggleGuard;
-    const bool closedLongAgo = !m_didCloseEvent || m_clock() - *m_didCloseEvent >= guard;
-    if (!m_popover->isShown() && closedLongAgo) {
+    // Where the popover closes on losing the activation and nothing tells where the press went that took
+    // it, that press may have been on the icon, and the tray tells of the click after it: as late as a
+    // double click's time where it waits to tell the two apart.
+    const bool mayBeTheClosingClick =
+        m_popover->mayHaveClosedForTheIconsPress() && m_didCloseEvent &&
+        m_clock() - *m_didCloseEvent <
+            std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (!m_popover->isShown() && !mayBeTheClosingClick) {
         showPopover();
         return;
     }

@@ -26,6 +26,7 @@ class TrayHostWatcher;
 class QUrl;
 class SystemDragMonitor;
 class TunnelManager;
+class WorkspaceSwitchMonitor;
 struct DragPasteboard;
 
 // The application: owns the store, the port scanner, the popover and the tray icon for the whole run,
@@ -81,9 +82,9 @@ public:
     static std::unique_ptr<QFileDialog> makePanel();
     static void setPanelFactory(PanelFactory factory);
 
-    // The tray icon's left click: opens or closes the popover. A click less than 10 ms after a close
-    // (the click that closed it) leaves it closed; after a close by a press near the icon of a tray that
-    // draws it itself, a click within the double-click interval.
+    // The tray icon's left click: opens or closes the popover, whenever it comes. Only where the popover
+    // closed on losing the activation to a press that may have been on the icon (Wayland), a click within
+    // the double-click interval after that close leaves it closed.
     void togglePopover();
     // The monotonic clock the toggle's guard reads; tests put in one they set.
     using MonotonicClock = std::function<std::chrono::nanoseconds()>;
@@ -172,6 +173,7 @@ private:
     std::chrono::milliseconds m_trayHostWait = std::chrono::seconds(10);
     std::unique_ptr<GlobalClickMonitor> m_globalClickMonitor; // null where the desktop tells of none
     QMetaObject::Connection m_clickMonitorConnection;
+    std::unique_ptr<WorkspaceSwitchMonitor> m_workspaceSwitchMonitor; // null where the desktop tells of none
     std::unique_ptr<SystemDragMonitor> m_dragMonitor;
     qint64 m_lastDragPasteboardChangeCount = 0;
     bool m_isSystemDragActive = false;

@@ -97,24 +97,27 @@ void Popover::activate() {
 }
 
 void Popover::performClose() {
-    closeWindow(false, false);
+    closeWindow(Close::Asked);
 }
 
-void Popover::closeForClickElsewhere(bool mayBeOnIcon) {
-    closeWindow(true, mayBeOnIcon);
+void Popover::closeForClickElsewhere() {
+    closeWindow(Close::PressElsewhere);
 }
 
-void Popover::closeWindow(bool byClickElsewhere, bool mayBeOnIcon) {
+void Popover::closeWindow(Close reason) {
     if (!m_shown)
         return;
     m_shown = false;
-    m_closedByClickElsewhere = byClickElsewhere;
-    m_closedByClickOnIcon = mayBeOnIcon;
-    hide();
-    if (byClickElsewhere)
-        m_keyboardFocus.leave();
+    m_mayHaveClosedForTheIconsPress = reason == Close::Deactivated && m_isActiveWindowPopup;
+    // Given back while the window still shows: gone first, it would leave the keyboard to the root window
+    // a moment, and a window manager that sees that takes it from every window. Where the activation went
+    // to another window, that window has the keyboard already and keeps it; where it only went with a
+    // grab (a window manager's window switcher that stayed), it comes back.
+    if (reason == Close::PressElsewhere)
+        m_keyboardFocus.giveBackAsOfTaking();
     else
         m_keyboardFocus.giveBack();
+    hide();
     Q_EMIT didClose();
 }
 
@@ -159,11 +162,12 @@ void Popover::place() {
 }
 
 bool Popover::event(QEvent *event) {
-    // The one sign of a click elsewhere that reaches a window the compositor places; a menu of the
+    // The keyboard went to another program's window: the user went elsewhere (another window came up,
+    // another workspace, a click elsewhere where that is all the window system tells). A menu of the
     // popover's own takes no activation from it.
-    if (event->type() == QEvent::WindowDeactivate && m_isActiveWindowPopup && isVisible() &&
+    if (event->type() == QEvent::WindowDeactivate && m_mode == Mode::Popup && isVisible() &&
         m_behavior == Behavior::Transient)
-        closeWindow(true, true);
+        closeWindow(Close::Deactivated);
     return QWidget::event(event);
 }
 
@@ -189,8 +193,7 @@ void Popover::closeEvent(QCloseEvent *event) {
     }
     if (m_shown) {
         m_shown = false;
-        m_closedByClickElsewhere = false;
-        m_closedByClickOnIcon = false;
+        m_mayHaveClosedForTheIconsPress = false;
         m_keyboardFocus.giveBack();
         Q_EMIT didClose();
     }

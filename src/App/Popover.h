@@ -6,15 +6,16 @@
 #include <QSizeF>
 #include <QWidget>
 
-// The panel under the tray icon, or, on a desktop without a tray, an ordinary window. Where the application
-// places its windows (X11) the popup is an unmanaged frameless window that takes no grab: it takes the
-// keyboard when shown, closes on Escape, and is closed by the application on a click elsewhere, which
-// still reaches what was clicked. Where it cannot (Wayland) the popup is a frameless window that the
-// compositor places; it takes the keyboard when shown and closes on Escape and when it stops being the
-// active window, which is all a client learns of a click elsewhere. It is logically shown or closed;
-// while a modal panel runs it stays shown with its window hidden ("ordered out"). As a window it has a
-// frame: the window system's, or a title bar of its own above the content where the window system draws
-// none.
+// The panel under the tray icon, or, on a desktop without a tray, an ordinary window that only its own
+// close hides. Where the application places its windows (X11) the popup is an unmanaged frameless window
+// that takes no grab: it takes the keyboard when shown and gives it back to the window that had it when it
+// closes, closes on Escape, when the keyboard goes to another window (another window comes up, another
+// workspace), and is closed by the application on a click elsewhere, which still reaches what was clicked.
+// Where it cannot (Wayland) the popup is a frameless window that the compositor places; it takes the
+// keyboard when shown and closes on Escape and when it stops being the active window, which is all a
+// client learns of a click elsewhere. It is logically shown or closed; while a modal panel runs it stays
+// shown with its window hidden ("ordered out"). As a window it has a frame: the window system's, or a title
+// bar of its own above the content where the window system draws none.
 class WindowTitleBar;
 
 class Popover : public QWidget {
@@ -49,14 +50,13 @@ public:
     void showRelativeTo(const QRect &anchor);
     // Closes the popover; didClose() follows when it was shown. The keyboard goes back where it was.
     void performClose();
-    // Closes the popover for a click elsewhere, or another program's window coming up: the keyboard goes
-    // where that sends it. mayBeOnIcon: the click can be one on the tray icon, which the tray tells the
-    // application of only after the press.
-    void closeForClickElsewhere(bool mayBeOnIcon);
-    // Whether the last close came from a click elsewhere, and whether that click can still be on its way
-    // to the application as a click on the tray icon.
-    bool closedByClickElsewhere() const { return m_closedByClickElsewhere; }
-    bool closedByClickOnIcon() const { return m_closedByClickOnIcon; }
+    // Closes the popover for a press elsewhere: the keyboard goes back where it was unless that press sends
+    // it elsewhere.
+    void closeForClickElsewhere();
+    // Whether the last close came from the window losing the activation where nothing tells where the
+    // press that took it went: it may have been the press on the tray icon that the tray tells the
+    // application of next.
+    bool mayHaveClosedForTheIconsPress() const { return m_mayHaveClosedForTheIconsPress; }
     // Hide and show the window again without closing the popover.
     void orderOut();
     void orderFront();
@@ -84,7 +84,8 @@ private:
     QScreen *shownScreen() const;
     // Raises the window and gives it the keyboard.
     void activate();
-    void closeWindow(bool byClickElsewhere, bool mayBeOnIcon);
+    enum class Close { Asked, PressElsewhere, Deactivated };
+    void closeWindow(Close reason);
     // Asks the desktop what its compositor does, then shapes the window for it.
     void findCompositing();
     // The popup the application places keeps its rounded outline: cut out of the window where nothing
@@ -101,8 +102,7 @@ private:
     bool m_shown = false;
     // A popup the compositor places: an active window rather than an unmanaged one.
     bool m_isActiveWindowPopup = false;
-    bool m_closedByClickElsewhere = false;
-    bool m_closedByClickOnIcon = false;
+    bool m_mayHaveClosedForTheIconsPress = false;
     bool m_compositing = false;
     bool m_blurBehind = false;
     bool m_blurAsked = false;

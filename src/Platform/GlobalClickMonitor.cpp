@@ -29,5 +29,5 @@ void GlobalClickMonitor::buttonPressed(int button) {
     const QPoint position = QCursor::pos();
     if (QGuiApplication::topLevelAt(position))
         return;
-    Q_EMIT mouseDown(position);
+    Q_EMIT mouseDown(position, button == leftButton ? Qt::LeftButton : Qt::RightButton);
 }

@@ -16,8 +16,8 @@ public:
     static std::unique_ptr<GlobalClickMonitor> create();
 
 Q_SIGNALS:
-    // Where the pointer is (global coordinates).
-    void mouseDown(const QPoint &position);
+    // Where the pointer is (global coordinates), and which button.
+    void mouseDown(const QPoint &position, Qt::MouseButton button);
 
 private:
     GlobalClickMonitor() = default;

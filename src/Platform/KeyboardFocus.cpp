@@ -14,13 +14,40 @@ xcb_connection_t *x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-// Errors (the window went meanwhile) are read here rather than reported as the toolkit's.
-void setInputFocus(xcb_connection_t *connection, uint32_t window, uint8_t revertTo) {
-    // The current time: the click that asked for it may have come over D-Bus, later than any event the
-    // toolkit saw, and a focus change stamped earlier than the last one is ignored.
-    const auto error = xcbReply(xcb_request_check(
-        connection, xcb_set_input_focus_checked(connection, revertTo, window, XCB_CURRENT_TIME)));
+// Errors (the window went meanwhile) are read here rather than reported as the toolkit's. The X server
+// ignores a focus change stamped earlier than the last one.
+void setInputFocus(xcb_connection_t *connection, uint32_t window, uint8_t revertTo, uint32_t time) {
+    const auto error = xcbReply(
+        xcb_request_check(connection, xcb_set_input_focus_checked(connection, revertTo, window, time)));
     Q_UNUSED(error)
+}
+
+// The X server's time now, which it stamps a property change with: read on a connection of its own, whose
+// events no toolkit takes. The current time where that fails.
+uint32_t serverTime() {
+    static xcb_connection_t *own = nullptr;
+    static xcb_window_t window = 0;
+    if (!own) {
+        own = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(own)) {
+            xcb_disconnect(own);
+            own = nullptr;
+            return XCB_CURRENT_TIME;
+        }
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+        window = xcb_generate_id(own);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(own, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    }
+    xcb_change_property(own, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(own);
+    while (xcb_generic_event_t *event = xcb_wait_for_event(own)) {
+        const auto owned = xcbReply(event);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            return reinterpret_cast<const xcb_property_notify_event_t *>(event)->time;
+    }
+    return XCB_CURRENT_TIME;
 }
 
 } // namespace
@@ -42,24 +69,30 @@ void KeyboardFocus::take(QWindow *window) {
         m_previousRevertTo = elsewhere ? focus->revert_to : uint8_t(XCB_INPUT_FOCUS_POINTER_ROOT);
     }
     m_window = id;
-    setInputFocus(connection, id, XCB_INPUT_FOCUS_POINTER_ROOT);
+    // Now: the click that asked for it may have come over D-Bus, later than any event the toolkit saw.
+    m_takenAt = serverTime();
+    setInputFocus(connection, id, XCB_INPUT_FOCUS_POINTER_ROOT, m_takenAt);
 }
 
 void KeyboardFocus::giveBack() {
+    giveBackAt(XCB_CURRENT_TIME);
+}
+
+void KeyboardFocus::giveBackAsOfTaking() {
+    giveBackAt(m_takenAt);
+}
+
+void KeyboardFocus::giveBackAt(uint32_t time) {
     xcb_connection_t *connection = x11Connection();
     const uint32_t window = m_window;
     m_window = 0;
-    if (!connection || !window)
+    if (!connection || !window || m_previous == XCB_NONE)
         return;
     const auto focus =
         xcbReply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    // Still ours, or dropped to the root when our window went: a window another click focused keeps it.
+    // Still ours, or dropped to the root when our window went: a window another program focused keeps it.
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    if (m_previous != XCB_NONE && focus &&
+    if (focus &&
         (focus->focus == window || focus->focus == root || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT))
-        setInputFocus(connection, m_previous, m_previousRevertTo);
-}
-
-void KeyboardFocus::leave() {
-    m_window = 0;
+        setInputFocus(connection, m_previous, m_previousRevertTo, time);
 }

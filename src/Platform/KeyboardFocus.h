@@ -5,20 +5,24 @@
 class QWindow;
 
 // The keyboard for a window that no window manager manages (an unmanaged, override-redirect window, which
-// a window manager never focuses): taken when it shows, and given back to the window that had it when it
-// goes, unless the keyboard has moved on since. Without an X11 display the window is only asked to be
-// activated.
+// a window manager never focuses): taken when it shows, and given back to the window that had it on every
+// way the window goes, so that the keyboard ends where the window manager believes it is. Without an X11
+// display the window is only asked to be activated.
 class KeyboardFocus {
 public:
     void take(QWindow *window);
+    // Gives it back now, unless another window has taken it meanwhile.
     void giveBack();
-    // For a window that goes because of a click elsewhere: the keyboard goes where the click sends it. A
-    // focus given back now would be newer than the window manager's answer to that click, which the X
-    // server would then ignore.
-    void leave();
+    // For a window that goes because of a press elsewhere: given back as of the moment it was taken, so
+    // that any focus given since (a window manager's answer to the press) stands, whether it comes before
+    // or after this one.
+    void giveBackAsOfTaking();
 
 private:
+    void giveBackAt(uint32_t time);
+
     uint32_t m_window = 0;
     uint32_t m_previous = 0;
     uint8_t m_previousRevertTo = 0;
+    uint32_t m_takenAt = 0;
 };

@@ -1,5 +1,6 @@
 // Stands in for a terminal emulator, or any other program's window, in the real-session tests: maps a
-// window at 60,400 (400 x 200), takes the keyboard focus as a window manager would give it, and appends
+// window at 60,400 (400 x 200), or at the place given as arguments X Y WIDTH HEIGHT, asking a window
+// manager to keep it there, takes the keyboard focus when it first shows, and appends
 // every key and button press it receives to the file named by TOLVIN_KEY_LOG ("ready" first, then one line
 // per key: its text, or ^C for Control+C, after which it ends; "click" and the button's number per press).
 // It also ends with the X server.
@@ -9,22 +10,32 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main() {
+int main(int argc, char **argv) {
     const char *logPath = std::getenv("TOLVIN_KEY_LOG");
     Display *display = XOpenDisplay(nullptr);
     if (!logPath || !display)
         return 1;
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 60, 400, 400, 200, 0, 0,
-                                              WhitePixel(display, DefaultScreen(display)));
+    XSizeHints place{};
+    place.flags = USPosition | USSize;
+    place.x = argc == 5 ? std::atoi(argv[1]) : 60;
+    place.y = argc == 5 ? std::atoi(argv[2]) : 400;
+    place.width = argc == 5 ? std::atoi(argv[3]) : 400;
+    place.height = argc == 5 ? std::atoi(argv[4]) : 200;
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), place.x, place.y, unsigned(place.width),
+                            unsigned(place.height), 0, 0, WhitePixel(display, DefaultScreen(display)));
+    XSetWMNormalHints(display, window, &place);
     XSelectInput(display, window, KeyPressMask | ButtonPressMask | StructureNotifyMask);
     XMapRaised(display, window);
     FILE *log = std::fopen(logPath, "a");
     if (!log)
         return 1;
+    bool shown = false;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify) {
+        if (event.type == MapNotify && !shown) {
+            shown = true;
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XSync(display, False);
             std::fputs("ready\n", log);
