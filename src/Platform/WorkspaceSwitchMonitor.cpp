@@ -1,9 +1,9 @@
 #include "WorkspaceSwitchMonitor.h"
 
+#include "X11Connection.h"
 #include "XcbReply.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -21,23 +21,21 @@ std::optional<uint32_t> currentDesktop(xcb_connection_t *connection, xcb_window_
 } // namespace
 
 std::unique_ptr<WorkspaceSwitchMonitor> WorkspaceSwitchMonitor::create() {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
+    const X11Connection x11 = X11Connection::ofApplication();
+    if (!x11)
         return nullptr;
-    const char name[] = "_NET_CURRENT_DESKTOP";
-    const auto atom = xcbReply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_connection_t *connection = x11.connection;
+    const xcb_window_t root = x11.root;
+    const xcb_atom_t atom = x11.atom(QByteArrayLiteral("_NET_CURRENT_DESKTOP"));
     const auto attributes = xcbReply(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr));
-    if (!atom || !attributes)
+    if (atom == XCB_ATOM_NONE || !attributes)
         return nullptr;
     // Added to what this connection asked of the root window already.
     const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
-    std::unique_ptr<WorkspaceSwitchMonitor> monitor(new WorkspaceSwitchMonitor(connection, root, atom->atom));
+    std::unique_ptr<WorkspaceSwitchMonitor> monitor(new WorkspaceSwitchMonitor(connection, root, atom));
     QCoreApplication::instance()->installNativeEventFilter(monitor.get());
     return monitor;
 }
