@@ -1,9 +1,10 @@
-// The environments list in the popover with 1,000 and 10,000 environments: for each change a user makes
-// (a rename, an import of 1,000 environments whose bundle has an empty display order, deleting a folder
-// of 100, Run and Stop) the time the store's call takes, the longest turn of the event loop after it, the
-// time until the popover paints the change, and the store's saves on their own, which the change waits
-// for by design. Also the list's first paint. Run through tests/run-isolated.sh (the store writes to
-// $HOME):
+// The popover with 1,000 and 10,000 environments, on each screen that shows the store: the environments
+// list (with the toolbar's running count), the folders screen and an environment's detail screen. For each
+// change a user makes (a rename, an import of 1,000 environments whose bundle has an empty display order,
+// deleting a folder of 100, Run and Stop) the time the store's call takes, the longest turn of the event
+// loop after it, the time until the popover paints the change, and the store's saves on their own, which
+// the change waits for by design. Also the list's first paint. Run through tests/run-isolated.sh (the
+// store writes to $HOME):
 //
 //   tests/run-isolated.sh build-bench/bench/bench_list [runs]
 #include "App/AppDelegate.h"
@@ -124,6 +125,7 @@ double settle(const Watch &watch) {
 
 struct Change {
     const char *name;
+    bool onDetail;                 // the detail screen's environment outlives the change
     std::function<void()> prepare; // not measured
     std::function<void()> change;
     std::function<void()> saves; // the saves the change makes, alone
@@ -153,8 +155,9 @@ int main(int argc, char **argv) {
 
     std::printf("runs: %d (medians); ms; \"beyond save\" is the time to the paint less the saves' own\n",
                 runs);
-    std::printf("%-8s %-14s %9s %9s %11s %9s %12s\n", "envs", "change", "save", "call", "later turn",
-                "painted", "beyond save");
+    std::printf("%-8s %-8s %-14s %9s %9s %11s %9s %12s\n", "envs", "screen", "change", "save", "call",
+                "later turn", "painted", "beyond save");
+    auto *content = delegate.popover()->findChild<ContentView *>(QStringLiteral("contentView"));
     for (const int count : {1000, 10000}) {
         const QByteArray base = baseBundle(count);
         const auto reset = [&] {
@@ -174,17 +177,23 @@ int main(int argc, char **argv) {
             Colors::applyDarkPalette(&listWindow);
             auto *layout = new QVBoxLayout(&listWindow);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new EnvironmentsListView(
-                delegate.popover()->findChild<ContentView *>(QStringLiteral("contentView"))));
+            layout->addWidget(new EnvironmentsListView(content));
             listWindow.resize(340, 720);
             listWindow.show();
             listWindow.grab();
             firstPaint.append(timer.nsecsElapsed() / 1e6);
         }
 
-        const auto firstTopLevel = [store] { return *store->environment(store->topLevelOrder().at(1).id); };
+        // The first environment at the top level and the first member of the folder; the base bundle keeps
+        // their ids on every reset. Run and Stop change the environment that the screen shows: on the folders
+        // screen, the member, whose run shows in its folder's row.
+        const QUuid firstTopLevelId = store->topLevelOrder().at(1).id;
+        const QUuid firstMemberId = store->environments().first().id;
+        QUuid runTarget = firstTopLevelId;
+        const auto firstTopLevel = [store, firstTopLevelId] { return *store->environment(firstTopLevelId); };
         const QList<Change> changes{
             {"rename",
+             true,
              {},
              [&] {
                  DevEnvironment environment = firstTopLevel();
@@ -192,55 +201,72 @@ int main(int argc, char **argv) {
                  store->update(environment);
              },
              [&] { store->save(); }},
-            {"import 1,000", reset, [&] { store->importJSON(imported); },
+            {"import 1,000", false, reset, [&] { store->importJSON(imported); },
              [&] {
                  store->save();
                  store->saveFolders();
              }},
-            {"folder delete", reset, [&] { store->deleteFolder(store->folders().first()); },
+            {"folder delete", true, reset, [&] { store->deleteFolder(store->folders().first()); },
              [&] {
                  store->save();
                  store->saveFolders();
              }},
             // Run and Stop write the registry of running processes, not the data files.
-            {"run",
+            {"run", true,
              [&] {
-                 store->setStopped(firstTopLevel().id);
+                 reset();
+                 store->setStopped(runTarget);
                  settle(watch);
              },
-             [&] { store->setRunning(firstTopLevel().id, 1); },
-             [&] { ProcessManager::savePID(1, firstTopLevel().id); }},
-            {"stop",
+             [&] { store->setRunning(runTarget, 1); }, [&] { ProcessManager::savePID(1, runTarget); }},
+            {"stop", true,
              [&] {
-                 store->setRunning(firstTopLevel().id, 1);
+                 reset();
+                 store->setRunning(runTarget, 1);
                  settle(watch);
              },
-             [&] { store->setStopped(firstTopLevel().id); },
-             [&] { ProcessManager::removePID(firstTopLevel().id); }},
+             [&] { store->setStopped(runTarget); }, [&] { ProcessManager::removePID(runTarget); }},
         };
-        for (const Change &change : changes) {
-            Figures figures;
-            for (int run = 0; run < runs; ++run) {
-                if (change.prepare)
-                    change.prepare();
-                watch.mark();
-                QElapsedTimer timer;
-                timer.start();
-                change.change();
-                figures.call.append(timer.nsecsElapsed() / 1e6);
-                figures.turn.append(settle(watch));
-                figures.painted.append(watch.paintedAt());
-                timer.start();
-                change.saves();
-                figures.save.append(timer.nsecsElapsed() / 1e6);
-                figures.beyondSave.append(figures.painted.last() - figures.save.last());
+        const QList<std::pair<const char *, std::function<PopoverScreen()>>> screens{
+            {"list", [] { return PopoverScreen::list(); }},
+            {"folders", [] { return PopoverScreen::foldersList(); }},
+            {"detail", [&] { return PopoverScreen::detail(firstTopLevel()); }},
+        };
+        for (const auto &[screenName, screen] : screens) {
+            reset();
+            content->navigate(screen(), false);
+            watch.mark();
+            settle(watch);
+            const bool detail = screen().kind() == PopoverScreen::Kind::Detail;
+            runTarget = screen().kind() == PopoverScreen::Kind::FoldersList ? firstMemberId : firstTopLevelId;
+            for (const Change &change : changes) {
+                if (detail && !change.onDetail)
+                    continue;
+                Figures figures;
+                for (int run = 0; run < runs; ++run) {
+                    if (change.prepare)
+                        change.prepare();
+                    watch.mark();
+                    QElapsedTimer timer;
+                    timer.start();
+                    change.change();
+                    figures.call.append(timer.nsecsElapsed() / 1e6);
+                    figures.turn.append(settle(watch));
+                    figures.painted.append(watch.paintedAt());
+                    timer.start();
+                    change.saves();
+                    figures.save.append(timer.nsecsElapsed() / 1e6);
+                    figures.beyondSave.append(figures.painted.last() - figures.save.last());
+                }
+                std::printf("%-8d %-8s %-14s %9.1f %9.1f %11.1f %9.1f %12.1f\n", count, screenName,
+                            change.name, median(figures.save), median(figures.call), median(figures.turn),
+                            median(figures.painted), median(figures.beyondSave));
+                std::fflush(stdout);
             }
-            std::printf("%-8d %-14s %9.1f %9.1f %11.1f %9.1f %12.1f\n", count, change.name,
-                        median(figures.save), median(figures.call), median(figures.turn),
-                        median(figures.painted), median(figures.beyondSave));
-            std::fflush(stdout);
         }
-        std::printf("%-8d %-14s %9s %9s %11s %9.1f\n", count, "first paint", "", "", "", median(firstPaint));
+        content->navigate(PopoverScreen::list(), false);
+        std::printf("%-8d %-8s %-14s %9s %9s %11s %9.1f\n", count, "list", "first paint", "", "", "",
+                    median(firstPaint));
         reset();
     }
     return 0;

@@ -1,12 +1,13 @@
 // Store save and load with 1,000 and 10,000 environments, the data-file writer next to
 // QJsonDocument::toJson on the same data, the file's bytes replaced through AtomicFile (written, flushed
 // with fsync, renamed, the folder flushed) next to QSaveFile (buffered, flushed with fdatasync at commit,
-// renamed; the folder not flushed), and the listener look-ups that loading makes. Then the changes a
-// user makes (rename, import of 1,000 with an empty display order, deleting a folder of 100, Run, Stop):
-// how many notifications each sends, its time and the time of its saves alone. Run through
+// renamed; the folder not flushed), and a load with ports next to the listener look-up it starts. Then the
+// changes a user makes (rename, import of 1,000 with an empty display order, deleting a folder of 100, Run,
+// Stop): how many notifications each sends, its time and the time of its saves alone. Run through
 // tests/run-isolated.sh (it writes to $HOME).
 #include "Platform/AtomicFile.h"
 #include "Services/EnvironmentStore.h"
+#include "Services/ListenerLookup.h"
 #include "Services/PrettyJson.h"
 #include "Services/ProcessManager.h"
 
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -194,19 +196,26 @@ int main(int argc, char **argv) {
     for (const Replacing &each : replacing) {
         std::printf("%8d %12lld %16.2f %16.2f\n", each.count, each.bytes, each.atomicFile, each.saveFile);
     }
-    // Loading also looks up a listener for every environment with a port, one lsof run each.
+    // Loading takes back the live processes of the registry of running ones and starts, on the thread pool,
+    // one look-up of the listeners on the ports of the others: the kernel's socket tables, then one lsof run
+    // for those of the ports that are listening (none here: no lsof at all). The load does not wait for it.
     const int withPorts = 50;
     QJsonArray array;
+    QList<qint64> ports;
     for (int i = 0; i < withPorts; ++i) {
         array.append(
             DevEnvironment{.name = "web", .command = "true", .workingDirectory = "/", .port = 40000 + i}
                 .toJson());
+        ports.append(40000 + i);
     }
     qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-ports"));
     EnvironmentStore(nullptr).importJSON(QJsonDocument(array).toJson());
-    const double adoption = bestOf(3, [] { EnvironmentStore reloaded; });
-    std::printf("load with %d ports, none listening: %.1f ms (%.2f ms per look-up)\n", withPorts, adoption,
-                adoption / withPorts);
+    const double load = bestOf(3, [] { EnvironmentStore reloaded; });
+    QThreadPool::globalInstance()->waitForDone();
+    const double lookUp = bestOf(3, [&] { ListenerLookup::find(ports); });
+    std::printf(
+        "load with %d ports, none listening: %.1f ms; the look-up it starts on the thread pool: %.1f ms\n",
+        withPorts, load, lookUp);
     timeChanges();
     return 0;
 }

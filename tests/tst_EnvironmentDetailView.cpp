@@ -24,6 +24,7 @@
 #include "Views/IconEditorView.h"
 
 #include <QAbstractButton>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,6 +53,26 @@ DevEnvironment environment(const QString &name, IDEType ide = IDEType::None,
     record.port = port;
     return record;
 }
+
+// Counts the Run and Stop rows built anywhere: each build of the detail screen's blocks makes one.
+class RunStopRowBuilds : public QObject {
+public:
+    RunStopRowBuilds() { qApp->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            const QString name = static_cast<QChildEvent *>(event)->child()->objectName();
+            if (name == u"runButton" || name == u"stopButton")
+                ++m_count;
+        }
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 } // namespace
 
@@ -525,6 +546,51 @@ private Q_SLOTS:
         QVERIFY(ProcessSignals::exists(*running.pid));
         if (confirm)
             ProcessManager::terminateProcessTree(*running.pid);
+    }
+
+    // Each change of the store notifies once per step (an edit replaces the record and then gives it back
+    // its run state; a run sets the state and then the process; deleting a folder frees its members one
+    // by one): the screen is built once for the change, from the record as the change left it.
+    void followsEachChangeOfTheStoreOnce_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("edit") << QStringLiteral("edit") << QStringLiteral("api two")
+                              << QStringLiteral("Stopped");
+        QTest::newRow("run") << QStringLiteral("run") << QStringLiteral("api") << QStringLiteral("Running");
+        QTest::newRow("its folder deleted")
+            << QStringLiteral("folder delete") << QStringLiteral("api") << QStringLiteral("Stopped");
+    }
+
+    void followsEachChangeOfTheStoreOnce() {
+        QFETCH(QString, change);
+        QFETCH(QString, name);
+        QFETCH(QString, status);
+        const EnvironmentFolder folder = TestRecords::folder(QStringLiteral("Clients"));
+        m_store->addFolder(folder);
+        DevEnvironment record = environment(QStringLiteral("api"));
+        record.folderId = folder.id;
+        m_store->add(record);
+        for (const char *member : {"web", "worker", "docs"}) {
+            DevEnvironment other = environment(QString::fromLatin1(member));
+            other.folderId = folder.id;
+            m_store->add(other);
+        }
+        show(record);
+
+        const RunStopRowBuilds builds;
+        if (change == u"edit") {
+            record.name = name;
+            m_store->update(record);
+        } else if (change == u"run") {
+            m_store->setRunning(record.id, m_process->pid());
+        } else {
+            m_store->deleteFolder(folder);
+        }
+        QCOMPARE(builds.count(), 1);
+        QCOMPARE(m_view->environment(), stored(record.id));
+        QCOMPARE(find<QLabel>(QStringLiteral("detailName"))->text(), name);
+        QCOMPARE(find<QLabel>(QStringLiteral("detailStatus"))->text(), status);
     }
 
     void iconFollowsTheName() {

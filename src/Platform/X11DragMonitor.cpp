@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMimeData>
 
 #include <xcb/xcb.h>
@@ -16,12 +15,6 @@
 
 namespace {
 
-uint32_t internAtom(xcb_connection_t *connection, const char *name) {
-    const auto reply = xcbReply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name), nullptr));
-    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
-}
-
 // The largest content read at once (in 32-bit units): a drag of a few folders is far smaller.
 constexpr uint32_t maximumPropertyLength = 256 * 1024;
 constexpr int leftButton = 1;
@@ -29,17 +22,17 @@ constexpr int leftButton = 1;
 } // namespace
 
 std::unique_ptr<X11DragMonitor> X11DragMonitor::create() {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    const X11Connection x11 = X11Connection::ofApplication();
+    if (!x11)
         return nullptr;
-    std::unique_ptr<X11DragMonitor> monitor(new X11DragMonitor(x11->connection()));
+    std::unique_ptr<X11DragMonitor> monitor(new X11DragMonitor(x11));
     if (!monitor->start())
         return nullptr;
     return monitor;
 }
 
-X11DragMonitor::X11DragMonitor(xcb_connection_t *connection)
-    : m_connection(connection) {
+X11DragMonitor::X11DragMonitor(const X11Connection &x11)
+    : m_x11(x11) {
     m_contentTimeout.setSingleShot(true);
     m_contentTimeout.setInterval(contentTimeoutMs);
     connect(&m_contentTimeout, &QTimer::timeout, this, &X11DragMonitor::finishContent);
@@ -49,38 +42,38 @@ X11DragMonitor::~X11DragMonitor() {
     QCoreApplication::instance()->removeNativeEventFilter(this);
     if (m_requestor) {
         // Destroying the window also ends the XFixes selection input reported to it.
-        xcb_destroy_window(m_connection, m_requestor);
-        xcb_flush(m_connection);
+        xcb_destroy_window(m_x11.connection, m_requestor);
+        xcb_flush(m_x11.connection);
     }
 }
 
 bool X11DragMonitor::start() {
-    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_x11.connection, &xcb_xfixes_id);
     X11RawButtons *buttons = X11RawButtons::instance();
     if (!xfixes || !xfixes->present || !buttons)
         return false;
     m_xfixesFirstEvent = xfixes->first_event;
     const auto version = xcbReply(xcb_xfixes_query_version_reply(
-        m_connection,
-        xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+        m_x11.connection,
+        xcb_xfixes_query_version(m_x11.connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+        nullptr));
     if (!version || version->major_version < 1)
         return false;
 
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    m_xdndSelection = internAtom(m_connection, "XdndSelection");
-    m_xdndTypeList = internAtom(m_connection, "XdndTypeList");
-    m_uriList = internAtom(m_connection, "text/uri-list");
-    m_property = internAtom(m_connection, "TOLVIN_DRAG_CONTENT");
-    m_incr = internAtom(m_connection, "INCR");
+    m_xdndSelection = m_x11.atom(QByteArrayLiteral("XdndSelection"));
+    m_xdndTypeList = m_x11.atom(QByteArrayLiteral("XdndTypeList"));
+    m_uriList = m_x11.atom(QByteArrayLiteral("text/uri-list"));
+    m_property = m_x11.atom(QByteArrayLiteral("TOLVIN_DRAG_CONTENT"));
+    m_incr = m_x11.atom(QByteArrayLiteral("INCR"));
     if (!m_xdndSelection || !m_xdndTypeList || !m_uriList || !m_property || !m_incr)
         return false;
 
     // An unmapped input-only window of ours: the XFixes notifications are reported to it and the drag's
     // content is converted into its property.
-    m_requestor = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_requestor, m_root, -1, -1, 1, 1, 0,
+    m_requestor = xcb_generate_id(m_x11.connection);
+    xcb_create_window(m_x11.connection, XCB_COPY_FROM_PARENT, m_requestor, m_x11.root, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_xfixes_select_selection_input(m_connection, m_requestor, m_xdndSelection,
+    xcb_xfixes_select_selection_input(m_x11.connection, m_requestor, m_xdndSelection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
 
     connect(buttons, &X11RawButtons::released, this, &X11DragMonitor::buttonReleased);
@@ -108,7 +101,7 @@ bool X11DragMonitor::nativeEventFilter(const QByteArray &eventType, void *messag
         if (m_contentPending && notify->time == m_requestTime)
             contentArrived(notify->property);
         else if (notify->property != XCB_ATOM_NONE)
-            xcb_delete_property(m_connection, m_requestor, notify->property);
+            xcb_delete_property(m_x11.connection, m_requestor, notify->property);
         return true;
     }
     return false;
@@ -138,9 +131,9 @@ void X11DragMonitor::ownerChanged(uint32_t owner, uint32_t timestamp) {
     m_pasteboard = DragPasteboard{};
     m_owner = owner;
     m_requestTime = timestamp;
-    xcb_delete_property(m_connection, m_requestor, m_property);
-    xcb_convert_selection(m_connection, m_requestor, m_xdndSelection, m_uriList, m_property, timestamp);
-    xcb_flush(m_connection);
+    xcb_delete_property(m_x11.connection, m_requestor, m_property);
+    xcb_convert_selection(m_x11.connection, m_requestor, m_xdndSelection, m_uriList, m_property, timestamp);
+    xcb_flush(m_x11.connection);
     m_contentPending = true;
     m_contentTimeout.start();
 }
@@ -148,8 +141,8 @@ void X11DragMonitor::ownerChanged(uint32_t owner, uint32_t timestamp) {
 void X11DragMonitor::contentArrived(uint32_t property) {
     if (property != XCB_ATOM_NONE) {
         const auto reply = xcbReply(
-            xcb_get_property_reply(m_connection,
-                                   xcb_get_property(m_connection, true, m_requestor, property,
+            xcb_get_property_reply(m_x11.connection,
+                                   xcb_get_property(m_x11.connection, true, m_requestor, property,
                                                     XCB_GET_PROPERTY_TYPE_ANY, 0, maximumPropertyLength),
                                    nullptr));
         // Content sent in pieces (INCR) or cut short is not read: the type list decides then.
@@ -177,14 +170,14 @@ void X11DragMonitor::finishContent() {
 }
 
 bool X11DragMonitor::isOwnWindow(uint32_t window) const {
-    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const xcb_setup_t *setup = xcb_get_setup(m_x11.connection);
     return (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
 bool X11DragMonitor::ownerOffersUriList(uint32_t owner) const {
     const auto reply = xcbReply(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, false, owner, m_xdndTypeList, XCB_ATOM_ATOM, 0, 1024),
-        nullptr));
+        m_x11.connection,
+        xcb_get_property(m_x11.connection, false, owner, m_xdndTypeList, XCB_ATOM_ATOM, 0, 1024), nullptr));
     if (!reply || reply->format != 32)
         return false;
     const auto *atoms = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "SystemDragMonitor.h"
+#include "X11Connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QTimer>
 
 #include <cstdint>
-
-struct xcb_connection_t;
 
 // Drags on an X11 display. A drag's data travels through the XdndSelection selection, so a new owner
 // of that selection is a new drag: XFixes reports each change of owner without grabbing anything. The
@@ -31,7 +30,7 @@ public:
     static constexpr int contentTimeoutMs = 300;
 
 private:
-    explicit X11DragMonitor(xcb_connection_t *connection);
+    explicit X11DragMonitor(const X11Connection &x11);
     bool start();
     void ownerChanged(uint32_t owner, uint32_t timestamp);
     void contentArrived(uint32_t property);
@@ -40,8 +39,7 @@ private:
     bool isOwnWindow(uint32_t window) const;
     bool ownerOffersUriList(uint32_t owner) const;
 
-    xcb_connection_t *m_connection;
-    uint32_t m_root = 0;
+    X11Connection m_x11;
     uint32_t m_requestor = 0;
     uint32_t m_xdndSelection = 0;
     uint32_t m_xdndTypeList = 0;

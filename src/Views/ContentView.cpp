@@ -51,7 +51,9 @@ ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, Tunn
     : QWidget(parent)
     , m_store(store)
     , m_portScanner(portScanner)
-    , m_tunnelManager(tunnelManager) {
+    , m_tunnelManager(tunnelManager)
+    , m_detailFallbackCheck(
+          store, [this] { checkDetailFallback(); }, this) {
     setObjectName(QStringLiteral("contentView"));
     setFixedWidth(MainPopoverSizing::popoverWidth);
     Colors::applyDarkPalette(this);
@@ -69,10 +71,8 @@ ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, Tunn
 
     m_counts = counts();
     connect(m_store, &EnvironmentStore::environmentsChanged, this, [this] {
-        // The detail screen shows the list while its environment is not in the store.
-        if (m_screen.kind() == PopoverScreen::Kind::Detail &&
-            (m_store->environment(m_screen.environment().id) == nullptr) != m_showsDetailFallback)
-            rebuildScreen();
+        if (m_screen.kind() == PopoverScreen::Kind::Detail)
+            m_detailFallbackCheck.schedule();
         countsMayHaveChanged();
     });
     connect(m_store, &EnvironmentStore::foldersChanged, this, &ContentView::countsMayHaveChanged);
@@ -264,6 +264,12 @@ void ContentView::checkCounts() {
         return;
     m_counts = now;
     updatePopoverHeight();
+}
+
+void ContentView::checkDetailFallback() {
+    if (m_screen.kind() == PopoverScreen::Kind::Detail &&
+        (m_store->environment(m_screen.environment().id) == nullptr) != m_showsDetailFallback)
+        rebuildScreen();
 }
 
 void ContentView::handleNotification(const QString &name, const QVariant &object) {

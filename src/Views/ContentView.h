@@ -4,6 +4,7 @@
 #include "Helpers/NextTurnCall.h"
 #include "Models/TopLevelItem.h"
 #include "PopoverScreen.h"
+#include "StoreChangeCall.h"
 
 #include <QPointer>
 #include <QSet>
@@ -96,6 +97,8 @@ private:
     Counts counts() const;
     void countsMayHaveChanged();
     void checkCounts();
+    // The detail screen shows the list while its environment is not in the store.
+    void checkDetailFallback();
     void handleNotification(const QString &name, const QVariant &object);
 
     QPointer<EnvironmentStore> m_store;
@@ -114,6 +117,7 @@ private:
     // taken once all of it is in, so that no half-done state asks for a height of its own.
     NextTurnCall m_countsCheck{[this] { checkCounts(); }, this};
     bool m_showsDetailFallback = false;
+    StoreChangeCall m_detailFallbackCheck;
     QWidget *m_screenWidget = nullptr;
     QVariantAnimation m_slide;
 };

@@ -91,6 +91,8 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     , m_environment(environment)
     , m_store(store)
     , m_tunnelManager(tunnelManager)
+    , m_storeChanged(
+          store, [this] { followStore(); }, this)
     , m_onBack(std::move(onBack))
     , m_onEdit(std::move(onEdit)) {
     setObjectName(QStringLiteral("environmentDetail"));
@@ -170,12 +172,7 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
     layout->addWidget(scroll, 1);
 
     if (m_store) {
-        connect(m_store, &EnvironmentStore::environmentsChanged, this, [this] {
-            if (const DevEnvironment *record = m_store->environment(m_environment.id)) {
-                m_environment = *record;
-                refresh();
-            }
-        });
+        connect(m_store, &EnvironmentStore::environmentsChanged, &m_storeChanged, &NextTurnCall::schedule);
     }
     if (m_tunnelManager) {
         connect(m_tunnelManager, &TunnelManager::tunnelStatesChanged, this, &EnvironmentDetailView::refresh);
@@ -187,6 +184,13 @@ EnvironmentDetailView::EnvironmentDetailView(const DevEnvironment &environment, 
 
 bool EnvironmentDetailView::isRunning() const {
     return m_environment.status == RunStatus::Running;
+}
+
+void EnvironmentDetailView::followStore() {
+    if (const DevEnvironment *record = m_store ? m_store->environment(m_environment.id) : nullptr) {
+        m_environment = *record;
+        refresh();
+    }
 }
 
 void EnvironmentDetailView::refresh() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/DevEnvironment.h"
+#include "StoreChangeCall.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,6 +35,8 @@ public:
 
 private:
     bool isRunning() const;
+    // Takes the store's record as it is now, while there is one.
+    void followStore();
     void refresh();
     QWidget *buildDetails();
     QWidget *buildRunStop();
@@ -54,6 +57,8 @@ private:
     DevEnvironment m_environment;
     QPointer<EnvironmentStore> m_store;
     QPointer<TunnelManager> m_tunnelManager;
+    // The screen follows its record once per change of the store.
+    StoreChangeCall m_storeChanged;
     std::function<void()> m_onBack;
     std::function<void(const DevEnvironment &)> m_onEdit;
     bool m_showCopied = false;

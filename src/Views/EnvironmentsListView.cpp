@@ -70,7 +70,8 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
     , m_rows(new LazyRowStack([this](int index) { return createRow(index); },
                               [this](QWidget *widget, int index) { updateRow(widget, index); }, this))
     , m_list(new QWidget(this))
-    , m_storeChanged([this] { showStoreChanges(); }, this) {
+    , m_storeChanged(
+          m_store, [this] { showStoreChanges(); }, this) {
     setObjectName(QStringLiteral("environmentsList"));
     m_searchBar->setObjectName(QStringLiteral("searchBar"));
     auto *searchLayout = new QHBoxLayout(m_searchArea);
@@ -99,10 +100,6 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
     connect(m_store, &EnvironmentStore::environmentsChanged, this, &EnvironmentsListView::storeChanged);
     connect(m_store, &EnvironmentStore::foldersChanged, this, &EnvironmentsListView::storeChanged);
     connect(m_store, &EnvironmentStore::topLevelOrderChanged, this, &EnvironmentsListView::storeChanged);
-    connect(m_store, &EnvironmentStore::changesCompleted, this, [this] {
-        if (m_storeChanged.isPending())
-            showStoreChanges();
-    });
     // A folder opens and closes inside its own animation.
     connect(m_root, &ContentView::expandedFolderIdsChanged, this, [this] {
         const QScopedValueRollback animated(m_animatedChange, true);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FolderRowView.h"
-#include "Helpers/NextTurnCall.h"
 #include "Models/DevEnvironment.h"
 #include "Models/TopLevelItem.h"
+#include "StoreChangeCall.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -65,8 +65,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The store publishes several signals for one change: the list follows once, when the store's
-    // operation is over, or else on the next turn of the event loop.
+    // The store publishes several signals for one change: the list follows once.
     void storeChanged();
     void showStoreChanges();
     void rebuild();
@@ -100,7 +99,7 @@ private:
     // The change that rebuilds the list now runs inside an animation.
     bool m_animatedChange = false;
     bool m_pendingChangeAnimated = false;
-    NextTurnCall m_storeChanged;
+    StoreChangeCall m_storeChanged;
 
     QPointer<QWidget> m_pressedRow;
     QPoint m_pressPosition;

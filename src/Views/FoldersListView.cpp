@@ -49,7 +49,9 @@ FoldersListView::FoldersListView(EnvironmentStore *store, std::function<void()> 
     , m_content(new QStackedLayout(new QWidget(this)))
     , m_empty(emptyState())
     , m_rows(new LazyRowStack([this](int index) { return createRow(index); },
-                              [this](QWidget *widget, int index) { updateRow(widget, index); })) {
+                              [this](QWidget *widget, int index) { updateRow(widget, index); }))
+    , m_storeChanged(
+          store, [this] { refresh(); }, this) {
     setObjectName(QStringLiteral("foldersListView"));
     m_rows->setObjectName(QStringLiteral("folderRows"));
 
@@ -67,8 +69,8 @@ FoldersListView::FoldersListView(EnvironmentStore *store, std::function<void()> 
     layout->addWidget(new SettingDivider(nullptr, 12, 0));
     layout->addWidget(m_content->parentWidget(), 1);
 
-    connect(m_store, &EnvironmentStore::foldersChanged, this, &FoldersListView::refresh);
-    connect(m_store, &EnvironmentStore::environmentsChanged, this, &FoldersListView::refresh);
+    connect(m_store, &EnvironmentStore::foldersChanged, &m_storeChanged, &NextTurnCall::schedule);
+    connect(m_store, &EnvironmentStore::environmentsChanged, &m_storeChanged, &NextTurnCall::schedule);
     refresh();
 }
 

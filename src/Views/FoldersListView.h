@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/EnvironmentFolder.h"
+#include "StoreChangeCall.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -43,4 +44,6 @@ private:
     LazyRowStack *m_rows;
     // The folder shown by each row item (dividers included, as absent ones).
     QList<std::optional<EnvironmentFolder>> m_rowFolders;
+    // The rows follow the store once per change.
+    StoreChangeCall m_storeChanged;
 };

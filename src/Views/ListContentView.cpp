@@ -38,7 +38,9 @@ ListContentView::ListContentView(ContentView *root, QWidget *parent)
     , m_root(root)
     , m_layout(new QVBoxLayout(this))
     , m_tabs(new TabPickerView(root->selectedTab(), this))
-    , m_contentArea(new QWidget(this)) {
+    , m_contentArea(new QWidget(this))
+    , m_storeChanged(
+          root->store(), [this] { updateRunningCount(); }, this) {
     setObjectName(QStringLiteral("listContent"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -58,11 +60,13 @@ ListContentView::ListContentView(ContentView *root, QWidget *parent)
         buildToolbar();
         showTab(tab, true);
     });
-    connect(root->store(), &EnvironmentStore::environmentsChanged, this, [this] {
-        const int count = runningCount();
-        if (count != m_toolbar->runningCount())
-            m_toolbar->setRunningCount(count);
-    });
+    connect(root->store(), &EnvironmentStore::environmentsChanged, &m_storeChanged, &NextTurnCall::schedule);
+}
+
+void ListContentView::updateRunningCount() {
+    const int count = runningCount();
+    if (count != m_toolbar->runningCount())
+        m_toolbar->setRunningCount(count);
 }
 
 int ListContentView::runningCount() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppTab.h"
+#include "StoreChangeCall.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +27,7 @@ private:
     void buildToolbar();
     void showTab(AppTab tab, bool fade);
     int runningCount() const;
+    void updateRunningCount();
 
     ContentView *m_root;
     QVBoxLayout *m_layout;
@@ -33,4 +35,6 @@ private:
     TabPickerView *m_tabs;
     QWidget *m_contentArea;
     QWidget *m_content = nullptr;
+    // The toolbar's running count follows the store once per change.
+    StoreChangeCall m_storeChanged;
 };

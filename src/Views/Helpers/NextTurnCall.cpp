@@ -13,10 +13,14 @@ void NextTurnCall::schedule() {
         this,
         [this] {
             m_posted = false;
-            if (!m_pending)
-                return;
-            m_pending = false;
-            m_call();
+            runPending();
         },
         Qt::QueuedConnection);
+}
+
+void NextTurnCall::runPending() {
+    if (!m_pending)
+        return;
+    m_pending = false;
+    m_call();
 }

@@ -13,9 +13,10 @@ public:
     NextTurnCall(std::function<void()> call, QObject *parent);
 
     void schedule();
+    // Makes a scheduled call now rather than on the next turn.
+    void runPending();
     // Drops a scheduled call: the caller has just done the work itself.
     void cancel() { m_pending = false; }
-    bool isPending() const { return m_pending; }
 
 private:
     std::function<void()> m_call;
