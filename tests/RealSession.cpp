@@ -442,7 +442,7 @@ pid_t startProgram(const std::vector<std::string> &arguments) {
     return spawn(arguments);
 }
 
-Compositor startKWin() {
+Compositor startKWin(int scale) {
     const QString installed = QStandardPaths::findExecutable(QStringLiteral("kwin_wayland"));
     const QString copy = TestSandbox::makeFolder(QStringLiteral("kwin")) + QStringLiteral("/kwin_wayland");
     if (installed.isEmpty() || !QFile::copy(installed, copy))
@@ -452,10 +452,12 @@ Compositor startKWin() {
     static int started = 0;
     const QString socket = QStringLiteral("kwin-%1").arg(started++);
     // Neither a client of the session's compositor nor of its X server; its screenshots are the test's.
-    const pid_t pid = spawn({"env", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY", "-u", "QT_QPA_PLATFORM",
-                             "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", copy.toStdString(), "--virtual",
-                             "--socket", socket.toStdString(), "--width", "1280", "--height", "800",
-                             "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"});
+    std::vector<std::string> command{"env", "--unset=WAYLAND_DISPLAY", "--unset=DISPLAY",
+                                     "--unset=QT_QPA_PLATFORM", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"};
+    command.insert(command.end(), {copy.toStdString(), "--virtual", "--socket", socket.toStdString(),
+                                   "--width", "1280", "--height", "800", "--scale", std::to_string(scale)});
+    command.insert(command.end(), {"--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"});
+    const pid_t pid = spawn(command);
     bool exited = false;
     if (!waitFor(
             [&] {

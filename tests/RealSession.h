@@ -48,15 +48,15 @@ inline constexpr QRgb waylandDesktop = 0xff204060;
 pid_t startProgram(const std::vector<std::string> &arguments);
 void stopProgram(pid_t pid);
 
-// KWin as a second Wayland compositor of the session, headless (one virtual output of 1280 x 800, drawn
-// with Mesa's OpenGL in software), with its blur on (KWin leaves it off on a software renderer). Its
-// packaged binary has a file capability that keeps it from starting here; a plain copy of it starts.
+// KWin as a second Wayland compositor of the session, headless (one virtual output of 1280 x 800 at a
+// scale, drawn with Mesa's OpenGL in software), with its blur on (KWin leaves it off on a software renderer).
+// Its packaged binary has a file capability that keeps it from starting here; a plain copy of it starts.
 struct Compositor {
     pid_t pid = 0;  // ends with stopProgram()
     QString socket; // in the runtime folder; empty where KWin cannot start
 };
 // Starts it and waits until it answers on its socket.
-Compositor startKWin();
+Compositor startKWin(int scale = 1);
 // What KWin's output shows, read through its screenshot interface on the session bus; null when it gives
 // nothing.
 QImage grabKWinScreen();

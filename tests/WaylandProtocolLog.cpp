@@ -59,6 +59,8 @@ struct BlurArea {
 struct SurfaceState {
     qsizetype index = -1; // in the surfaces made
     std::optional<QSize> attached;
+    int bufferScale = 1;
+    std::optional<int> pendingBufferScale;
     std::optional<BlurArea> pendingBlur; // taken on the next commit; an empty area for none
     BlurArea blur;
 };
@@ -140,12 +142,17 @@ QList<WindowSurface> windowSurfaces(const QByteArray &log) {
             SurfaceState &surface = surfaces[r->id];
             if (r->name == "attach" && !ids.isEmpty()) {
                 surface.attached = ids[0] ? std::optional<QSize>(buffers.value(ids[0])) : std::nullopt;
+            } else if (r->name == "set_buffer_scale" && values.size() == 1 && values[0] > 0) {
+                surface.pendingBufferScale = values[0];
             } else if (r->name == "commit") {
                 if (surface.pendingBlur)
                     surface.blur = *std::exchange(surface.pendingBlur, std::nullopt);
-                if (surface.attached)
-                    made[surface.index].pictures
-                        << Picture{*surface.attached, surface.blur.within(*surface.attached)};
+                if (surface.pendingBufferScale)
+                    surface.bufferScale = *std::exchange(surface.pendingBufferScale, std::nullopt);
+                if (surface.attached) {
+                    const QSize size = *surface.attached / surface.bufferScale;
+                    made[surface.index].pictures << Picture{size, surface.blur.within(size)};
+                }
                 surface.attached.reset();
             } else if (r->name == "destroy") {
                 made[surface.index].destroyed = true;

@@ -12,8 +12,8 @@
 namespace WaylandProtocolLog {
 
 struct Picture {
-    QSize size;   // of the buffer shown
-    QRegion blur; // what the compositor blurs behind it, within the buffer; empty for nothing
+    QSize size;   // of the surface: its buffer's over the buffer's scale
+    QRegion blur; // what the compositor blurs behind it, within the surface; empty for nothing
 };
 
 // One surface of a top-level window, from the request that made it to the one that destroyed it.

@@ -89,9 +89,10 @@ private:
         return m_programItem && m_panel->activate(*m_programItem, iconPoint) ? log : QString();
     }
 
-    // Starts KWin as the compositor of the programs the case starts; false when it cannot start.
-    bool startKWin() {
-        m_kwin = RealSession::startKWin();
+    // Starts KWin as the compositor of the programs the case starts, its output at a scale; false when it
+    // cannot start.
+    bool startKWin(int scale = 1) {
+        m_kwin = RealSession::startKWin(scale);
         return !m_kwin.socket.isEmpty();
     }
 
@@ -250,17 +251,20 @@ private Q_SLOTS:
 
     // Where the compositor blurs what lies behind a window that asks for it (KWin), the popover asks for
     // it behind its rounded outline, on each surface that Qt makes for it when it shows, and in step with
-    // its size; of weston, which offers no blur, nothing is asked.
+    // its size, at any scale of the output; of weston, which offers no blur, nothing is asked.
     void theProgramAsksForTheBlurBehindThePopoverWhereTheCompositorOffersIt_data() {
         QTest::addColumn<bool>("kwin");
-        QTest::newRow("weston") << false;
-        QTest::newRow("KWin") << true;
+        QTest::addColumn<int>("scale");
+        QTest::newRow("weston") << false << 1;
+        QTest::newRow("KWin") << true << 1;
+        QTest::newRow("KWin at scale 2") << true << 2;
     }
 
     void theProgramAsksForTheBlurBehindThePopoverWhereTheCompositorOffersIt() {
         QFETCH(bool, kwin);
+        QFETCH(int, scale);
         if (kwin) {
-            if (!startKWin())
+            if (!startKWin(scale))
                 QSKIP("KWin cannot start here");
             QVERIFY(kwinOffersBlur());
         }

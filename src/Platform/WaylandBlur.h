@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QRegion>
 
+#include <cstdint>
+
 class QWindow;
 struct org_kde_kwin_blur;
 struct org_kde_kwin_blur_manager;
