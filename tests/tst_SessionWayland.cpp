@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sys/wait.h>
 
 using namespace std::chrono_literals;
 
@@ -140,6 +141,18 @@ private:
                     std::max(sharpest, std::abs(qGray(screen.pixel(x, y)) - qGray(screen.pixel(x + 1, y))));
         }
         return sharpest;
+    }
+
+    // The id of the entry of the program's menu with that label, as the panel reads the menu.
+    std::optional<int> programsMenuEntry(const QString &label) {
+        const std::optional<StatusNotifierHost::Menu> menu = m_panel->menu(*m_programItem);
+        if (!menu)
+            return std::nullopt;
+        for (const StatusNotifierHost::MenuEntry &entry : menu->entries) {
+            if (entry.label == label)
+                return entry.id;
+        }
+        return std::nullopt;
     }
 
     // Whether the program's popover has shown on that many surfaces, the last with a picture.
@@ -274,14 +287,9 @@ private Q_SLOTS:
 
         // The settings screen is taller than the empty list: the popover grows while it shows.
         const int listHeight = popoverSurfaces(log).first().pictures.last().size.height();
-        const std::optional<StatusNotifierHost::Menu> menu = m_panel->menu(*m_programItem);
-        QVERIFY(menu);
-        const auto settings = std::find_if(menu->entries.begin(), menu->entries.end(),
-                                           [](const StatusNotifierHost::MenuEntry &entry) {
-                                               return entry.label == QLatin1String("Settings");
-                                           });
-        QVERIFY(settings != menu->entries.end());
-        QVERIFY(m_panel->clickMenuEntry(*m_programItem, settings->id));
+        const std::optional<int> settings = programsMenuEntry(QStringLiteral("Settings"));
+        QVERIFY(settings);
+        QVERIFY(m_panel->clickMenuEntry(*m_programItem, *settings));
         QVERIFY(RealSession::waitFor(
             [&] { return popoverSurfaces(log).first().pictures.last().size.height() > listHeight; }));
 
@@ -299,6 +307,16 @@ private Q_SLOTS:
         QCOMPARE(surfaces.first().blurObjectsLive, 0);
         QCOMPARE(WaylandProtocolLog::boundGlobal(TestSandbox::readFile(log), "org_kde_kwin_blur_manager"),
                  kwin);
+
+        // Quitting while the popover shows lets go of it all cleanly: the sanitizers have nothing to say.
+        const std::optional<int> quit = programsMenuEntry(QStringLiteral("Quit Tolvin"));
+        QVERIFY(quit);
+        m_panel->clickMenuEntry(*m_programItem, *quit);
+        QVERIFY(RealSession::waitFor([this] { return ::waitpid(m_client, nullptr, WNOHANG) == m_client; }));
+        m_client = 0;
+        const QByteArray output = TestSandbox::readFile(log);
+        const qsizetype report = std::max(output.indexOf("runtime error"), output.indexOf("Sanitizer"));
+        QVERIFY2(report < 0, output.mid(std::max<qsizetype>(0, report - 300), 3000).constData());
     }
 
     // Under KWin another window's text behind the popover does not read through its backdrop but shows

@@ -102,8 +102,8 @@ void WaylandBlur::setRegion(QWindow *window, const QRegion &region) {
             return;
         blur = m_blurs.insert(window, {});
         window->installEventFilter(this);
-        connect(window, &QObject::destroyed, this, [this](QObject *gone) {
-            const auto it = m_blurs.find(static_cast<QWindow *>(gone));
+        connect(window, &QObject::destroyed, this, [this, window] {
+            const auto it = m_blurs.find(window);
             if (it == m_blurs.end())
                 return;
             release(*it);
