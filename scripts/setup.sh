@@ -10,7 +10,7 @@ packages=(
     libgumbo-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-shape0-dev
     zsh lsof procps iproute2 clang-format dbus-daemon
     xvfb trayer openbox icewm libx11-dev libxtst-dev libxcb1-dev x11-utils xcompmgr
-    qt6-wayland weston libwayland-dev
+    qt6-wayland weston libwayland-dev qt6-base-private-dev plasma-wayland-protocols kwin-wayland libgl1-mesa-dri
 )
 
 missing=()

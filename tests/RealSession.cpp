@@ -7,6 +7,11 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +22,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -41,6 +47,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 namespace RealSession {
@@ -433,6 +440,104 @@ void startTrayHost() {
 
 pid_t startProgram(const std::vector<std::string> &arguments) {
     return spawn(arguments);
+}
+
+Compositor startKWin(int scale) {
+    const QString installed = QStandardPaths::findExecutable(QStringLiteral("kwin_wayland"));
+    const QString copy = TestSandbox::makeFolder(QStringLiteral("kwin")) + QStringLiteral("/kwin_wayland");
+    if (installed.isEmpty() || !QFile::copy(installed, copy))
+        return {};
+    TestSandbox::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/kwinrc"),
+                           "[Plugins]\nblurEnabled=true\n");
+    static int started = 0;
+    const QString socket = QStringLiteral("kwin-%1").arg(started++);
+    // Neither a client of the session's compositor nor of its X server; its screenshots are the test's.
+    std::vector<std::string> command{"env", "--unset=WAYLAND_DISPLAY", "--unset=DISPLAY",
+                                     "--unset=QT_QPA_PLATFORM", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"};
+    command.insert(command.end(), {copy.toStdString(), "--virtual", "--socket", socket.toStdString(),
+                                   "--width", "1280", "--height", "800", "--scale", std::to_string(scale)});
+    command.insert(command.end(), {"--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"});
+    const pid_t pid = spawn(command);
+    bool exited = false;
+    if (!waitFor(
+            [&] {
+                exited = ::waitpid(pid, nullptr, WNOHANG) == pid;
+                return exited || !waylandGlobals(socket).isEmpty();
+            },
+            60'000) ||
+        exited) {
+        if (exited)
+            std::erase(children().pids, pid);
+        else
+            stopProgram(pid);
+        return {};
+    }
+    return {pid, socket};
+}
+
+QImage grabKWinScreen() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+        QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWorkspace"));
+    call << QVariantMap() << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
+    ::close(fds[1]);
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
+    // KWin answers with the picture's layout and writes its pixels into the pipe, once it has drawn its
+    // next frame.
+    QByteArray pixels;
+    qsizetype size = -1;
+    QVariantMap layout;
+    QDeadlineTimer deadline(15'000);
+    while (size < 0 || pixels.size() < size) {
+        if (deadline.hasExpired())
+            break;
+        QCoreApplication::processEvents();
+        if (size < 0 && pending.isFinished()) {
+            layout = QDBusReply<QVariantMap>(pending).value();
+            size = qsizetype(layout.value(QStringLiteral("stride")).toInt()) *
+                   layout.value(QStringLiteral("height")).toInt();
+            if (size <= 0)
+                break;
+        }
+        pollfd readable{fds[0], POLLIN, 0};
+        if (::poll(&readable, 1, 20) <= 0)
+            continue;
+        char chunk[65536];
+        const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        pixels.append(chunk, got);
+    }
+    ::close(fds[0]);
+    if (size <= 0 || pixels.size() < size)
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(pixels.constData()),
+                  layout.value(QStringLiteral("width")).toInt(),
+                  layout.value(QStringLiteral("height")).toInt(),
+                  layout.value(QStringLiteral("stride")).toInt(),
+                  QImage::Format(layout.value(QStringLiteral("format")).toInt()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QStringList waylandGlobals(const QString &socket) {
+    wl_display *display = wl_display_connect(QFile::encodeName(socket).constData());
+    if (!display)
+        return {};
+    QStringList interfaces;
+    static const wl_registry_listener listener = {
+        .global = [](void *data, wl_registry *, uint32_t, const char *interface,
+                     uint32_t) { *static_cast<QStringList *>(data) << QString::fromUtf8(interface); },
+        .global_remove = [](void *, wl_registry *, uint32_t) {},
+    };
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &interfaces);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return interfaces;
 }
 
 QImage windowIcon(const QWidget *window) {
@@ -857,11 +962,11 @@ QImage grabScreen() {
     return grab(screenArea());
 }
 
-QString screenshot(const QString &name) {
+QString screenshot(const QString &name, const QImage &screen) {
     const QString folder = QStringLiteral(TOLVIN_SCREENS_DIR);
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/session-") + name + QStringLiteral(".png");
-    const bool saved = grabScreen().save(path, "PNG");
+    const bool saved = screen.save(path, "PNG");
     std::printf("%s: %s\n", saved ? "Screenshot" : "Screenshot failed", qPrintable(path));
     std::fflush(stdout);
     return saved ? path : QString();

@@ -48,6 +48,23 @@ inline constexpr QRgb waylandDesktop = 0xff204060;
 pid_t startProgram(const std::vector<std::string> &arguments);
 void stopProgram(pid_t pid);
 
+// KWin as a second Wayland compositor of the session, headless (one virtual output of 1280 x 800 at a
+// scale, drawn with Mesa's OpenGL in software), with its blur on (KWin leaves it off on a software renderer).
+// Its packaged binary has a file capability that keeps it from starting here; a plain copy of it starts.
+struct Compositor {
+    pid_t pid = 0;  // ends with stopProgram()
+    QString socket; // in the runtime folder; empty where KWin cannot start
+};
+// Starts it and waits until it answers on its socket.
+Compositor startKWin(int scale = 1);
+// What KWin's output shows, read through its screenshot interface on the session bus; null when it gives
+// nothing.
+QImage grabKWinScreen();
+
+// The interfaces of the globals that the Wayland compositor on a socket of the runtime folder offers;
+// empty when none answers there.
+QStringList waylandGlobals(const QString &socket);
+
 // Another program's window (tests/helpers/key_window) over otherWindowArea, or the area given (a window
 // manager frames it there): it takes the keyboard focus when it shows and logs what it gets ("ready", then
 // a line per key and "click N" per press of button N).
@@ -143,8 +160,9 @@ QImage windowIcon(const QWidget *window);
 // The whole screen as the X server shows it (under Wayland, the compositor's window).
 QImage grabScreen();
 
-// Saves the whole screen as PNG under the build's tests/screens/ and prints the path.
-QString screenshot(const QString &name);
+// Saves the whole screen (or a picture of another) as PNG under the build's tests/screens/ and prints the
+// path.
+QString screenshot(const QString &name, const QImage &screen = grabScreen());
 // For cleanup(): keeps a screenshot named after the case when it failed.
 void screenshotIfFailed();
 

@@ -2,10 +2,12 @@
 #include "AppFixture.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
+#include "WaylandProtocolLog.h"
 #include "WaylandScreen.h"
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Views/BackgroundModifier.h"
 #include "Views/ContentView.h"
 #include "Views/EnvironmentRowView.h"
 #include "Views/Helpers/WindowTitleBar.h"
@@ -16,12 +18,17 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QProcess>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <sys/wait.h>
 
 using namespace std::chrono_literals;
 
@@ -39,6 +46,9 @@ private:
     // The clock of the guard against a click on the icon that closed the popover reopening it.
     std::chrono::nanoseconds m_now = 1h;
     pid_t m_client = 0;
+    std::optional<StatusNotifierHost::Item> m_programItem;
+    RealSession::Compositor m_kwin;
+    pid_t m_page = 0;
 
     static constexpr QPoint iconPoint{1200, 10};
 
@@ -65,16 +75,113 @@ private:
         return waitForArea(before, popover()->size(), leftOut);
     }
 
-    // Starts the program itself under the panel and opens its popover from the icon; gives the log of
-    // the requests it makes to the compositor, or nothing when the icon did not come or answer.
-    QString startProgramAndOpenPopover() {
+    // Starts the program itself under the panel, a client of the session's compositor or of the one on
+    // the socket given, and opens its popover from the icon; gives the log of the requests it makes to
+    // the compositor, or nothing when the icon did not come or answer.
+    QString startProgramAndOpenPopover(const QString &compositor = {}) {
         const QString log =
             TestSandbox::makeFolder(QStringLiteral("program")) + QStringLiteral("/wayland.log");
         m_panel->appear();
         m_client = RealSession::startProgram(
-            {"sh", "-c", "WAYLAND_DEBUG=client exec \"$0\" 2>\"$1\"", TOLVIN_APP, log.toStdString()});
-        const std::optional<StatusNotifierHost::Item> item = m_panel->waitForItem();
-        return item && m_panel->activate(*item, iconPoint) ? log : QString();
+            {"sh", "-c",
+             "WAYLAND_DISPLAY=\"${2:-$WAYLAND_DISPLAY}\" WAYLAND_DEBUG=client exec \"$0\" 2>\"$1\"",
+             TOLVIN_APP, log.toStdString(), compositor.toStdString()});
+        m_programItem = m_panel->waitForItem();
+        return m_programItem && m_panel->activate(*m_programItem, iconPoint) ? log : QString();
+    }
+
+    // Starts KWin as the compositor of the programs the case starts, its output at a scale; false when it
+    // cannot start.
+    bool startKWin(int scale = 1) {
+        m_kwin = RealSession::startKWin(scale);
+        return !m_kwin.socket.isEmpty();
+    }
+
+    // Waits until KWin offers its blur, once its effects have loaded.
+    bool kwinOffersBlur() const {
+        return RealSession::waitFor(
+            [this] {
+                return RealSession::waylandGlobals(m_kwin.socket)
+                    .contains(QStringLiteral("org_kde_kwin_blur_manager"));
+            },
+            60'000);
+    }
+
+    // KWin's output once it shows the same twice in a row; null when it never does.
+    static QImage kwinScreenAtRest() {
+        QImage last = RealSession::grabKWinScreen();
+        QImage screen;
+        const bool still = RealSession::waitFor([&] {
+            screen = std::exchange(last, RealSession::grabKWinScreen());
+            return !screen.isNull() && screen == last;
+        });
+        return still ? screen : QImage();
+    }
+
+    // The smallest rectangle around the pixels that were white before and are dark after (all white ones
+    // without a picture before): where a dark window came over a white page.
+    static QRect darkenedArea(const QImage &before, const QImage &after) {
+        QRect area;
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                const bool white = qGray((before.isNull() ? after : before).pixel(x, y)) > 240;
+                if (white && (before.isNull() || qGray(after.pixel(x, y)) < 100))
+                    area |= QRect(x, y, 1, 1);
+            }
+        }
+        return area;
+    }
+
+    // The largest difference in grey between two neighbours along a row of the area.
+    static int sharpestEdge(const QImage &screen, const QRect &area) {
+        int sharpest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x < area.right(); ++x)
+                sharpest =
+                    std::max(sharpest, std::abs(qGray(screen.pixel(x, y)) - qGray(screen.pixel(x + 1, y))));
+        }
+        return sharpest;
+    }
+
+    // The id of the entry of the program's menu with that label, as the panel reads the menu.
+    std::optional<int> programsMenuEntry(const QString &label) {
+        const std::optional<StatusNotifierHost::Menu> menu = m_panel->menu(*m_programItem);
+        if (!menu)
+            return std::nullopt;
+        for (const StatusNotifierHost::MenuEntry &entry : menu->entries) {
+            if (entry.label == label)
+                return entry.id;
+        }
+        return std::nullopt;
+    }
+
+    // Whether the program's popover has shown on that many surfaces, the last with a picture.
+    static std::function<bool()> showsOnSurfaces(const QString &log, int count) {
+        return [log, count] {
+            const QList<WaylandProtocolLog::WindowSurface> shown = popoverSurfaces(log);
+            return shown.size() == count && !shown.last().pictures.isEmpty();
+        };
+    }
+
+    // A click on the icon closes the program's popover, the next opens it again: Qt makes a new surface
+    // for it.
+    bool closeAndReopenProgramsPopover(const QString &log) {
+        const qsizetype shown = popoverSurfaces(log).size();
+        return m_panel->activate(*m_programItem, iconPoint) &&
+               RealSession::waitFor([&] { return popoverSurfaces(log).last().destroyed; }) &&
+               m_panel->activate(*m_programItem, iconPoint) &&
+               RealSession::waitFor(showsOnSurfaces(log, int(shown) + 1));
+    }
+
+    // The surfaces of the program's popover, in the order it showed on them, from the log of its requests.
+    static QList<WaylandProtocolLog::WindowSurface> popoverSurfaces(const QString &log) {
+        QList<WaylandProtocolLog::WindowSurface> surfaces;
+        for (const WaylandProtocolLog::WindowSurface &surface :
+             WaylandProtocolLog::windowSurfaces(TestSandbox::readFile(log))) {
+            if (surface.title == QLatin1String("Tolvin"))
+                surfaces << surface;
+        }
+        return surfaces;
     }
 
 private Q_SLOTS:
@@ -95,6 +202,10 @@ private Q_SLOTS:
         QVERIFY2(drivers.isEmpty(), qPrintable(QStringLiteral("GL driver loaded: ") + drivers.join(u' ')));
         RealSession::stopProgram(m_client);
         m_client = 0;
+        RealSession::stopProgram(m_page);
+        m_page = 0;
+        RealSession::stopProgram(m_kwin.pid);
+        m_kwin = {};
         m_app.reset();
         m_panel.reset();
     }
@@ -149,6 +260,112 @@ private Q_SLOTS:
         }));
         const QStringList drivers = RealSession::mappedGLDrivers(m_client);
         QVERIFY2(drivers.isEmpty(), qPrintable(QStringLiteral("GL driver loaded: ") + drivers.join(u' ')));
+    }
+
+    // Where the compositor blurs what lies behind a window that asks for it (KWin), the popover asks for
+    // it behind its rounded outline, on each surface that Qt makes for it when it shows, and in step with
+    // its size, at any scale of the output; of weston, which offers no blur, nothing is asked.
+    void theProgramAsksForTheBlurBehindThePopoverWhereTheCompositorOffersIt_data() {
+        QTest::addColumn<bool>("kwin");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("weston") << false << 1;
+        QTest::newRow("KWin") << true << 1;
+        QTest::newRow("KWin at scale 2") << true << 2;
+    }
+
+    void theProgramAsksForTheBlurBehindThePopoverWhereTheCompositorOffersIt() {
+        QFETCH(bool, kwin);
+        QFETCH(int, scale);
+        if (kwin) {
+            if (!startKWin(scale))
+                QSKIP("KWin cannot start here");
+            QVERIFY(kwinOffersBlur());
+        }
+        const QString log = startProgramAndOpenPopover(m_kwin.socket);
+        QVERIFY(!log.isEmpty());
+        QVERIFY(RealSession::waitFor(showsOnSurfaces(log, 1)));
+
+        // The settings screen is taller than the empty list: the popover grows while it shows.
+        const int listHeight = popoverSurfaces(log).first().pictures.last().size.height();
+        const std::optional<int> settings = programsMenuEntry(QStringLiteral("Settings"));
+        QVERIFY(settings);
+        QVERIFY(m_panel->clickMenuEntry(*m_programItem, *settings));
+        QVERIFY(RealSession::waitFor(
+            [&] { return popoverSurfaces(log).first().pictures.last().size.height() > listHeight; }));
+
+        QVERIFY(closeAndReopenProgramsPopover(log));
+        const QList<WaylandProtocolLog::WindowSurface> surfaces = popoverSurfaces(log);
+        for (const WaylandProtocolLog::WindowSurface &surface : surfaces) {
+            QCOMPARE(surface.blurObjects, kwin ? 1 : 0);
+            for (const WaylandProtocolLog::Picture &picture : surface.pictures) {
+                QCOMPARE(picture.blur, kwin ? BackgroundModifier::outlineRegion(
+                                                  picture.size, BackgroundModifier::popoverCornerRadius, true)
+                                            : QRegion());
+            }
+        }
+        // Released with the surface it was made for.
+        QCOMPARE(surfaces.first().blurObjectsLive, 0);
+        QCOMPARE(WaylandProtocolLog::boundGlobal(TestSandbox::readFile(log), "org_kde_kwin_blur_manager"),
+                 kwin);
+
+        // Quitting while the popover shows lets go of it all cleanly: the sanitizers have nothing to say.
+        const std::optional<int> quit = programsMenuEntry(QStringLiteral("Quit Tolvin"));
+        QVERIFY(quit);
+        m_panel->clickMenuEntry(*m_programItem, *quit);
+        QVERIFY(RealSession::waitFor([this] { return ::waitpid(m_client, nullptr, WNOHANG) == m_client; }));
+        m_client = 0;
+        const QByteArray output = TestSandbox::readFile(log);
+        const qsizetype report = std::max(output.indexOf("runtime error"), output.indexOf("Sanitizer"));
+        QVERIFY2(report < 0, output.mid(std::max<qsizetype>(0, report - 300), 3000).constData());
+    }
+
+    // Under KWin another window's text behind the popover does not read through its backdrop but shows
+    // blurred, also once the popover opened again: the backdrop's margin, where nothing is drawn over
+    // it, shows none of the text's edges, which the plain 80 % black would still show at a fifth of their
+    // contrast.
+    void underKWinTheWindowBehindThePopoverShowsBlurred() {
+        if (!startKWin())
+            QSKIP("KWin cannot start here");
+        QVERIFY(kwinOffersBlur());
+        QImage text(1100, 700, QImage::Format_RGB32);
+        text.fill(Qt::white);
+        QPainter painter(&text);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+        for (int y = 20; y < text.height(); y += 24)
+            painter.drawText(
+                10, y, QStringLiteral("The window behind, whose text must not read through. ").repeated(3));
+        painter.end();
+        const QString textFile =
+            TestSandbox::makeFolder(QStringLiteral("text")) + QStringLiteral("/text.png");
+        QVERIFY(text.save(textFile));
+        m_page = RealSession::startProgram({"env", "WAYLAND_DISPLAY=" + m_kwin.socket.toStdString(),
+                                            "weston-image", textFile.toStdString()});
+        QImage desktop;
+        QVERIFY(RealSession::waitFor([&] {
+            desktop = kwinScreenAtRest();
+            const QRect page = darkenedArea({}, desktop);
+            return page.width() > 200 && page.height() > 200;
+        }));
+
+        const QString log = startProgramAndOpenPopover(m_kwin.socket);
+        QVERIFY(!log.isEmpty());
+        for (const int surfaces : {1, 2}) {
+            if (surfaces == 2)
+                QVERIFY(closeAndReopenProgramsPopover(log));
+            QVERIFY(RealSession::waitFor(showsOnSurfaces(log, surfaces)));
+            const QImage screen = kwinScreenAtRest();
+            QVERIFY(!screen.isNull());
+            RealSession::screenshot(QStringLiteral("kwin-popover-%1").arg(surfaces), screen);
+            // Where the popover covers the page: its left margin, inside its rounded corners.
+            const QRect covered = darkenedArea(desktop, screen);
+            QVERIFY(covered.width() > 100 && covered.height() > 100);
+            const QRect margin(covered.left() + 2, covered.top() + 12, 10, covered.height() - 24);
+            const int behind = sharpestEdge(desktop, margin);
+            const int shown = sharpestEdge(screen, margin);
+            QVERIFY2(
+                behind > 60 && shown * 15 < behind,
+                qPrintable(QStringLiteral("edges %1 behind, %2 through the popover").arg(behind).arg(shown)));
+        }
     }
 
     // Escape closes the popover, and so does a click on another client's window, which takes the

@@ -219,7 +219,7 @@ void Popover::applyOutline() {
     QWindow *window = windowHandle();
     if (!window)
         return;
-    if (m_mode != Mode::Popup || m_isActiveWindowPopup) {
+    if (m_mode != Mode::Popup) {
         WindowCompositing::setShape(window, {});
         return;
     }
@@ -231,7 +231,7 @@ void Popover::applyOutline() {
     const QRegion outline =
         BackgroundModifier::outlineRegion(QSize(qCeil(width() * ratio), qCeil(height() * ratio)),
                                           BackgroundModifier::popoverCornerRadius * ratio, m_compositing);
-    WindowCompositing::setShape(window, outline);
+    WindowCompositing::setShape(window, m_isActiveWindowPopup ? QRegion() : outline);
     if (m_blurBehind || m_blurAsked) {
         WindowCompositing::setBlurBehind(window, m_blurBehind ? outline : QRegion());
         m_blurAsked = m_blurBehind;

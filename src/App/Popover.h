@@ -90,7 +90,8 @@ private:
     void findCompositing();
     // The popup the application places keeps its rounded outline: cut out of the window where nothing
     // composites (the corners would show black), taken as the window's shape also where something does
-    // (so that a shadow follows it), and the area the compositor blurs behind, where it can.
+    // (so that a shadow follows it). Any popup's outline is the area the compositor blurs behind, where
+    // it can.
     void applyOutline();
 
     Mode m_mode = Mode::Popup;

@@ -1,5 +1,6 @@
 #include "WindowCompositing.h"
 
+#include "WaylandBlur.h"
 #include "X11Connection.h"
 #include "XcbReply.h"
 
@@ -58,7 +59,11 @@ bool isActive() {
 
 bool blursBehindWindows() {
     const X11Connection x11 = X11Connection::ofApplication();
-    if (!x11 || !isActive())
+    if (!x11) {
+        const WaylandBlur *wayland = WaylandBlur::ofApplication();
+        return wayland && wayland->isOffered();
+    }
+    if (!isActive())
         return false;
     const xcb_atom_t blur = x11.atom(blurRegionName, true);
     // The compositor names the property among the supported ones, or puts it on the root window while
@@ -68,7 +73,12 @@ bool blursBehindWindows() {
 
 void setBlurBehind(QWindow *window, const QRegion &region) {
     const X11Connection x11 = X11Connection::ofApplication();
-    if (!x11 || !window || !window->handle())
+    if (!x11) {
+        if (WaylandBlur *wayland = WaylandBlur::ofApplication())
+            wayland->setRegion(window, region);
+        return;
+    }
+    if (!window || !window->handle())
         return;
     const auto id = xcb_window_t(window->winId());
     const xcb_atom_t blur = x11.atom(blurRegionName);

@@ -4,8 +4,8 @@ class QRegion;
 class QWindow;
 
 // What the desktop's compositor does with the application's windows. Under X11 a compositing manager
-// may run or not, and may blur what lies behind a window that asks for it; under Wayland the compositor
-// always draws the windows.
+// may run or not; under Wayland the compositor always draws the windows. Either may blur what lies behind
+// a window that asks for it (KWin does, on both).
 namespace WindowCompositing {
 
 // Whether a compositor draws the windows, so that a window's translucent pixels blend with what lies
@@ -15,8 +15,9 @@ bool isActive();
 // Whether the compositor blurs what lies behind a window that asks for it.
 bool blursBehindWindows();
 
-// Asks the compositor to blur what lies behind the region (in the window's device pixels) of the window;
-// an empty region asks for no blur. Does nothing where blur cannot be asked for.
+// Asks the compositor to blur what lies behind the region (in the window's device pixels) of the window,
+// for as long as the window lives (also each time it shows again); an empty region asks for no blur. Does
+// nothing where blur cannot be asked for.
 void setBlurBehind(QWindow *window, const QRegion &region);
 
 // Cuts the X11 window to the region (in its device pixels): nothing outside it is drawn or takes input,
