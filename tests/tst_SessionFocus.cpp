@@ -312,34 +312,42 @@ private Q_SLOTS:
     }
 
     // Tolvin's own folder chooser takes the keyboard without closing the popover; when it closes, the
-    // popover has the keyboard again, and keeps it once the window manager has let the chooser go. Its
-    // Escape then gives the keyboard back to the window that had it before.
+    // popover has the keyboard again, and keeps it once the window manager has let the chooser go, time
+    // after time on a busy machine. Its Escape then gives the keyboard back to the window that had it before.
     void itsOwnFolderChooserGivesTheKeyboardBack() {
         start();
+        const RealSession::BusyLoops busy;
         openFromIcon(QStringLiteral("open"));
         clickShown(QStringLiteral("addButton"));
-        bool chooserHadKeyboard = false;
-        quint64 chooser = 0;
-        // The chooser runs its own event loop until it closes: it is answered from there, once it shows.
-        std::function<void()> answer = [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog) {
-                QTimer::singleShot(10, this, answer);
-                return;
-            }
-            chooserHadKeyboard = RealSession::waitFor([&] {
-                return dialog->isVisible() && dialog->windowHandle() == QGuiApplication::focusWindow() &&
-                       (chooser = RealSession::activeWindowId()) == dialog->winId();
-            });
-            RealSession::key(Qt::Key_Escape);
-        };
-        QTimer::singleShot(0, this, answer);
-        clickShown(QStringLiteral("browseButton"));
-        QVERIFY(chooserHadKeyboard);
-        QVERIFY(RealSession::waitFor([this] { return isOpen() && hasKeyboard(); }));
-        QVERIFY(RealSession::waitFor([&] { return RealSession::activeWindowId() != chooser; }));
-        RealSession::settle();
-        QCOMPARE(RealSession::inputFocus(), quint64(popover()->winId()));
+        for (int round = 0; round < 6; ++round) {
+            const QString step = QStringLiteral("chooser %1").arg(round + 1);
+            bool chooserHadKeyboard = false;
+            quint64 chooser = 0;
+            // The chooser runs its own event loop until it closes: it is answered from there, once it shows.
+            std::function<void()> answer = [&] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    QTimer::singleShot(10, this, answer);
+                    return;
+                }
+                chooserHadKeyboard = RealSession::waitFor([&] {
+                    return dialog->isVisible() && dialog->windowHandle() == QGuiApplication::focusWindow() &&
+                           (chooser = RealSession::activeWindowId()) == dialog->winId();
+                });
+                RealSession::key(Qt::Key_Escape);
+            };
+            QTimer::singleShot(0, this, answer);
+            clickShown(QStringLiteral("browseButton"));
+            QVERIFY2(chooserHadKeyboard, qPrintable(step));
+            QVERIFY2(RealSession::waitFor([this] { return isOpen() && hasKeyboard(); }), qPrintable(step));
+            QVERIFY2(RealSession::waitFor([&] { return RealSession::activeWindowId() != chooser; }),
+                     qPrintable(step));
+            RealSession::settle();
+            QVERIFY2(RealSession::inputFocus() == quint64(popover()->winId()),
+                     qPrintable(step + QStringLiteral(": %1 has the keyboard, window %2 is active")
+                                           .arg(RealSession::inputFocus(), 0, 16)
+                                           .arg(RealSession::activeWindowId(), 0, 16)));
+        }
         RealSession::screenshot(QStringLiteral("focus-after-chooser-") + m_windowManagerName);
         QVERIFY(isOpen());
         RealSession::key(Qt::Key_Escape);
