@@ -70,6 +70,10 @@ QRect windowArea(quint64 window);
 
 // Names the workspace shown on the root window, as a window manager does when it switches workspaces.
 void showWorkspace(int number);
+// Names the active window on the root window, as a window manager does; 0 takes the name away again, as
+// where none runs. goneWindow() is a window that was made and destroyed again.
+void nameActiveWindow(quint64 window);
+quint64 goneWindow();
 
 // Starts a window manager and waits until it manages the screen; ends it again (the windows it framed
 // stay, unframed).
