@@ -624,6 +624,27 @@ QRect activeWindow() {
     return windowArea(activeWindowId());
 }
 
+void nameActiveWindow(quint64 window) {
+    const Window root = DefaultRootWindow(inputDisplay);
+    const Atom atom = XInternAtom(inputDisplay, "_NET_ACTIVE_WINDOW", False);
+    if (window) {
+        const auto value = Window(window);
+        XChangeProperty(inputDisplay, root, atom, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&value), 1);
+    } else {
+        XDeleteProperty(inputDisplay, root, atom);
+    }
+    flush();
+}
+
+quint64 goneWindow() {
+    const Window window =
+        XCreateSimpleWindow(inputDisplay, DefaultRootWindow(inputDisplay), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(inputDisplay, window);
+    flush();
+    return window;
+}
+
 void startWindowManager(WindowManager which) {
     stopWindowManager();
     if (which == WindowManager::Openbox) {

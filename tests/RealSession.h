@@ -80,6 +80,10 @@ OtherWindow startOtherWindow(const QRect &area = otherWindowArea);
 // is, and where it is (empty when none is).
 quint64 activeWindowId();
 QRect activeWindow();
+// Names the active window on the root window, as a window manager does; 0 takes the name away again, as
+// where none runs. goneWindow() is a window that was made and destroyed again.
+void nameActiveWindow(quint64 window);
+quint64 goneWindow();
 // The window that has the keyboard as the X server sees it (or PointerRoot, 1), and where a window is
 // (empty for none that shows).
 quint64 inputFocus();

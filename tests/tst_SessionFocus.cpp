@@ -83,6 +83,18 @@ private:
         RealSession::click(widget);
     }
 
+    // Clicks one of the two windows and waits until the click has reached it: a window manager that gives
+    // a window the keyboard when it is clicked holds the press until it has, and the keyboard given back
+    // as the popover closes may be all there is to see before.
+    void clickWindow(QByteArray *log, const QString &step) {
+        const bool left = log == &m_leftLog;
+        RealSession::click((left ? leftArea : rightArea).center());
+        log->append("click 1\n");
+        const QString &file = left ? m_left.log : m_right.log;
+        QVERIFY2(RealSession::waitFor([&] { return TestSandbox::readFile(file) == *log; }),
+                 qPrintable(step + QStringLiteral(": the click did not reach the window")));
+    }
+
     // The window of the two that the window manager says is active, once it agrees with the X server on
     // where the keyboard is; null when it says none is.
     QByteArray *logOfActiveWindow() {
@@ -208,14 +220,40 @@ private Q_SLOTS:
             }
             if (clicked) {
                 keys = clicked;
-                RealSession::click((keys == &m_leftLog ? leftArea : rightArea).center());
-                keys->append("click 1\n");
+                clickWindow(keys, step);
+                if (QTest::currentTestFailed())
+                    return;
             }
             QVERIFY2(RealSession::waitFor([this] { return isClosed(); }), qPrintable(step));
             RealSession::settle();
             if (toggle % 6 == 2)
                 keys = logOfActiveWindow();
             keyReaches(Qt::Key(Qt::Key_A + toggle), keys, step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // After a click on the desktop, which may leave the keyboard with no window (openbox), the popover
+    // opens from the icon and a click on a window closes it and gives that window the keyboard, round
+    // after round on a busy machine.
+    void aWindowClickedAfterTheDesktopGetsTheKeyboard() {
+        start();
+        const RealSession::BusyLoops busy;
+        for (int round = 0; round < 14; ++round) {
+            const QString step = QStringLiteral("round %1").arg(round + 1);
+            RealSession::click(desktop);
+            QVERIFY2(logOfActiveWindow() != &m_unknownLog, qPrintable(step));
+            openFromIcon(step);
+            if (QTest::currentTestFailed())
+                return;
+            QByteArray *clicked = round % 2 ? &m_leftLog : &m_rightLog;
+            clickWindow(clicked, step);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(RealSession::waitFor([this] { return isClosed(); }), qPrintable(step));
+            RealSession::settle();
+            keyReaches(Qt::Key(Qt::Key_A + round), clicked, step);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -274,34 +312,42 @@ private Q_SLOTS:
     }
 
     // Tolvin's own folder chooser takes the keyboard without closing the popover; when it closes, the
-    // popover has the keyboard again, and keeps it once the window manager has let the chooser go. Its
-    // Escape then gives the keyboard back to the window that had it before.
+    // popover has the keyboard again, and keeps it once the window manager has let the chooser go, time
+    // after time on a busy machine. Its Escape then gives the keyboard back to the window that had it before.
     void itsOwnFolderChooserGivesTheKeyboardBack() {
         start();
+        const RealSession::BusyLoops busy;
         openFromIcon(QStringLiteral("open"));
         clickShown(QStringLiteral("addButton"));
-        bool chooserHadKeyboard = false;
-        quint64 chooser = 0;
-        // The chooser runs its own event loop until it closes: it is answered from there, once it shows.
-        std::function<void()> answer = [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog) {
-                QTimer::singleShot(10, this, answer);
-                return;
-            }
-            chooserHadKeyboard = RealSession::waitFor([&] {
-                return dialog->isVisible() && dialog->windowHandle() == QGuiApplication::focusWindow() &&
-                       (chooser = RealSession::activeWindowId()) == dialog->winId();
-            });
-            RealSession::key(Qt::Key_Escape);
-        };
-        QTimer::singleShot(0, this, answer);
-        clickShown(QStringLiteral("browseButton"));
-        QVERIFY(chooserHadKeyboard);
-        QVERIFY(RealSession::waitFor([this] { return isOpen() && hasKeyboard(); }));
-        QVERIFY(RealSession::waitFor([&] { return RealSession::activeWindowId() != chooser; }));
-        RealSession::settle();
-        QCOMPARE(RealSession::inputFocus(), quint64(popover()->winId()));
+        for (int round = 0; round < 6; ++round) {
+            const QString step = QStringLiteral("chooser %1").arg(round + 1);
+            bool chooserHadKeyboard = false;
+            quint64 chooser = 0;
+            // The chooser runs its own event loop until it closes: it is answered from there, once it shows.
+            std::function<void()> answer = [&] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    QTimer::singleShot(10, this, answer);
+                    return;
+                }
+                chooserHadKeyboard = RealSession::waitFor([&] {
+                    return dialog->isVisible() && dialog->windowHandle() == QGuiApplication::focusWindow() &&
+                           (chooser = RealSession::activeWindowId()) == dialog->winId();
+                });
+                RealSession::key(Qt::Key_Escape);
+            };
+            QTimer::singleShot(0, this, answer);
+            clickShown(QStringLiteral("browseButton"));
+            QVERIFY2(chooserHadKeyboard, qPrintable(step));
+            QVERIFY2(RealSession::waitFor([this] { return isOpen() && hasKeyboard(); }), qPrintable(step));
+            QVERIFY2(RealSession::waitFor([&] { return RealSession::activeWindowId() != chooser; }),
+                     qPrintable(step));
+            RealSession::settle();
+            QVERIFY2(RealSession::inputFocus() == quint64(popover()->winId()),
+                     qPrintable(step + QStringLiteral(": %1 has the keyboard, window %2 is active")
+                                           .arg(RealSession::inputFocus(), 0, 16)
+                                           .arg(RealSession::activeWindowId(), 0, 16)));
+        }
         RealSession::screenshot(QStringLiteral("focus-after-chooser-") + m_windowManagerName);
         QVERIFY(isOpen());
         RealSession::key(Qt::Key_Escape);

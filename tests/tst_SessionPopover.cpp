@@ -362,6 +362,23 @@ private Q_SLOTS:
         QVERIFY(isOpen());
     }
 
+    // Back from a file panel the popover takes the keyboard once the window manager has let the panel go;
+    // one that never says so (it names a window that has gone as the active one) holds it up only a while.
+    void afterAFilePanelThePopoverTakesTheKeyboardWithoutTheWindowManagersWord() {
+        AppDelegate::setPanelFactory([] {
+            return std::make_unique<AnsweringPanel>([](QFileDialog *) { return int(QDialog::Rejected); });
+        });
+        const auto standardPanels = qScopeGuard([] { AppDelegate::setPanelFactory({}); });
+        start();
+        openFromIcon();
+        clickShown(QStringLiteral("addButton"));
+        RealSession::nameActiveWindow(RealSession::goneWindow());
+        const auto noWindowManager = qScopeGuard([] { RealSession::nameActiveWindow(0); });
+        clickShown(QStringLiteral("browseButton"));
+        QVERIFY(RealSession::waitFor(
+            [this] { return isOpen() && RealSession::inputFocus() == quint64(popover()->winId()); }));
+    }
+
     void rightClickWhileOpenShowsTheMenuAtOnce() {
         start();
         openFromIcon();

@@ -15,6 +15,9 @@
 
 namespace {
 constexpr int anchorGap = 4;
+// How long the keyboard waits for the window manager's answer to a panel going, for one that never gives it.
+constexpr std::chrono::milliseconds answerWaitLimit{1000};
+constexpr std::chrono::milliseconds answerPoll{10};
 } // namespace
 
 Popover::Popover(QWidget *parent)
@@ -25,6 +28,9 @@ Popover::Popover(QWidget *parent)
     setWindowTitle(QStringLiteral("Tolvin"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_answerWait.setSingleShot(true);
+    m_answerWait.setInterval(answerPoll);
+    connect(&m_answerWait, &QTimer::timeout, this, &Popover::activateOnceWindowManagerHasAnswered);
     setMode(Mode::Popup);
 }
 
@@ -108,6 +114,7 @@ void Popover::closeWindow(Close reason) {
     if (!m_shown)
         return;
     m_shown = false;
+    m_answerWait.stop();
     m_mayHaveClosedForTheIconsPress = reason == Close::Deactivated && m_isActiveWindowPopup;
     // Given back while the window still shows: gone first, it would leave the keyboard to the root window
     // a moment, and a window manager that sees that takes it from every window. Where the activation went
@@ -122,6 +129,7 @@ void Popover::closeWindow(Close reason) {
 }
 
 void Popover::orderOut() {
+    m_answerWait.stop();
     if (m_shown)
         hide();
 }
@@ -130,8 +138,24 @@ void Popover::orderFront() {
     if (m_shown && !isVisible()) {
         place();
         show();
-        activate();
+        raise();
+        m_answerDeadline.setRemainingTime(answerWaitLimit);
+        activateOnceWindowManagerHasAnswered();
     }
+}
+
+void Popover::activateOnceWindowManagerHasAnswered() {
+    if (!m_shown || !isVisible())
+        return;
+    // Once the panel that had the keyboard has gone, the window manager gives it to a window of its choice:
+    // taken before that, the keyboard would go there. A window it manages asks it for the keyboard instead.
+    const bool asksForTheKeyboard = m_mode == Mode::Window || m_isActiveWindowPopup;
+    if (!asksForTheKeyboard && !m_answerDeadline.hasExpired() &&
+        KeyboardFocus::windowManagerHasYetToAnswer()) {
+        m_answerWait.start();
+        return;
+    }
+    activate();
 }
 
 QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &available) {

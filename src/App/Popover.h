@@ -2,8 +2,10 @@
 
 #include "Platform/KeyboardFocus.h"
 
+#include <QDeadlineTimer>
 #include <QRect>
 #include <QSizeF>
+#include <QTimer>
 #include <QWidget>
 
 // The panel under the tray icon, or, on a desktop without a tray, an ordinary window that only its own
@@ -84,6 +86,8 @@ private:
     QScreen *shownScreen() const;
     // Raises the window and gives it the keyboard.
     void activate();
+    // Gives the window the keyboard once the window manager has answered the panel that hid it going.
+    void activateOnceWindowManagerHasAnswered();
     enum class Close { Asked, PressElsewhere, Deactivated };
     void closeWindow(Close reason);
     // Asks the desktop what its compositor does, then shapes the window for it.
@@ -108,4 +112,6 @@ private:
     bool m_blurBehind = false;
     bool m_blurAsked = false;
     KeyboardFocus m_keyboardFocus;
+    QTimer m_answerWait;
+    QDeadlineTimer m_answerDeadline;
 };

@@ -1,5 +1,6 @@
 #include "KeyboardFocus.h"
 
+#include "X11Connection.h"
 #include "XcbReply.h"
 
 #include <QGuiApplication>
@@ -95,4 +96,27 @@ void KeyboardFocus::giveBackAt(uint32_t time) {
     if (focus &&
         (focus->focus == window || focus->focus == root || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT))
         setInputFocus(connection, m_previous, m_previousRevertTo, time);
+}
+
+bool KeyboardFocus::windowManagerHasYetToAnswer() {
+    const X11Connection x11 = X11Connection::ofApplication();
+    const xcb_atom_t activeWindow = x11.atom(QByteArrayLiteral("_NET_ACTIVE_WINDOW"), true);
+    if (activeWindow == XCB_ATOM_NONE)
+        return false;
+    xcb_connection_t *connection = x11.connection;
+    const auto active = xcbReply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, x11.root, activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!active || xcb_get_property_value_length(active.get()) != 4)
+        return false;
+    const xcb_window_t named = *static_cast<const xcb_window_t *>(xcb_get_property_value(active.get()));
+    if (named != XCB_NONE) {
+        const auto attributes = xcbReply(xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, named), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return true;
+    }
+    const auto focus =
+        xcbReply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return focus && (focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+                     focus->focus == x11.root);
 }

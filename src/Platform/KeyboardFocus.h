@@ -18,6 +18,12 @@ public:
     // or after this one.
     void giveBackAsOfTaking();
 
+    // Whether the window manager has yet to answer the going of a window it managed (a panel that just
+    // closed): it still names as the active window one that no longer shows, or the keyboard is with no
+    // window. Its answer gives the keyboard to a window of its choice, also when another took it meanwhile.
+    // False where no window manager names the active window.
+    static bool windowManagerHasYetToAnswer();
+
 private:
     void giveBackAt(uint32_t time);
 
