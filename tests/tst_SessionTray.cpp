@@ -2,7 +2,6 @@
 #include "AppFixture.h"
 #include "DesktopPortal.h"
 #include "DragSource.h"
-#include "DropFolders.h"
 #include "FakePanel.h"
 #include "FileChooserStandIn.h"
 #include "GlyphContrast.h"
