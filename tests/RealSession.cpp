@@ -597,6 +597,25 @@ void showWorkspace(int number) {
     flush();
 }
 
+void markEveryWindow() {
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(inputDisplay, DefaultRootWindow(inputDisplay), &root, &parent, &children, &count))
+        return;
+    const Atom mark = XInternAtom(inputDisplay, "_TOLVIN_TEST_MARK", False);
+    const long value = 1;
+    {
+        const IgnoredErrors ignored;
+        for (unsigned int i = 0; i < count; ++i)
+            XChangeProperty(inputDisplay, children[i], mark, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(&value), 1);
+        XSync(inputDisplay, False);
+    }
+    if (children)
+        XFree(children);
+}
+
 quint64 activeWindowId() {
     return windowProperty(DefaultRootWindow(inputDisplay), "_NET_ACTIVE_WINDOW");
 }

@@ -91,6 +91,9 @@ QRect windowArea(quint64 window);
 
 // Names the workspace shown on the root window, as a window manager does when it switches workspaces.
 void showWorkspace(int number);
+// Writes a property of its own on every window of the screen, as a window manager may do on windows it
+// does not manage (kwin does).
+void markEveryWindow();
 
 // Starts a window manager and waits until it manages the screen; ends it again (the windows it framed
 // stay, unframed).

@@ -311,6 +311,18 @@ private Q_SLOTS:
         openFromIcon(QStringLiteral("second open"));
     }
 
+    // A window manager that writes on the windows it sees, as kwin does, changes nothing: the icon's next
+    // click opens the popover with the keyboard again.
+    void reopensWithTheKeyboardWhereTheWindowManagerMarksEveryWindow() {
+        start();
+        openFromIcon(QStringLiteral("first open"));
+        RealSession::markEveryWindow();
+        RealSession::click(m_icon.center());
+        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        keyReaches(Qt::Key_M, &m_rightLog, QStringLiteral("closed"));
+        openFromIcon(QStringLiteral("second open"));
+    }
+
     // Tolvin's own folder chooser takes the keyboard without closing the popover; when it closes, the
     // popover has the keyboard again, and keeps it once the window manager has let the chooser go, time
     // after time on a busy machine. Its Escape then gives the keyboard back to the window that had it before.

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "DragSource.h"
 #include "DropFolders.h"
 #include "RealSession.h"
 
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -19,76 +19,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 namespace {
-
-// The drag source program: a window at a fixed place that starts a real drag when pressed and moved.
-class DragSource {
-public:
-    explicit DragSource(QStringList arguments) {
-        // FOLDER and FILE stand for the URLs of the drop folders.
-        for (QString &argument : arguments) {
-            if (QStringList{"FOLDER", "FILE"}.contains(argument))
-                argument = DropFolders::url(argument.toLower()).toString();
-        }
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(TOLVIN_DRAG_SOURCE), QStringList{"--at", "100,300"} + arguments);
-        m_started = RealSession::waitFor([this] { return output().contains("ready\n"); });
-    }
-
-    ~DragSource() {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    bool started() const { return m_started; }
-    QPoint centre() const { return QPoint(160, 360); }
-
-    // The action the drag ended with ("copy", "none", ...), once it has ended.
-    QString finished() {
-        RealSession::waitFor([this] { return output().contains("finished "); });
-        const int at = m_output.indexOf("finished ");
-        return at < 0 ? QString() : QString::fromLatin1(m_output.mid(at + 9).split('\n').first());
-    }
-
-private:
-    const QByteArray &output() {
-        m_output += m_process.readAllStandardOutput();
-        return m_output;
-    }
-
-    QProcess m_process;
-    QByteArray m_output;
-    bool m_started = false;
-};
-
-// Moves the pointer in small steps, letting each one reach the drag's source and targets.
-void glide(const QPoint &from, const QPoint &to, int steps = 12) {
-    for (int step = 1; step <= steps; ++step) {
-        RealSession::moveTo(from + (to - from) * step / steps);
-        RealSession::settle();
-    }
-}
-
-// Keeps the pointer moving by a pixel at the point until the view takes the drag: a drag's source tells
-// its targets only of moves it sees after their answer to the one before, so the last move of a glide
-// can go unheard.
-bool reach(const QPoint &point, const std::function<bool()> &taken, int timeoutMs = 15000) {
-    int nudge = 0;
-    return RealSession::waitFor(
-        [&] {
-            if (taken())
-                return true;
-            RealSession::moveTo(point + QPoint(nudge++ % 2, 0));
-            RealSession::settle();
-            return taken();
-        },
-        timeoutMs);
-}
 
 QImage iconPicture(const QRect &icon) {
     return QGuiApplication::primaryScreen()
@@ -213,7 +146,7 @@ private Q_SLOTS:
         RealSession::moveTo(drag.centre());
         RealSession::settle();
         RealSession::press();
-        glide(drag.centre(), middle);
+        DragSource::glide(drag.centre(), middle);
         QPoint drop = icon.center();
         if (showsBubble) {
             QVERIFY(RealSession::waitFor(AppFixture::dropIndicatorShown));
@@ -235,13 +168,13 @@ private Q_SLOTS:
             // drag source of its own; when the bubble's last position and the icon's first one wait together,
             // Qt 6.4 answers the icon's before its enter, as from a stranger, and that drag stalls there.
             const QPoint edge(middle.x(), drop.y());
-            glide(middle, edge);
-            glide(edge, drop);
+            DragSource::glide(middle, edge);
+            DragSource::glide(edge, drop);
         } else {
-            glide(middle, drop);
+            DragSource::glide(middle, drop);
         }
         // A folder is taken as soon as the drag reaches the view; anything else never is.
-        QCOMPARE(reach(
+        QCOMPARE(DragSource::reach(
                      drop, [&target] { return hovering(target); }, opensForm ? 15000 : 0),
                  opensForm);
         // The view's answer reaches the source before the button goes up.
@@ -275,7 +208,7 @@ private Q_SLOTS:
         RealSession::moveTo(drag.centre());
         RealSession::settle();
         RealSession::press();
-        glide(drag.centre(), QPoint(640, 400));
+        DragSource::glide(drag.centre(), QPoint(640, 400));
         QVERIFY(RealSession::waitFor(AppFixture::dropIndicatorShown));
         RealSession::release();
         QCOMPARE(drag.finished(), QStringLiteral("none"));
@@ -290,12 +223,12 @@ private Q_SLOTS:
             RealSession::moveTo(drag.centre());
             RealSession::settle();
             RealSession::press();
-            glide(drag.centre(), QPoint(640, 400));
+            DragSource::glide(drag.centre(), QPoint(640, 400));
             QVERIFY2(RealSession::waitFor(AppFixture::dropIndicatorShown),
                      round ? "second drag" : "first drag");
-            glide(QPoint(640, 400), AppFixture::dropIndicatorPanel()->geometry().center());
-            QVERIFY(reach(AppFixture::dropIndicatorPanel()->geometry().center(),
-                          [] { return hovering(QStringLiteral("bubble")); }));
+            DragSource::glide(QPoint(640, 400), AppFixture::dropIndicatorPanel()->geometry().center());
+            QVERIFY(DragSource::reach(AppFixture::dropIndicatorPanel()->geometry().center(),
+                                      [] { return hovering(QStringLiteral("bubble")); }));
             RealSession::settle();
             RealSession::release();
             QVERIFY2(RealSession::waitFor(

@@ -1,6 +1,7 @@
 #include "AnimationClock.h"
 #include "AppFixture.h"
 #include "DesktopPortal.h"
+#include "DragSource.h"
 #include "FakePanel.h"
 #include "FileChooserStandIn.h"
 #include "GlyphContrast.h"
@@ -8,6 +9,8 @@
 #include "StatusNotifierHost.h"
 
 #include "App/AppDelegate.h"
+#include "App/DropIndicatorPanel.h"
+#include "App/DropIndicatorView.h"
 #include "App/Popover.h"
 #include "Views/ContentView.h"
 #include "Views/FormMode.h"
@@ -371,6 +374,41 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([&] { return TestSandbox::readFile(other.log) == "ready\nclick 1\n"; }));
         QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
         QVERIFY(!openByClickOnIcon(*started).isNull());
+    }
+
+    // A folder dropped on the bubble opens the popover before the panel ever told of a click on the icon,
+    // so nothing tells where the icon is. A left click on it then closes the popover, its press and the
+    // panel's activation together, and the next click opens it again (the clock stands still).
+    void theIconClosesThePopoverADropOpened() {
+        const std::optional<StatusNotifierHost::Item> started = startUnderPanel();
+        QVERIFY(started);
+        DragSource drag({QStringLiteral("FOLDER")});
+        QVERIFY(drag.started());
+        const QPoint middle(640, 400);
+        RealSession::moveTo(drag.centre());
+        RealSession::settle();
+        RealSession::press();
+        DragSource::glide(drag.centre(), middle);
+        QVERIFY(RealSession::waitFor(AppFixture::dropIndicatorShown));
+        const QPoint bubble = AppFixture::dropIndicatorPanel()->geometry().center() + QPoint(0, 4);
+        DragSource::glide(middle, bubble);
+        QVERIFY(DragSource::reach(bubble,
+                                  [] { return AppFixture::dropIndicatorPanel()->dropView()->isHovering(); }));
+        RealSession::settle();
+        RealSession::release();
+        QCOMPARE(drag.finished(), QStringLiteral("copy"));
+        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+
+        RealSession::click(iconPoint);
+        QVERIFY(m_panel->activate(*started, iconPoint));
+        RealSession::settle();
+        QVERIFY(!popover()->isShown());
+        QVERIFY(!RealSession::anyWindowShows());
+        for (const bool open : {true, false}) {
+            RealSession::click(iconPoint);
+            QVERIFY(m_panel->activate(*started, iconPoint));
+            QVERIFY(RealSession::waitFor([&] { return popover()->isShown() == open; }));
+        }
     }
 
     // GNOME Shell's host shows the menu on the first click of a double click and activates the icon on

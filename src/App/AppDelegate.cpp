@@ -238,8 +238,25 @@ void AppDelegate::addClickMonitor() {
                                            // the press, the tray's word would open it again.
                                            if (button == Qt::LeftButton && iconArea().contains(position))
                                                return;
-                                           m_popover->closeForClickElsewhere();
+                                           closeForPressElsewhere(button);
                                        });
+}
+
+void AppDelegate::closeForPressElsewhere(Qt::MouseButton button) {
+    // Where no click has told yet where the icon is, a left press anywhere may be on it: the tray's word of
+    // a click that comes before any other press is this press's.
+    const bool mayBeOnTheIcon = button == Qt::LeftButton && !iconArea().isValid();
+    m_popover->closeForClickElsewhere();
+    if (!mayBeOnTheIcon)
+        return;
+    m_activationMayBeClosingPress = true;
+    m_nextPressConnection = connect(m_globalClickMonitor.get(), &GlobalClickMonitor::mouseDown, this,
+                                    &AppDelegate::forgetClosingPress, Qt::SingleShotConnection);
+}
+
+void AppDelegate::forgetClosingPress() {
+    m_activationMayBeClosingPress = false;
+    disconnect(m_nextPressConnection);
 }
 
 void AppDelegate::removeClickMonitor() {
@@ -274,6 +291,7 @@ void AppDelegate::showPopover() {
     const QRect geometry = trayIconGeometry();
     m_popover->showRelativeTo(geometry.isValid() ? geometry
                                                  : QRect(m_iconPoint.value_or(QCursor::pos()), QSize(1, 1)));
+    forgetClosingPress();
     removeClickMonitor();
     addClickMonitor();
 }
@@ -313,6 +331,10 @@ void AppDelegate::setMonotonicClock(MonotonicClock clock) {
 void AppDelegate::togglePopover() {
     if (!hasStatusButton())
         return;
+    if (m_activationMayBeClosingPress) {
+        forgetClosingPress();
+        return;
+    }
     // Where the popover closes on losing the activation and nothing tells where the press went that took
     // it, that press may have been on the icon, and the tray tells of the click after it: as late as a
     // double click's time where it waits to tell the two apart.

@@ -119,6 +119,10 @@ private:
     // The watch for clicks on other applications' windows that close the popover, while it is shown.
     void addClickMonitor();
     void removeClickMonitor();
+    // A press elsewhere closes the popover. One that did while the tray has not told where its icon is may
+    // have been on the icon: the tray's next word of a click on it is that press's, until another press.
+    void closeForPressElsewhere(Qt::MouseButton button);
+    void forgetClosingPress();
 
     // Where the tray icon is: the tray tells (invalid where it does not), or it is where the pointer was
     // when the icon was last clicked or its menu asked for; iconArea() is the icon's reach around that.
@@ -173,6 +177,8 @@ private:
     std::chrono::milliseconds m_trayHostWait = std::chrono::seconds(10);
     std::unique_ptr<GlobalClickMonitor> m_globalClickMonitor; // null where the desktop tells of none
     QMetaObject::Connection m_clickMonitorConnection;
+    bool m_activationMayBeClosingPress = false;
+    QMetaObject::Connection m_nextPressConnection;
     std::unique_ptr<WorkspaceSwitchMonitor> m_workspaceSwitchMonitor; // null where the desktop tells of none
     std::unique_ptr<SystemDragMonitor> m_dragMonitor;
     qint64 m_lastDragPasteboardChangeCount = 0;

@@ -43,10 +43,13 @@ uint32_t serverTime() {
     }
     xcb_change_property(own, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(own);
+    // Only the notice of this change: a window manager may change other properties of the window, at
+    // times long past by the next reading.
     while (xcb_generic_event_t *event = xcb_wait_for_event(own)) {
         const auto owned = xcbReply(event);
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
-            return reinterpret_cast<const xcb_property_notify_event_t *>(event)->time;
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify->atom == XCB_ATOM_WM_NAME)
+            return notify->time;
     }
     return XCB_CURRENT_TIME;
 }
