@@ -167,10 +167,20 @@ private:
     // for it.
     bool closeAndReopenProgramsPopover(const QString &log) {
         const qsizetype shown = popoverSurfaces(log).size();
-        return m_panel->activate(*m_programItem, iconPoint) &&
-               RealSession::waitFor([&] { return popoverSurfaces(log).last().destroyed; }) &&
-               m_panel->activate(*m_programItem, iconPoint) &&
-               RealSession::waitFor(showsOnSurfaces(log, int(shown) + 1));
+        const bool reopened = m_panel->activate(*m_programItem, iconPoint) &&
+                              RealSession::waitFor([&] { return popoverSurfaces(log).last().destroyed; }) &&
+                              m_panel->activate(*m_programItem, iconPoint) &&
+                              RealSession::waitFor(showsOnSurfaces(log, int(shown) + 1));
+        if (!reopened) {
+            QStringList surfaces;
+            for (const WaylandProtocolLog::WindowSurface &surface : popoverSurfaces(log)) {
+                surfaces << QStringLiteral("%1 pictures%2")
+                                .arg(surface.pictures.size())
+                                .arg(surface.destroyed ? QStringLiteral(", destroyed") : QString());
+            }
+            qWarning().noquote() << "popover surfaces before:" << shown << "now:" << surfaces.join(u"; ");
+        }
+        return reopened;
     }
 
     // The surfaces of the program's popover, in the order it showed on them, from the log of its requests.
