@@ -656,6 +656,14 @@ void nameActiveWindow(quint64 window) {
     flush();
 }
 
+void nameCurrentDesktop(int number) {
+    const auto value = long(number);
+    XChangeProperty(inputDisplay, DefaultRootWindow(inputDisplay),
+                    XInternAtom(inputDisplay, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&value), 1);
+    flush();
+}
+
 quint64 goneWindow() {
     const Window window =
         XCreateSimpleWindow(inputDisplay, DefaultRootWindow(inputDisplay), 0, 0, 1, 1, 0, 0, 0);

@@ -84,6 +84,9 @@ QRect activeWindow();
 // where none runs. goneWindow() is a window that was made and destroyed again.
 void nameActiveWindow(quint64 window);
 quint64 goneWindow();
+// Names the workspace shown (_NET_CURRENT_DESKTOP) on the root window, as a window manager does when it
+// switches, without anything hiding the windows of the one left.
+void nameCurrentDesktop(int number);
 // The window that has the keyboard as the X server sees it (or PointerRoot, 1), and where a window is
 // (empty for none that shows).
 quint64 inputFocus();

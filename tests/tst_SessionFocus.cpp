@@ -311,6 +311,23 @@ private Q_SLOTS:
         openFromIcon(QStringLiteral("second open"));
     }
 
+    // A window manager may name the next workspace before the windows of the one left behind have gone
+    // (kwin): the popover closes and leaves the keyboard to it. Given to the window that had it, which no
+    // window manager hides here, the keyboard would stay there unknown to the window manager once the user
+    // is back.
+    void aWorkspaceSwitchLeavesTheKeyboardToTheWindowManager() {
+        RealSession::stopWindowManager();
+        RealSession::nameActiveWindow(0);
+        RealSession::nameCurrentDesktop(0);
+        start();
+        openFromIcon(QStringLiteral("open"));
+        RealSession::nameCurrentDesktop(1);
+        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        RealSession::settle();
+        QVERIFY2(!RealSession::windowArea(RealSession::inputFocus()).contains(rightArea.center()),
+                 "the window left behind has the keyboard");
+    }
+
     // A window manager that writes on the windows it sees, as kwin does, changes nothing: the icon's next
     // click opens the popover with the keyboard again.
     void reopensWithTheKeyboardWhereTheWindowManagerMarksEveryWindow() {

@@ -100,7 +100,7 @@ void AppDelegate::configurePopover() {
         connect(m_workspaceSwitchMonitor.get(), &WorkspaceSwitchMonitor::switched, this, [this] {
             if (m_popover->mode() == Popover::Mode::Popup &&
                 m_popover->behavior() == Popover::Behavior::Transient)
-                m_popover->performClose();
+                m_popover->closeForWorkspaceSwitch();
         });
     // A user closing the window of a desktop without a tray has no other way to reach the application.
     connect(m_popover, &Popover::windowCloseRequested, this, &AppDelegate::quitApp);

@@ -110,6 +110,10 @@ void Popover::closeForClickElsewhere() {
     closeWindow(Close::PressElsewhere);
 }
 
+void Popover::closeForWorkspaceSwitch() {
+    closeWindow(Close::WorkspaceSwitched);
+}
+
 void Popover::closeWindow(Close reason) {
     if (!m_shown)
         return;
@@ -122,6 +126,8 @@ void Popover::closeWindow(Close reason) {
     // grab (a window manager's window switcher that stayed), it comes back.
     if (reason == Close::PressElsewhere)
         m_keyboardFocus.giveBackAsOfTaking();
+    else if (reason == Close::WorkspaceSwitched)
+        m_keyboardFocus.letGo();
     else
         m_keyboardFocus.giveBack();
     hide();

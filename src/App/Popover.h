@@ -55,6 +55,8 @@ public:
     // Closes the popover for a press elsewhere: the keyboard goes back where it was unless that press sends
     // it elsewhere.
     void closeForClickElsewhere();
+    // Closes the popover because another workspace shows: the keyboard is left to the window manager.
+    void closeForWorkspaceSwitch();
     // Whether the last close came from the window losing the activation where nothing tells where the
     // press that took it went: it may have been the press on the tray icon that the tray tells the
     // application of next.
@@ -88,7 +90,7 @@ private:
     void activate();
     // Gives the window the keyboard once the window manager has answered the panel that hid it going.
     void activateOnceWindowManagerHasAnswered();
-    enum class Close { Asked, PressElsewhere, Deactivated };
+    enum class Close { Asked, PressElsewhere, Deactivated, WorkspaceSwitched };
     void closeWindow(Close reason);
     // Asks the desktop what its compositor does, then shapes the window for it.
     void findCompositing();

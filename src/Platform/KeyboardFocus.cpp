@@ -86,6 +86,10 @@ void KeyboardFocus::giveBackAsOfTaking() {
     giveBackAt(m_takenAt);
 }
 
+void KeyboardFocus::letGo() {
+    m_window = 0;
+}
+
 void KeyboardFocus::giveBackAt(uint32_t time) {
     xcb_connection_t *connection = x11Connection();
     const uint32_t window = m_window;

@@ -6,8 +6,8 @@ class QWindow;
 
 // The keyboard for a window that no window manager manages (an unmanaged, override-redirect window, which
 // a window manager never focuses): taken when it shows, and given back to the window that had it on every
-// way the window goes, so that the keyboard ends where the window manager believes it is. Without an X11
-// display the window is only asked to be activated.
+// way the window goes but a workspace switch, so that the keyboard ends where the window manager believes it
+// is. Without an X11 display the window is only asked to be activated.
 class KeyboardFocus {
 public:
     void take(QWindow *window);
@@ -17,6 +17,11 @@ public:
     // that any focus given since (a window manager's answer to the press) stands, whether it comes before
     // or after this one.
     void giveBackAsOfTaking();
+    // For a window that goes because another workspace shows: the window that had the keyboard stays on
+    // the workspace left behind, where the window manager may not have hidden it yet, and the keyboard
+    // given to it there would stay with it unknown to the window manager. The keyboard is left to the
+    // window manager.
+    void letGo();
 
     // Whether the window manager has yet to answer the going of a window it managed (a panel that just
     // closed): it still names as the active window one that no longer shows, or the keyboard is with no
