@@ -69,6 +69,18 @@ private:
                                    "/arguments\"\nfinished() { : > \"" + m_fakes + "/finished\"; }\n" + body);
     }
 
+    // What the kernel says of a process that outlived its signal: its state and its signal masks.
+    static QByteArray processStatus(qint64 pid) {
+        QByteArrayList lines;
+        const QByteArray status = TestSandbox::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+        for (const QByteArray &line : status.split('\n')) {
+            if (line.startsWith("Name:") || line.startsWith("State:") || line.startsWith("PPid:") ||
+                line.startsWith("Sig") || line.startsWith("ShdPnd:"))
+                lines << line;
+        }
+        return lines.join("; ");
+    }
+
     QList<qint32> fakePids() const {
         QList<qint32> pids;
         for (const QByteArray &line : TestSandbox::readFile(file("pids")).split('\n')) {
@@ -401,7 +413,8 @@ private Q_SLOTS:
         manager.stopAllTunnels();
         QCOMPARE(manager.state(stubborn), TunnelState::idle());
         QCOMPARE(manager.state(polite), TunnelState::idle());
-        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(politeClient), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(TestSandbox::isGone(politeClient),
+                                  processStatus(politeClient.pid).constData(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(file("terms")), QByteArray("term\n"), 20000);
         QTest::qWait(3500); // past the moment a stop's SIGKILL pass would come
         QVERIFY(!TestSandbox::isGone(
