@@ -2,6 +2,7 @@
 
 #include "RealSession.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -15,6 +16,10 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString gnomeShellService = QStringLiteral("org.gnome.Shell");
+
+QString hostService() {
+    return QStringLiteral("org.kde.StatusNotifierHost-%1").arg(QCoreApplication::applicationPid());
+}
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 
@@ -105,8 +110,7 @@ void StatusNotifierHost::appear(Shell shell) {
     QMetaObject::invokeMethod(
         m_watcher,
         [this, shell] {
-            if (shell == Shell::Gnome)
-                m_bus.registerService(gnomeShellService);
+            m_bus.registerService(shell == Shell::Gnome ? gnomeShellService : hostService());
             m_bus.registerObject(watcherPath, m_watcher,
                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
             m_bus.registerService(watcherService);
@@ -123,6 +127,7 @@ void StatusNotifierHost::disappear() {
             m_bus.unregisterService(gnomeShellService);
         },
         Qt::BlockingQueuedConnection);
+    hostEnds();
     m_watcher->clear();
     if (!m_listenedMenu.isEmpty()) {
         m_bus.disconnect(QString(), m_listenedMenu, menuInterface, QStringLiteral("LayoutUpdated"), this,
@@ -130,6 +135,11 @@ void StatusNotifierHost::disappear() {
         m_listenedMenu.clear();
     }
     m_layoutUpdates = 0;
+}
+
+void StatusNotifierHost::hostEnds() {
+    QMetaObject::invokeMethod(
+        m_watcher, [this] { m_bus.unregisterService(hostService()); }, Qt::BlockingQueuedConnection);
 }
 
 QList<StatusNotifierHost::Item> StatusNotifierHost::items() const {

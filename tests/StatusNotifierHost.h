@@ -40,8 +40,9 @@ public:
         QList<MenuEntry> entries; // the root's children, in order
     };
 
-    // Whose host the panel is: a panel of its own, or one inside GNOME Shell (which owns the shell's bus
-    // name on the same connection as the watcher's, as the shell's extension does).
+    // Whose host the panel is: a panel of its own (which takes a host's bus name), or one inside GNOME
+    // Shell (which owns the shell's bus name on the same connection as the watcher's, as the shell's
+    // extension does, and no host name).
     enum class Shell { None, Gnome };
 
     StatusNotifierHost();
@@ -50,6 +51,9 @@ public:
     // The panel starts: the watcher takes its bus name with a host registered. And the panel ends.
     void appear(Shell shell = Shell::None);
     void disappear();
+    // The panel's host ends (quits or crashes) while the watcher stays and still answers that a host is
+    // registered, as a watcher that runs apart from the panel may.
+    void hostEnds();
 
     // The items registered since the panel appeared, oldest first.
     QList<Item> items() const;

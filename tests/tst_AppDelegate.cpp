@@ -22,7 +22,6 @@
 
 #include <QDir>
 
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -38,13 +37,6 @@ private:
 
     // Launches and lets the start-up's own height request settle.
     void launch() { m_app->start(); }
-
-    // Puts a clock the case sets in place of the monotonic one the toggle's guard reads.
-    std::shared_ptr<std::chrono::nanoseconds> setClock() {
-        const auto now = std::make_shared<std::chrono::nanoseconds>(std::chrono::hours(1));
-        m_app->delegate()->setMonotonicClock([now] { return *now; });
-        return now;
-    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -163,33 +155,40 @@ private Q_SLOTS:
         QCOMPARE(popover()->contentSize().height(), 300.0);
     }
 
-    // However the popover closed, the next click on the icon opens it, at once: no time after a close
-    // swallows a click (the clock stands still).
+    // However the popover closed, the next click on the icon opens it, at once; only a press that may
+    // have been on the icon is told of again by the tray, and that word leaves the popover closed.
     void toggleRightAfterACloseOpens_data() {
         QTest::addColumn<QString>("closing");
-        QTest::newRow("the icon") << QStringLiteral("toggle");
-        QTest::newRow("a press elsewhere") << QStringLiteral("press");
-        QTest::newRow("the menu") << QStringLiteral("menu");
+        QTest::addColumn<int>("toggles");
+        QTest::newRow("the icon") << QStringLiteral("toggle") << 1;
+        QTest::newRow("a press elsewhere") << QStringLiteral("press") << 1;
+        QTest::newRow("the menu") << QStringLiteral("menu") << 1;
+        QTest::newRow("a press that may have been on the icon") << QStringLiteral("press on the icon?") << 2;
     }
 
     void toggleRightAfterACloseOpens() {
         QFETCH(QString, closing);
+        QFETCH(int, toggles);
         launch();
-        setClock();
         QVERIFY(popover()->isShown());
         QSignalSpy closes(popover(), &Popover::didClose);
         if (closing == QLatin1String("toggle"))
             m_app->delegate()->togglePopover();
         else if (closing == QLatin1String("press"))
             popover()->closeForClickElsewhere();
+        else if (closing == QLatin1String("press on the icon?"))
+            popover()->closeForClickElsewhere(true);
         else
             Q_EMIT m_app->delegate()->rightClickMenu()->aboutToShow();
         QCOMPARE(closes.count(), 1);
         QVERIFY(!popover()->isShown());
         QVERIFY(!popover()->isVisible());
-        m_app->delegate()->togglePopover();
-        QVERIFY(popover()->isShown());
-        QVERIFY(popover()->isVisible());
+        for (int toggle = 1; toggle <= toggles; ++toggle) {
+            m_app->delegate()->togglePopover();
+            QCOMPARE(popover()->isShown(), toggle == toggles);
+            QCOMPARE(popover()->isVisible(), toggle == toggles);
+        }
+        QCOMPARE(closes.count(), 1);
     }
 
     void rightClickMenuClosesThePopoverAndOffersSettingsAndQuit() {
@@ -208,10 +207,8 @@ private Q_SLOTS:
 
     void settingsFromTheMenuShowsThePopoverOnTheSettingsScreen() {
         launch();
-        const auto now = setClock();
         m_app->delegate()->togglePopover();
         QVERIFY(!popover()->isShown());
-        *now += std::chrono::milliseconds(10);
         m_app->delegate()->rightClickMenu()->actions().at(0)->trigger();
         QVERIFY(popover()->isShown());
         auto *content = popover()->findChild<ContentView *>(QStringLiteral("contentView"));

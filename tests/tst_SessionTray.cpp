@@ -77,8 +77,6 @@ class TestSessionTray : public QObject {
 private:
     std::unique_ptr<StatusNotifierHost> m_panel;
     std::unique_ptr<AppFixture> m_app;
-    // The clock the icon's toggle could read: it stands still.
-    std::chrono::nanoseconds m_now = 1h;
 
     Popover *popover() const { return m_app->popover(); }
 
@@ -132,7 +130,6 @@ private Q_SLOTS:
         m_app = std::make_unique<AppFixture>();
         // No case here waits for the fallback by accident.
         m_app->delegate()->setTrayHostWait(1h);
-        m_app->delegate()->setMonotonicClock([this] { return m_now; });
     }
 
     void cleanup() {

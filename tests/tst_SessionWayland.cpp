@@ -43,8 +43,6 @@ class TestSessionWayland : public QObject {
 private:
     std::unique_ptr<StatusNotifierHost> m_panel;
     std::unique_ptr<AppFixture> m_app;
-    // The clock of the guard against a click on the icon that closed the popover reopening it.
-    std::chrono::nanoseconds m_now = 1h;
     pid_t m_client = 0;
     std::optional<StatusNotifierHost::Item> m_programItem;
     RealSession::Compositor m_kwin;
@@ -64,10 +62,10 @@ private:
         return m_panel->waitForItem();
     }
 
-    // The panel's click on the icon, a while after any close, opens the popover, active; gives where it
-    // shows on the screen (outside an area left out), or an empty area when it does not show whole.
+    // The panel's click on the icon, after a close that no press on the icon may have made, opens the
+    // popover, active; gives where it shows on the screen (outside an area left out), or an empty area
+    // when it does not show whole.
     QRect openByActivate(const StatusNotifierHost::Item &item, const QRect &leftOut = {}) {
-        m_now += 1s;
         const QImage before = RealSession::grabScreen();
         if (!m_panel->activate(item, iconPoint) ||
             !RealSession::waitFor([this] { return popoverIsActive(); }))
@@ -199,7 +197,6 @@ private Q_SLOTS:
         m_panel = std::make_unique<StatusNotifierHost>();
         m_app = std::make_unique<AppFixture>();
         m_app->delegate()->setTrayHostWait(1h);
-        m_app->delegate()->setMonotonicClock([this] { return m_now; });
         // Keys reach the compositor while the pointer is over its window.
         RealSession::moveTo(pointerRest);
         QVERIFY(waitForEmptyDesktop());
@@ -380,7 +377,8 @@ private Q_SLOTS:
 
     // Escape closes the popover, and so does a click on another client's window, which takes the
     // activation. The tray tells of a click on the icon only after the window lost the activation to it:
-    // a click that soon after such a close leaves the popover closed, and the next one opens it.
+    // its next word after such a close, however late, is of that press and leaves the popover closed, and
+    // the next one opens it.
     void closesOnEscapeAndOnAClickOnAnotherWindow_data() {
         QTest::addColumn<bool>("escape");
         QTest::newRow("Escape") << true;
@@ -427,12 +425,10 @@ private Q_SLOTS:
             RealSession::click(client.center());
         QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
 
-        m_now += 100ms;
         QVERIFY(m_panel->activate(*item, iconPoint));
         RealSession::settle();
         QCOMPARE(popover()->isShown(), escape);
         if (!escape) {
-            m_now += 100ms;
             QVERIFY(m_panel->activate(*item, iconPoint));
         }
         QVERIFY(RealSession::waitFor([this] { return popoverIsActive(); }));

@@ -12,10 +12,8 @@
 
 #include <QWindow>
 
-#include <chrono>
 #include <memory>
 
-using namespace std::chrono_literals;
 using namespace WaylandScreen;
 
 namespace {
@@ -45,9 +43,6 @@ private Q_SLOTS:
     void withoutATrayTheWindowShowsItsTitleBarAndAllItsContent() {
         StatusNotifierHost panel;
         AppFixture app;
-        // The clock of the guard against a click on the icon that closed the popover reopening it.
-        std::chrono::nanoseconds now = 1h;
-        app.delegate()->setMonotonicClock([&now] { return now; });
         RealSession::moveTo(pointerRest);
         QVERIFY(waitForEmptyDesktop());
         Popover *popover = app.popover();
@@ -109,7 +104,6 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([popover] { return !popover->isVisible(); }));
         QCOMPARE(popover->mode(), Popover::Mode::Popup);
         QVERIFY(waitForScreen(desktop));
-        now += 1s;
         QVERIFY(panel.activate(*item, QPoint(1200, 10)));
         QVERIFY(RealSession::waitFor(popoverIsActive));
         QVERIFY(waitForArea(desktop, popover->size()).isValid());

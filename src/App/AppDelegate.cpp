@@ -31,7 +31,6 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QScreen>
-#include <QStyleHints>
 #include <QSystemTrayIcon>
 
 #include <cmath>
@@ -50,7 +49,6 @@ bool isTrayIconWindow(const QWidget *widget) {
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
-    , m_clock([] { return std::chrono::steady_clock::now().time_since_epoch(); })
     , m_popover(new Popover)
     , m_environmentStore(new EnvironmentStore(this))
     , m_portScanner(new PortScanner(this))
@@ -69,6 +67,7 @@ AppDelegate *AppDelegate::shared() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     sharedDelegate = this;
+    setCurrent(this);
     OpenFilesLimit::raise();
     OpenGLDriverGuard::install();
     m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
@@ -94,6 +93,10 @@ void AppDelegate::configurePopover() {
         QSizeF(MainPopoverSizing::popoverWidth,
                MainPopoverSizing::environmentsTabHeight(environments, environments, environments)));
     m_globalClickMonitor = GlobalClickMonitor::create();
+    // Before any closing handler: a press is seen before it closes the popover.
+    if (m_globalClickMonitor)
+        connect(m_globalClickMonitor.get(), &GlobalClickMonitor::mouseDown, this,
+                [this] { m_trayActivation.pressSeen(); });
     // Another workspace: the user went elsewhere, also where the window manager leaves the keyboard.
     m_workspaceSwitchMonitor = WorkspaceSwitchMonitor::create();
     if (m_workspaceSwitchMonitor)
@@ -212,7 +215,7 @@ bool AppDelegate::hasStatusButton() const {
 
 void AppDelegate::configureDidCloseNotification() {
     connect(m_popover, &Popover::didClose, this, [this] {
-        m_didCloseEvent = m_clock();
+        m_trayActivation.popoverClosed(m_popover->mayHaveClosedForTheIconsPress());
         removeClickMonitor();
     });
     // The program an action opened comes to the front, as if it had been clicked.
@@ -243,20 +246,8 @@ void AppDelegate::addClickMonitor() {
 }
 
 void AppDelegate::closeForPressElsewhere(Qt::MouseButton button) {
-    // Where no click has told yet where the icon is, a left press anywhere may be on it: the tray's word of
-    // a click that comes before any other press is this press's.
-    const bool mayBeOnTheIcon = button == Qt::LeftButton && !iconArea().isValid();
-    m_popover->closeForClickElsewhere();
-    if (!mayBeOnTheIcon)
-        return;
-    m_activationMayBeClosingPress = true;
-    m_nextPressConnection = connect(m_globalClickMonitor.get(), &GlobalClickMonitor::mouseDown, this,
-                                    &AppDelegate::forgetClosingPress, Qt::SingleShotConnection);
-}
-
-void AppDelegate::forgetClosingPress() {
-    m_activationMayBeClosingPress = false;
-    disconnect(m_nextPressConnection);
+    // Where no click has told yet where the icon is, a left press anywhere may be on it.
+    m_popover->closeForClickElsewhere(button == Qt::LeftButton && !iconArea().isValid());
 }
 
 void AppDelegate::removeClickMonitor() {
@@ -291,7 +282,7 @@ void AppDelegate::showPopover() {
     const QRect geometry = trayIconGeometry();
     m_popover->showRelativeTo(geometry.isValid() ? geometry
                                                  : QRect(m_iconPoint.value_or(QCursor::pos()), QSize(1, 1)));
-    forgetClosingPress();
+    m_trayActivation.popoverShown();
     removeClickMonitor();
     addClickMonitor();
 }
@@ -324,30 +315,19 @@ QRect AppDelegate::iconArea() const {
     return QRect(*m_iconPoint - QPoint(iconReach, iconReach), QSize(2 * iconReach, 2 * iconReach));
 }
 
-void AppDelegate::setMonotonicClock(MonotonicClock clock) {
-    m_clock = std::move(clock);
-}
-
 void AppDelegate::togglePopover() {
     if (!hasStatusButton())
         return;
-    if (m_activationMayBeClosingPress) {
-        forgetClosingPress();
-        return;
-    }
-    // Where the popover closes on losing the activation and nothing tells where the press went that took
-    // it, that press may have been on the icon, and the tray tells of the click after it: as late as a
-    // double click's time where it waits to tell the two apart.
-    const bool mayBeTheClosingClick =
-        m_popover->mayHaveClosedForTheIconsPress() && m_didCloseEvent &&
-        m_clock() - *m_didCloseEvent <
-            std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    if (!m_popover->isShown() && !mayBeTheClosingClick) {
+    switch (m_trayActivation.activated(m_popover->isShown())) {
+    case TrayActivation::Action::Open:
         showPopover();
-        return;
+        break;
+    case TrayActivation::Action::Close:
+        m_popover->performClose();
+        break;
+    case TrayActivation::Action::None:
+        break;
     }
-    m_didCloseEvent.reset();
-    m_popover->performClose();
 }
 
 void AppDelegate::openSettings() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TrayActivation.h"
+#include "Views/Helpers/PopoverHost.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -31,7 +34,7 @@ struct DragPasteboard;
 
 // The application: owns the store, the port scanner, the popover and the tray icon for the whole run,
 // starts them up in order, and serves the screens with the popover's height and modal file panels.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public PopoverHost {
     Q_OBJECT
 
 public:
@@ -40,7 +43,8 @@ public:
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    // The running delegate; set by applicationDidFinishLaunching().
+    // The running delegate; set by applicationDidFinishLaunching(), which also makes it the screens'
+    // popover host.
     static AppDelegate *shared();
 
     Popover *popover() const { return m_popover; }
@@ -65,7 +69,8 @@ public:
     // Sets the popover's height, clamped to 200...1000; changes of 1 or less are ignored. A growth asked
     // for as immediate applies at once, anything else on the next turn of the event loop. duration has
     // no effect: the height is never animated.
-    void animatePopoverHeight(qreal height, bool immediate, std::optional<qreal> duration = std::nullopt);
+    void animatePopoverHeight(qreal height, bool immediate,
+                              std::optional<qreal> duration = std::nullopt) override;
 
     // Runs a file panel modally (the desktop's chooser, see FilePanel::runModal) while the popover stays
     // open with its window hidden; the popover does
@@ -73,7 +78,7 @@ public:
     // popover has nowhere to show (no tray icon and no window yet). configure sets the panel up; completion
     // gets its result (QDialog::Accepted or Rejected).
     void runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
-                       const std::function<void(int)> &completion);
+                       const std::function<void(int)> &completion) override;
 
     // A new file panel for runModalPanel(): it carries what the desktop's chooser is asked for, and shows
     // itself only where no portal answers. Tests put in panels that answer without showing; an empty
@@ -81,14 +86,11 @@ public:
     using PanelFactory = std::function<std::unique_ptr<QFileDialog>()>;
     static std::unique_ptr<QFileDialog> makePanel();
     static void setPanelFactory(PanelFactory factory);
+    std::unique_ptr<QFileDialog> newPanel() const override { return makePanel(); }
 
-    // The tray icon's left click: opens or closes the popover, whenever it comes. Only where the popover
-    // closed on losing the activation to a press that may have been on the icon (Wayland), a click within
-    // the double-click interval after that close leaves it closed.
+    // The tray icon's left click: opens or closes the popover, whenever it comes; leaves it closed where
+    // the click is the press that closed it (see TrayActivation).
     void togglePopover();
-    // The monotonic clock the toggle's guard reads; tests put in one they set.
-    using MonotonicClock = std::function<std::chrono::nanoseconds()>;
-    void setMonotonicClock(MonotonicClock clock);
     // The right-click menu's "Settings": the settings screen, in the popover shown.
     void openSettings();
     // The menu's "Open Tolvin", where the tray host shows the menu on a click: the list screen, in the
@@ -120,9 +122,8 @@ private:
     void addClickMonitor();
     void removeClickMonitor();
     // A press elsewhere closes the popover. One that did while the tray has not told where its icon is may
-    // have been on the icon: the tray's next word of a click on it is that press's, until another press.
+    // have been on the icon.
     void closeForPressElsewhere(Qt::MouseButton button);
-    void forgetClosingPress();
 
     // Where the tray icon is: the tray tells (invalid where it does not), or it is where the pointer was
     // when the icon was last clicked or its menu asked for; iconArea() is the icon's reach around that.
@@ -158,8 +159,7 @@ private:
     void folderDropped(const QUrl &url);
     void handleDroppedFolder(const QUrl &url);
 
-    MonotonicClock m_clock;
-    std::optional<std::chrono::nanoseconds> m_didCloseEvent; // on m_clock; absent: long ago
+    TrayActivation m_trayActivation;
     Popover *m_popover;
     EnvironmentStore *m_environmentStore;
     PortScanner *m_portScanner;
@@ -177,8 +177,6 @@ private:
     std::chrono::milliseconds m_trayHostWait = std::chrono::seconds(10);
     std::unique_ptr<GlobalClickMonitor> m_globalClickMonitor; // null where the desktop tells of none
     QMetaObject::Connection m_clickMonitorConnection;
-    bool m_activationMayBeClosingPress = false;
-    QMetaObject::Connection m_nextPressConnection;
     std::unique_ptr<WorkspaceSwitchMonitor> m_workspaceSwitchMonitor; // null where the desktop tells of none
     std::unique_ptr<SystemDragMonitor> m_dragMonitor;
     qint64 m_lastDragPasteboardChangeCount = 0;

@@ -106,20 +106,21 @@ void Popover::performClose() {
     closeWindow(Close::Asked);
 }
 
-void Popover::closeForClickElsewhere() {
-    closeWindow(Close::PressElsewhere);
+void Popover::closeForClickElsewhere(bool mayHaveBeenOnTheIcon) {
+    closeWindow(Close::PressElsewhere, mayHaveBeenOnTheIcon);
 }
 
 void Popover::closeForWorkspaceSwitch() {
     closeWindow(Close::WorkspaceSwitched);
 }
 
-void Popover::closeWindow(Close reason) {
+void Popover::closeWindow(Close reason, bool byPressThatMayBeOnTheIcon) {
     if (!m_shown)
         return;
     m_shown = false;
     m_answerWait.stop();
-    m_mayHaveClosedForTheIconsPress = reason == Close::Deactivated && m_isActiveWindowPopup;
+    m_mayHaveClosedForTheIconsPress =
+        byPressThatMayBeOnTheIcon || (reason == Close::Deactivated && m_isActiveWindowPopup);
     // Given back while the window still shows: gone first, it would leave the keyboard to the root window
     // a moment, and a window manager that sees that takes it from every window. Where the activation went
     // to another window, that window has the keyboard already and keeps it; where it only went with a

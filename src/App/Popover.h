@@ -53,13 +53,13 @@ public:
     // Closes the popover; didClose() follows when it was shown. The keyboard goes back where it was.
     void performClose();
     // Closes the popover for a press elsewhere: the keyboard goes back where it was unless that press sends
-    // it elsewhere.
-    void closeForClickElsewhere();
+    // it elsewhere. A press whose place is not known to be off the tray icon may have been on it.
+    void closeForClickElsewhere(bool mayHaveBeenOnTheIcon = false);
     // Closes the popover because another workspace shows: the keyboard is left to the window manager.
     void closeForWorkspaceSwitch();
-    // Whether the last close came from the window losing the activation where nothing tells where the
-    // press that took it went: it may have been the press on the tray icon that the tray tells the
-    // application of next.
+    // Whether the last close came from a press that may have been on the tray icon, which the tray tells
+    // the application of next: one said to be so, or the one that took the activation from the window
+    // where nothing tells where it went.
     bool mayHaveClosedForTheIconsPress() const { return m_mayHaveClosedForTheIconsPress; }
     // Hide and show the window again without closing the popover.
     void orderOut();
@@ -91,7 +91,7 @@ private:
     // Gives the window the keyboard once the window manager has answered the panel that hid it going.
     void activateOnceWindowManagerHasAnswered();
     enum class Close { Asked, PressElsewhere, Deactivated, WorkspaceSwitched };
-    void closeWindow(Close reason);
+    void closeWindow(Close reason, bool byPressThatMayBeOnTheIcon = false);
     // Asks the desktop what its compositor does, then shapes the window for it.
     void findCompositing();
     // The popup the application places keeps its rounded outline: cut out of the window where nothing

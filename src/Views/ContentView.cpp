@@ -1,6 +1,5 @@
 #include "ContentView.h"
 
-#include "App/AppDelegate.h"
 #include "BackgroundModifier.h"
 #include "EnvironmentDetailView.h"
 #include "EnvironmentFormView.h"
@@ -8,6 +7,7 @@
 #include "Extensions/NotificationCenter.h"
 #include "FolderFormView.h"
 #include "FoldersListView.h"
+#include "Helpers/PopoverHost.h"
 #include "Helpers/Colors.h"
 #include "ListContentView.h"
 #include "MainPopoverSizing.h"
@@ -245,8 +245,8 @@ int ContentView::currentEnvListHeight(int envDelta, int topLevelDelta) const {
 }
 
 void ContentView::updatePopoverHeight() {
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->animatePopoverHeight(currentScreenHeight(), false);
+    if (PopoverHost *host = PopoverHost::current())
+        host->animatePopoverHeight(currentScreenHeight(), false);
 }
 
 ContentView::Counts ContentView::counts() const {

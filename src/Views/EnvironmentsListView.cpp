@@ -1,11 +1,11 @@
 #include "EnvironmentsListView.h"
 
-#include "App/AppDelegate.h"
 #include "BackgroundModifier.h"
 #include "ContentView.h"
 #include "EmptyStateView.h"
 #include "EnvironmentRowView.h"
 #include "Extensions/LocalizedSearch.h"
+#include "Helpers/PopoverHost.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fade.h"
 #include "Helpers/NoHighlightButtonStyle.h"
@@ -360,8 +360,8 @@ void EnvironmentsListView::showFolderMenu(FolderRowView *row, const QPoint &posi
 }
 
 void EnvironmentsListView::requestHeight(int envDelta, int topLevelDelta) const {
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->animatePopoverHeight(m_root->currentEnvListHeight(envDelta, topLevelDelta), true);
+    if (PopoverHost *host = PopoverHost::current())
+        host->animatePopoverHeight(m_root->currentEnvListHeight(envDelta, topLevelDelta), true);
 }
 
 void EnvironmentsListView::edit(const DevEnvironment &environment) {

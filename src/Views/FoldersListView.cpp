@@ -1,7 +1,7 @@
 #include "FoldersListView.h"
 
-#include "App/AppDelegate.h"
 #include "FolderRowView.h"
+#include "Helpers/PopoverHost.h"
 #include "Helpers/BackButton.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
@@ -215,8 +215,8 @@ void FoldersListView::showMenu(QWidget *row, const QPoint &position) {
 }
 
 void FoldersListView::deleteFolder(const EnvironmentFolder &folder) {
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->animatePopoverHeight(
+    if (PopoverHost *host = PopoverHost::current())
+        host->animatePopoverHeight(
             MainPopoverSizing::foldersListHeight(int(m_store->folders().size()) - 1), true);
     m_store->deleteFolder(folder);
 }

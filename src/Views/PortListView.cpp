@@ -1,7 +1,7 @@
 #include "PortListView.h"
 
-#include "App/AppDelegate.h"
 #include "Extensions/LocalizedSearch.h"
+#include "Helpers/PopoverHost.h"
 #include "Helpers/HoverRow.h"
 #include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/SearchBar.h"
@@ -194,8 +194,8 @@ void PortListView::killProcess(const PortInfo &port) {
             return entry.port == port.port && entry.pid == port.pid;
         });
     if (removed > 0) {
-        if (AppDelegate *delegate = AppDelegate::shared())
-            delegate->animatePopoverHeight(MainPopoverSizing::portsTabHeight(int(filtered.size() - removed)),
+        if (PopoverHost *host = PopoverHost::current())
+            host->animatePopoverHeight(MainPopoverSizing::portsTabHeight(int(filtered.size() - removed)),
                                            true);
     }
     m_portScanner->killPort(port);

@@ -1,8 +1,8 @@
 #include "FilePanel.h"
 
-#include "App/AppDelegate.h"
 #include "Platform/FileChooserPortal.h"
 #include "Platform/WindowSystem.h"
+#include "PopoverHost.h"
 #include "WindowTitleBar.h"
 
 #include <QDir>
@@ -81,11 +81,11 @@ int runModal(QFileDialog *panel, const QString &parentWindow) {
 
 void run(const QString &folder, const std::function<void(QFileDialog *)> &configure,
          const std::function<void(const QString &)> &onChosen) {
-    AppDelegate *delegate = AppDelegate::shared();
-    if (!delegate)
+    PopoverHost *host = PopoverHost::current();
+    if (!host)
         return;
-    const std::unique_ptr<QFileDialog> panel = AppDelegate::makePanel();
-    delegate->runModalPanel(
+    const std::unique_ptr<QFileDialog> panel = host->newPanel();
+    host->runModalPanel(
         panel.get(),
         [&](QFileDialog *dialog) {
             dialog->setDirectory(startFolder(folder));

@@ -7,7 +7,7 @@
 class QFileDialog;
 
 // The file panels of the screens (choosing a project folder, exporting and importing), run modally by
-// the application delegate.
+// the popover's host.
 namespace FilePanel {
 
 // The folder a panel starts in: the given path when it is an absolute path of an existing folder, else
@@ -22,7 +22,7 @@ QString startFolder(const QString &path);
 int runModal(QFileDialog *panel, const QString &parentWindow);
 
 // Runs a new panel starting in startFolder(folder). configure sets the panel up; onChosen gets the first
-// chosen path when the user confirms. Does nothing without a running application delegate.
+// chosen path when the user confirms. Does nothing without a popover host.
 void run(const QString &folder, const std::function<void(QFileDialog *)> &configure,
          const std::function<void(const QString &)> &onChosen);
 

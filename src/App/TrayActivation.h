@@ -1,0 +1,24 @@
+#pragma once
+
+// What the tray's word of a click on the icon means. The tray tells of a click only after its press, and
+// the application may have seen that press already and closed the popover for it: a press it could not
+// place (under X11, before any click told where the icon is), or the press that took the activation from
+// the popover (under Wayland, which tells of no press elsewhere). The tray's next word is then that same
+// press's and leaves the popover closed, unless a press seen after the close or a show of the popover came
+// first. No time decides: the tray may tell of the click as late as it likes.
+class TrayActivation {
+public:
+    enum class Action { Open, Close, None };
+
+    // The popover closed; whether the press that closed it may have been on the icon.
+    void popoverClosed(bool byPressThatMayBeOnTheIcon) { m_closingPressUntold = byPressThatMayBeOnTheIcon; }
+    // A press the application saw, closing or not: the tray's next word is of a later press.
+    void pressSeen() { m_closingPressUntold = false; }
+    void popoverShown() { m_closingPressUntold = false; }
+
+    // The tray tells of a click on the icon while the popover is shown or not: what the popover does.
+    Action activated(bool popoverShown);
+
+private:
+    bool m_closingPressUntold = false;
+};
