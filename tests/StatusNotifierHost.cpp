@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
+
 namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
@@ -53,7 +55,11 @@ class StatusNotifierWatcherObject : public QObject {
     Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
 
 public:
-    bool isHostRegistered() const { return true; }
+    bool isHostRegistered() const {
+        ++m_hostQuestions;
+        return true;
+    }
+    int hostQuestions() const { return m_hostQuestions; }
     int protocolVersion() const { return 0; }
     QStringList registeredItems() const {
         QStringList names;
@@ -86,6 +92,7 @@ public Q_SLOTS:
     void RegisterStatusNotifierHost(const QString &) {}
 
 private:
+    mutable std::atomic<int> m_hostQuestions = 0;
     mutable QMutex m_mutex;
     QList<StatusNotifierHost::Item> m_items;
 };
@@ -140,6 +147,10 @@ void StatusNotifierHost::disappear() {
 void StatusNotifierHost::hostEnds() {
     QMetaObject::invokeMethod(
         m_watcher, [this] { m_bus.unregisterService(hostService()); }, Qt::BlockingQueuedConnection);
+}
+
+int StatusNotifierHost::hostQuestions() const {
+    return m_watcher->hostQuestions();
 }
 
 QList<StatusNotifierHost::Item> StatusNotifierHost::items() const {

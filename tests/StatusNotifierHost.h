@@ -55,6 +55,8 @@ public:
     // registered, as a watcher that runs apart from the panel may.
     void hostEnds();
 
+    // How often the watcher was asked whether a host is registered.
+    int hostQuestions() const;
     // The items registered since the panel appeared, oldest first.
     QList<Item> items() const;
     // Waits for the first item to register.

@@ -55,8 +55,11 @@ AppDelegate::AppDelegate(QObject *parent)
     , m_tunnelManager(new TunnelManager(this)) {}
 
 AppDelegate::~AppDelegate() {
-    if (sharedDelegate == this)
+    // Before the popover and its screens go: they must not reach a host half gone.
+    if (sharedDelegate == this) {
         sharedDelegate = nullptr;
+        setCurrent(nullptr);
+    }
     delete m_menu;
     delete m_popover;
 }
@@ -259,7 +262,11 @@ void AppDelegate::configureRightClickMenu() {
     m_menu = new QMenu;
     // The popover closes before the menu shows. The menu is built once: a tray that shows it over D-Bus
     // asks for it just before showing it, and some show nothing when its items change at that moment.
-    connect(m_menu, &QMenu::aboutToShow, m_popover, &Popover::performClose);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        const bool closes = m_popover->isShown();
+        m_popover->performClose();
+        m_trayActivation.menuAsked(closes, m_trayHostTurnsClickIntoMenu);
+    });
     connect(m_menu, &QMenu::aboutToShow, this, &AppDelegate::rememberIconPlace);
     m_menu->addAction(QStringLiteral("Settings"), this, &AppDelegate::openSettings);
     m_menu->addSeparator();
@@ -377,6 +384,10 @@ std::unique_ptr<QFileDialog> AppDelegate::makePanel() {
 
 void AppDelegate::setPanelFactory(PanelFactory factory) {
     panelFactory() = std::move(factory);
+}
+
+std::unique_ptr<QFileDialog> AppDelegate::newPanel() const {
+    return makePanel();
 }
 
 void AppDelegate::runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,

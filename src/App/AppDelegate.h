@@ -86,7 +86,7 @@ public:
     using PanelFactory = std::function<std::unique_ptr<QFileDialog>()>;
     static std::unique_ptr<QFileDialog> makePanel();
     static void setPanelFactory(PanelFactory factory);
-    std::unique_ptr<QFileDialog> newPanel() const override { return makePanel(); }
+    std::unique_ptr<QFileDialog> newPanel() const override;
 
     // The tray icon's left click: opens or closes the popover, whenever it comes; leaves it closed where
     // the click is the press that closed it (see TrayActivation).

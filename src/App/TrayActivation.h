@@ -15,6 +15,12 @@ public:
     // A press the application saw, closing or not: the tray's next word is of a later press.
     void pressSeen() { m_closingPressUntold = false; }
     void popoverShown() { m_closingPressUntold = false; }
+    // The tray asks for the icon's menu, on a press on the icon, which closes the popover where it was
+    // shown. Where the tray turns a click into the menu, the same click as the double click it may be
+    // activates the icon next: that word is of the click that closed the popover.
+    void menuAsked(bool closedThePopover, bool trayTurnsClickIntoMenu) {
+        m_closingPressUntold = closedThePopover && trayTurnsClickIntoMenu;
+    }
 
     // The tray tells of a click on the icon while the popover is shown or not: what the popover does.
     Action activated(bool popoverShown);

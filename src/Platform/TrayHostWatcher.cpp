@@ -81,17 +81,18 @@ void TrayHostWatcher::askBusForHost() {
     const QDBusMessage listNames =
         QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListNames"));
     auto *call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(listNames), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        if (question != m_question)
-            return;
-        const QDBusPendingReply<QStringList> reply = *finished;
-        if (reply.isError() || !reply.value().contains(watcherService)) {
-            setStatusNotifierHost(false, false);
-            return;
-        }
-        askWatcherForHost(reply.value(), question);
-    });
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, question](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                if (question != m_question)
+                    return;
+                const QDBusPendingReply<QStringList> reply = *finished;
+                if (reply.isError() || !reply.value().contains(watcherService)) {
+                    setStatusNotifierHost(false, false);
+                    return;
+                }
+                askWatcherForHost(reply.value(), question);
+            });
 }
 
 void TrayHostWatcher::askWatcherForHost(const QStringList &busNames, int question) {

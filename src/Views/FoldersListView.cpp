@@ -1,11 +1,11 @@
 #include "FoldersListView.h"
 
 #include "FolderRowView.h"
-#include "Helpers/PopoverHost.h"
 #include "Helpers/BackButton.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
 #include "Helpers/NoHighlightButtonStyle.h"
+#include "Helpers/PopoverHost.h"
 #include "Helpers/Symbol.h"
 #include "Helpers/TextLabel.h"
 #include "Helpers/UserTextLabel.h"
@@ -216,7 +216,7 @@ void FoldersListView::showMenu(QWidget *row, const QPoint &position) {
 
 void FoldersListView::deleteFolder(const EnvironmentFolder &folder) {
     if (PopoverHost *host = PopoverHost::current())
-        host->animatePopoverHeight(
-            MainPopoverSizing::foldersListHeight(int(m_store->folders().size()) - 1), true);
+        host->animatePopoverHeight(MainPopoverSizing::foldersListHeight(int(m_store->folders().size()) - 1),
+                                   true);
     m_store->deleteFolder(folder);
 }

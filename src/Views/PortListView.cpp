@@ -1,9 +1,9 @@
 #include "PortListView.h"
 
 #include "Extensions/LocalizedSearch.h"
-#include "Helpers/PopoverHost.h"
 #include "Helpers/HoverRow.h"
 #include "Helpers/NoHighlightButtonStyle.h"
+#include "Helpers/PopoverHost.h"
 #include "Helpers/SearchBar.h"
 #include "LazyRowStack.h"
 #include "MainPopoverSizing.h"
@@ -196,7 +196,7 @@ void PortListView::killProcess(const PortInfo &port) {
     if (removed > 0) {
         if (PopoverHost *host = PopoverHost::current())
             host->animatePopoverHeight(MainPopoverSizing::portsTabHeight(int(filtered.size() - removed)),
-                                           true);
+                                       true);
     }
     m_portScanner->killPort(port);
 }

@@ -8,11 +8,6 @@ PopoverHost *PopoverHost::current() {
     return currentHost;
 }
 
-PopoverHost::~PopoverHost() {
-    if (currentHost == this)
-        currentHost = nullptr;
-}
-
 void PopoverHost::setCurrent(PopoverHost *host) {
     currentHost = host;
 }

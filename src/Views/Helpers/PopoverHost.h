@@ -13,7 +13,7 @@ class QFileDialog;
 // screens know it only through this.
 class PopoverHost {
 public:
-    // The running application's host; null before it has started and after it has gone.
+    // The running application's host; null before it has started and once it has begun to go.
     static PopoverHost *current();
 
     // Sets the popover's height (the application's rule: clamped, small changes ignored, a growth asked
@@ -29,7 +29,7 @@ public:
 
 protected:
     PopoverHost() = default;
-    ~PopoverHost();
+    ~PopoverHost() = default;
     PopoverHost(const PopoverHost &) = delete;
     PopoverHost &operator=(const PopoverHost &) = delete;
 
