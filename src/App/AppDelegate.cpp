@@ -68,6 +68,10 @@ AppDelegate *AppDelegate::shared() {
     return sharedDelegate;
 }
 
+std::unique_ptr<QFileDialog> AppDelegate::newPanel() const {
+    return makePanel();
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     sharedDelegate = this;
     setCurrent(this);
@@ -384,10 +388,6 @@ std::unique_ptr<QFileDialog> AppDelegate::makePanel() {
 
 void AppDelegate::setPanelFactory(PanelFactory factory) {
     panelFactory() = std::move(factory);
-}
-
-std::unique_ptr<QFileDialog> AppDelegate::newPanel() const {
-    return makePanel();
 }
 
 void AppDelegate::runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,

@@ -46,6 +46,8 @@ public:
     // The running delegate; set by applicationDidFinishLaunching(), which also makes it the screens'
     // popover host.
     static AppDelegate *shared();
+    // For the screens: a new file panel, as makePanel() gives.
+    std::unique_ptr<QFileDialog> newPanel() const override;
 
     Popover *popover() const { return m_popover; }
     // The tray icon; absent until start-up has finished and a tray is there.
@@ -86,7 +88,6 @@ public:
     using PanelFactory = std::function<std::unique_ptr<QFileDialog>()>;
     static std::unique_ptr<QFileDialog> makePanel();
     static void setPanelFactory(PanelFactory factory);
-    std::unique_ptr<QFileDialog> newPanel() const override;
 
     // The tray icon's left click: opens or closes the popover, whenever it comes; leaves it closed where
     // the click is the press that closed it (see TrayActivation).
