@@ -36,13 +36,24 @@ private:
         return labels;
     }
 
-    // The panel's activation of the icon; whether the popover then shows as wanted.
-    bool activateAndSee(const StatusNotifierHost::Item &item, bool shown) {
-        RealSession::moveTo(iconPoint);
+    // A click on the icon as the panel takes it: its press, which the application sees too, then the
+    // panel's word of it. GNOME Shell's host turns a click into the menu, and tells of the second click of
+    // a double click as an activation.
+    bool clickOnTheIcon(const StatusNotifierHost::Item &item, bool gnomeShell) {
+        RealSession::click(iconPoint);
         RealSession::settle();
-        return m_panel->activate(item, iconPoint) && RealSession::waitFor([this, shown] {
-                   return popover()->isShown() == shown && popover()->isVisible() == shown;
-               });
+        if (gnomeShell) {
+            if (m_panel->aboutToShow(item, 0) != std::optional<bool>(false))
+                return false;
+            RealSession::click(iconPoint);
+            RealSession::settle();
+        }
+        return m_panel->activate(item, iconPoint);
+    }
+
+    bool popoverShows(bool shown) const {
+        return RealSession::waitFor(
+            [this, shown] { return popover()->isShown() == shown && popover()->isVisible() == shown; });
     }
 
 private Q_SLOTS:
@@ -60,7 +71,7 @@ private Q_SLOTS:
 
     // GNOME Shell under X11 holds the X11 tray selection and hosts StatusNotifierItems: the icon goes to
     // the host, and the menu fits the host (there it shows on a click, and a double click activates the
-    // icon). Every activation toggles the popover.
+    // icon). Every click on the icon (a double click for GNOME Shell) toggles the popover.
     void theBusHostTakesTheIconBeforeAnX11Tray_data() {
         QTest::addColumn<bool>("gnomeShell");
         QTest::addColumn<QStringList>("labels");
@@ -82,9 +93,8 @@ private Q_SLOTS:
         QVERIFY(m_app->delegate()->statusBarItem() != nullptr);
         QCOMPARE(menuLabels(*item), labels);
         for (const bool shown : {true, false, true}) {
-            if (gnomeShell)
-                QCOMPARE(m_panel->aboutToShow(*item, 0), std::optional<bool>(false));
-            QVERIFY(activateAndSee(*item, shown));
+            QVERIFY(clickOnTheIcon(*item, gnomeShell));
+            QVERIFY(popoverShows(shown));
         }
         QCOMPARE(popover()->mode(), Popover::Mode::Popup);
         RealSession::screenshot(QStringLiteral("tray-hosts-x11-") + (gnomeShell ? "gnome" : "panel"));
@@ -114,7 +124,8 @@ private Q_SLOTS:
         QCOMPARE(popover()->mode(), Popover::Mode::Popup);
         // The window had the keyboard: Qt lets the application go inactive a moment after it went.
         QVERIFY(RealSession::waitFor([] { return QGuiApplication::focusWindow() == nullptr; }));
-        QVERIFY(activateAndSee(m_panel->items().constFirst(), true));
+        QVERIFY(clickOnTheIcon(m_panel->items().constFirst(), false));
+        QVERIFY(popoverShows(true));
     }
 };
 

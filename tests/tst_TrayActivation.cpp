@@ -11,11 +11,11 @@ class TestTrayActivation : public QObject {
 
 private Q_SLOTS:
     void closingPressIsToldOfOnce_data() {
-        // Events: "close" (a close by no press on the icon: the icon's own click, the menu, Escape, a press
-        // placed elsewhere), "close?" (by a press that may have been on the icon), "press" (a press seen),
-        // "show" (the menu or a drop shows the popover), "menu" (the tray asks for the menu, which closes
-        // the popover; "menu*" where the tray turns a click into the menu), "click" (the tray tells of a
-        // click on the icon).
+        // Events: "close" (a close by no press on the icon: the icon's own click, Escape, a press placed
+        // elsewhere), "close?" (by a press that may have been on the icon), "press" and "press on the icon"
+        // (a press seen elsewhere, or on the icon), "show" (the menu or a drop shows the popover), "menu"
+        // (the tray asks for the menu, which closes the popover; "menu*" where the tray turns a click into
+        // the menu), "click" (the tray tells of a click on the icon).
         // Actions, one a click: "open", "close", "none".
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QStringList>("actions");
@@ -34,9 +34,15 @@ private Q_SLOTS:
             << QStringList{"click", "close?", "menu", "click"} << QStringList{"open", "open"};
         QTest::newRow("the menu of a tray that keeps clicks apart")
             << QStringList{"click", "menu", "click"} << QStringList{"open", "open"};
-        QTest::newRow("a double click while open where the tray turns a click into the menu")
-            << QStringList{"click", "menu*", "click", "menu*", "click"}
+        QTest::newRow("double clicks where the tray turns a click into the menu")
+            << QStringList{"press on the icon", "menu*", "press on the icon", "click", // opens
+                           "press on the icon", "menu*", "press on the icon", "click", // closes
+                           "press on the icon", "menu*", "press on the icon", "click"}
             << QStringList{"open", "none", "open"};
+        QTest::newRow("a press elsewhere after the menu of such a tray")
+            << QStringList{"click", "menu*", "press", "click"} << QStringList{"open", "open"};
+        QTest::newRow("a press on the icon after a closing press")
+            << QStringList{"click", "close?", "press on the icon", "click"} << QStringList{"open", "open"};
     }
 
     void closingPressIsToldOfOnce() {
@@ -51,8 +57,8 @@ private Q_SLOTS:
                 activation.popoverClosed(event.endsWith(u'?'));
             } else if (event.startsWith(QLatin1String("menu"))) {
                 activation.menuAsked(std::exchange(shown, false), event.endsWith(u'*'));
-            } else if (event == QLatin1String("press")) {
-                activation.pressSeen();
+            } else if (event.startsWith(QLatin1String("press"))) {
+                activation.pressSeen(event.endsWith(QLatin1String("icon")));
             } else if (event == QLatin1String("show")) {
                 shown = true;
                 activation.popoverShown();

@@ -102,8 +102,9 @@ void AppDelegate::configurePopover() {
     m_globalClickMonitor = GlobalClickMonitor::create();
     // Before any closing handler: a press is seen before it closes the popover.
     if (m_globalClickMonitor)
-        connect(m_globalClickMonitor.get(), &GlobalClickMonitor::mouseDown, this,
-                [this] { m_trayActivation.pressSeen(); });
+        connect(
+            m_globalClickMonitor.get(), &GlobalClickMonitor::mouseDown, this,
+            [this](const QPoint &position) { m_trayActivation.pressSeen(iconArea().contains(position)); });
     // Another workspace: the user went elsewhere, also where the window manager leaves the keyboard.
     m_workspaceSwitchMonitor = WorkspaceSwitchMonitor::create();
     if (m_workspaceSwitchMonitor)

@@ -11,20 +11,28 @@ public:
     enum class Action { Open, Close, None };
 
     // The popover closed; whether the press that closed it may have been on the icon.
-    void popoverClosed(bool byPressThatMayBeOnTheIcon) { m_closingPressUntold = byPressThatMayBeOnTheIcon; }
-    // A press the application saw, closing or not: the tray's next word is of a later press.
-    void pressSeen() { m_closingPressUntold = false; }
-    void popoverShown() { m_closingPressUntold = false; }
-    // The tray asks for the icon's menu, on a press on the icon, which closes the popover where it was
-    // shown. Where the tray turns a click into the menu, the same click as the double click it may be
-    // activates the icon next: that word is of the click that closed the popover.
-    void menuAsked(bool closedThePopover, bool trayTurnsClickIntoMenu) {
-        m_closingPressUntold = closedThePopover && trayTurnsClickIntoMenu;
+    void popoverClosed(bool byPressThatMayBeOnTheIcon) {
+        m_untold = byPressThatMayBeOnTheIcon ? Untold::ClosingPress : Untold::Nothing;
     }
+    // The tray asks for the icon's menu, on a press on the icon, which closes the popover where it was
+    // shown. Where the tray turns a click into the menu, that click may be the first of a double click,
+    // whose second press the tray tells of as an activation: that word is of the click that closed it.
+    void menuAsked(bool closedThePopover, bool trayTurnsClickIntoMenu) {
+        m_untold = closedThePopover && trayTurnsClickIntoMenu ? Untold::DoubleClick : Untold::Nothing;
+    }
+    // A press the application saw, closing or not: the tray's next word is of that later press, unless it
+    // is the second press on the icon of a double click the tray has yet to tell of.
+    void pressSeen(bool onTheIcon) {
+        if (!(onTheIcon && m_untold == Untold::DoubleClick))
+            m_untold = Untold::Nothing;
+    }
+    void popoverShown() { m_untold = Untold::Nothing; }
 
     // The tray tells of a click on the icon while the popover is shown or not: what the popover does.
     Action activated(bool popoverShown);
 
 private:
-    bool m_closingPressUntold = false;
+    // What closed the popover that the tray has not told of yet.
+    enum class Untold { Nothing, ClosingPress, DoubleClick };
+    Untold m_untold = Untold::Nothing;
 };
