@@ -376,9 +376,7 @@ private Q_SLOTS:
     }
 
     // Escape closes the popover, and so does a click on another client's window, which takes the
-    // activation. The tray tells of a click on the icon only after the window lost the activation to it:
-    // its next word after such a close, however late, is of that press and leaves the popover closed, and
-    // the next one opens it.
+    // activation; either way the tray's next click on the icon opens it again.
     void closesOnEscapeAndOnAClickOnAnotherWindow_data() {
         QTest::addColumn<bool>("escape");
         QTest::newRow("Escape") << true;
@@ -426,11 +424,6 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
 
         QVERIFY(m_panel->activate(*item, iconPoint));
-        RealSession::settle();
-        QCOMPARE(popover()->isShown(), escape);
-        if (!escape) {
-            QVERIFY(m_panel->activate(*item, iconPoint));
-        }
         QVERIFY(RealSession::waitFor([this] { return popoverIsActive(); }));
         RealSession::screenshot(QStringLiteral("wayland-reopened-after-") + (escape ? "escape" : "click"));
     }

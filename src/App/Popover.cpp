@@ -119,8 +119,9 @@ void Popover::closeWindow(Close reason, bool byPressThatMayBeOnTheIcon) {
         return;
     m_shown = false;
     m_answerWait.stop();
-    m_mayHaveClosedForTheIconsPress =
-        byPressThatMayBeOnTheIcon || (reason == Close::Deactivated && m_isActiveWindowPopup);
+    // A lost activation under Wayland is not taken for the icon's press: the panels there (Plasma's,
+    // layer-shell bars) do not take the activation, so the tray's next click is the user's own.
+    m_mayHaveClosedForTheIconsPress = byPressThatMayBeOnTheIcon;
     // Given back while the window still shows: gone first, it would leave the keyboard to the root window
     // a moment, and a window manager that sees that takes it from every window. Where the activation went
     // to another window, that window has the keyboard already and keeps it; where it only went with a
