@@ -14,14 +14,20 @@ struct RawString {
     bool plain = true;
 };
 
+// The value of a hex digit, -1 for any other byte.
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    static constexpr std::array<signed char, 256> values = [] {
+        std::array<signed char, 256> table{};
+        table.fill(-1);
+        for (int digit = 0; digit < 10; ++digit) {
+            table['0' + digit] = static_cast<signed char>(digit);
+        }
+        for (int digit = 0; digit < 6; ++digit) {
+            table['a' + digit] = table['A' + digit] = static_cast<signed char>(10 + digit);
+        }
+        return table;
+    }();
+    return values[uchar(c)];
 }
 
 // Four hex digits at next (after "\u"), moving next past them; -1 when they are not there.
@@ -260,8 +266,9 @@ public:
                               port, folderId};
     }
 
-    std::optional<EnvironmentFolder> folder() {
-        static const std::array<QByteArrayView, 2> keys{"id", "name"};
+    // An object of two string members, "id" and the other one: the id, and the other's text as it stands.
+    std::optional<std::pair<QUuid, RawString>> idAnd(QByteArrayView other) {
+        const std::array<QByteArrayView, 2> keys{"id", other};
         std::array<bool, 2> seen{};
         std::array<RawString, 2> strings;
         const bool read = object(keys, seen, [&](std::size_t member) {
@@ -270,30 +277,27 @@ public:
             return text.has_value();
         });
         const std::optional<QUuid> id = read && seen[0] && seen[1] ? uuid(strings[0]) : std::nullopt;
-        std::optional<QString> name = id ? decode(strings[1]) : std::nullopt;
+        return id ? std::optional(std::pair(*id, strings[1])) : std::nullopt;
+    }
+
+    std::optional<EnvironmentFolder> folder() {
+        const std::optional<std::pair<QUuid, RawString>> record = idAnd("name");
+        std::optional<QString> name = record ? decode(record->second) : std::nullopt;
         if (!name) {
             return std::nullopt;
         }
-        return EnvironmentFolder{*id, std::move(*name)};
+        return EnvironmentFolder{record->first, std::move(*name)};
     }
 
     std::optional<TopLevelItem> orderEntry() {
-        static const std::array<QByteArrayView, 2> keys{"id", "kind"};
         static const QList<std::pair<QByteArray, TopLevelItem::Kind>> kinds =
             namesOf(QList<TopLevelItem::Kind>{TopLevelItem::Kind::Folder, TopLevelItem::Kind::Env});
-        std::array<bool, 2> seen{};
-        std::array<RawString, 2> strings;
-        const bool read = object(keys, seen, [&](std::size_t member) {
-            const std::optional<RawString> text = string();
-            strings[member] = text.value_or(RawString());
-            return text.has_value();
-        });
-        const std::optional<QUuid> id = read && seen[0] && seen[1] ? uuid(strings[0]) : std::nullopt;
-        const std::optional<TopLevelItem::Kind> kind = id ? named(strings[1], kinds) : std::nullopt;
+        const std::optional<std::pair<QUuid, RawString>> record = idAnd("kind");
+        const std::optional<TopLevelItem::Kind> kind = record ? named(record->second, kinds) : std::nullopt;
         if (!kind) {
             return std::nullopt;
         }
-        return TopLevelItem{*kind, *id};
+        return TopLevelItem{*kind, record->first};
     }
 
     std::optional<StoreFileReader::Folders> folders() {
@@ -367,18 +371,32 @@ private:
         if (!take('"')) {
             return std::nullopt;
         }
+        // ASCII but the quote, the backslash and control characters.
+        static constexpr std::array<bool, 256> plainBytes = [] {
+            std::array<bool, 256> plain{};
+            for (int c = 0x20; c < 0x80; ++c) {
+                plain[c] = c != '"' && c != '\\';
+            }
+            return plain;
+        }();
         const char *start = m_next;
         bool plain = true;
-        while (m_next != m_end && *m_next != '"') {
+        for (;;) {
+            while (m_next != m_end && plainBytes[uchar(*m_next)]) {
+                ++m_next;
+            }
+            if (m_next == m_end) {
+                return std::nullopt;
+            }
             const uchar c = uchar(*m_next);
+            if (c == '"') {
+                break;
+            }
             if (c < 0x20) {
                 return std::nullopt;
             }
-            plain = plain && c != '\\' && c < 0x80;
+            plain = false;
             m_next += c == '\\' && m_next + 1 != m_end ? 2 : 1;
-        }
-        if (m_next == m_end) {
-            return std::nullopt;
         }
         return RawString{QByteArrayView(start, m_next++ - start), plain};
     }

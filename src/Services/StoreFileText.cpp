@@ -34,22 +34,22 @@ void write(Writer &writer, const DevEnvironment &environment) {
     writer.endObject();
 }
 
-void write(Writer &writer, const EnvironmentFolder &folder) {
+// An object of two members, "id" and the other one, whose key sorts after it.
+void writeIdAnd(Writer &writer, const QUuid &id, QLatin1StringView key, const QString &value) {
     writer.beginObject();
     writer.key(QLatin1StringView("id"));
-    uuid(writer, folder.id);
-    writer.key(QLatin1StringView("name"));
-    writer.string(folder.name);
+    uuid(writer, id);
+    writer.key(key);
+    writer.string(value);
     writer.endObject();
 }
 
+void write(Writer &writer, const EnvironmentFolder &folder) {
+    writeIdAnd(writer, folder.id, QLatin1StringView("name"), folder.name);
+}
+
 void write(Writer &writer, const TopLevelItem &item) {
-    writer.beginObject();
-    writer.key(QLatin1StringView("id"));
-    uuid(writer, item.id);
-    writer.key(QLatin1StringView("kind"));
-    writer.string(toRaw(item.kind));
-    writer.endObject();
+    writeIdAnd(writer, item.id, QLatin1StringView("kind"), toRaw(item.kind));
 }
 
 template <typename Record> void writeArray(Writer &writer, const QList<Record> &records) {
