@@ -150,6 +150,13 @@ void Writer::string(QStringView text) {
     m_out += '"';
 }
 
+void Writer::plainString(QByteArrayView text) {
+    startValue();
+    m_out += '"';
+    m_out += text;
+    m_out += '"';
+}
+
 void Writer::integer(qint64 number) {
     startValue();
     m_out += QByteArray::number(number);

@@ -28,6 +28,9 @@ public:
     void key(QStringView key);
 
     void string(QStringView text);
+    // A string of printable ASCII without quotes, backslashes or slashes (an identifier, a name of a kind):
+    // its bytes as they are.
+    void plainString(QByteArrayView text);
     void integer(qint64 number);
     void value(const QJsonValue &value);
 

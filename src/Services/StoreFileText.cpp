@@ -8,7 +8,7 @@ namespace {
 using PrettyJson::Writer;
 
 void uuid(Writer &writer, const QUuid &id) {
-    writer.string(UuidString::format(id));
+    writer.plainString(UuidString::formatLatin1(id));
 }
 
 void write(Writer &writer, const DevEnvironment &environment) {
