@@ -4,7 +4,10 @@
 // process sees it on the X server), and its resident memory once start-up is over. The cases run
 // interleaved, each in a fresh process; it prints medians.
 //
-//   tests/run-isolated.sh build-release/bench/bench_startup [runs]
+//   tests/run-isolated.sh build-release/bench/bench_startup [runs [another-tolvin]]
+//
+// Given another build of the program (an earlier one, say), it runs too with no environments, 10,000 and
+// 100,000, in the same rounds, and the ratios to it are printed.
 //
 // Cases: the bare program; tolvin with no environments, with 50 stopped environments with and without a
 // port (whose listeners start-up looks up), and with 10,000 and 100,000 environments (a third of them in
@@ -242,6 +245,12 @@ int main(int argc, char **argv) {
         {"tolvin, 10,000", tolvin, {}, homeWithEnvironments("10000", 10000, false), 10000},
         {"tolvin, 100,000", tolvin, {}, homeWithEnvironments("100000", 100000, false), 100000},
     };
+    if (argc >= 3) {
+        const QString other = QString::fromLocal8Bit(argv[2]);
+        cases.append({"the other program, no environments", other, {}, cases.at(1).home});
+        cases.append({"the other program, 10,000", other, {}, cases.at(4).home, 10000});
+        cases.append({"the other program, 100,000", other, {}, cases.at(5).home, 100000});
+    }
     // Interleaved, so that every case sees the same machine and the same warm caches.
     for (int run = 0; run < runs; ++run) {
         for (Case &each : cases) {
@@ -264,6 +273,15 @@ int main(int argc, char **argv) {
     std::printf("tolvin / bare program, resident memory with no environments: %.2f (goal: at most 1.5)\n",
                 median(none.resident) / median(cases.at(0).resident));
     std::printf("100,000: the icon at %.1f ms (goal: within 300 ms)\n", median(cases.at(5).icon));
+    if (cases.size() > 6) {
+        for (int index = 6; index < cases.size(); ++index) {
+            const Case &other = cases.at(index);
+            const Case &same = cases.at(index == 6 ? 1 : index - 3);
+            std::printf("%s: the icon at %.2f times, resident memory at %.2f times the other program's\n",
+                        same.name, median(same.icon) / median(other.icon),
+                        median(same.resident) / median(other.resident));
+        }
+    }
     std::printf("memory per environment beyond none: %.2f KiB at 10,000, %.2f KiB at 100,000: %.2f times "
                 "(goal: at most 2)\n",
                 perEnvironmentKib(cases.at(4)), perEnvironmentKib(cases.at(5)),
