@@ -32,21 +32,33 @@ quint16 freePort() {
     return server.serverPort();
 }
 
-// Runs the work the given number of times; prints the median and the mean in milliseconds.
-void report(const char *label, int runs, const std::function<void()> &work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+struct Work {
+    const char *label;
+    std::function<void()> run;
+};
+
+// Runs the works in the given number of rounds, each work once per round, so that all of them see the same
+// machine; prints each one's median and mean in milliseconds.
+void reportInterleaved(int rounds, const std::vector<Work> &works) {
+    std::vector<std::vector<double>> times(works.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t index = 0; index < works.size(); ++index) {
+            QElapsedTimer timer;
+            timer.start();
+            works[index].run();
+            times[index].push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
     }
-    std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (const double time : times) {
-        sum += time;
+    for (std::size_t index = 0; index < works.size(); ++index) {
+        std::vector<double> &each = times[index];
+        std::sort(each.begin(), each.end());
+        double sum = 0;
+        for (const double time : each) {
+            sum += time;
+        }
+        std::printf("%-60s %10.2f %10.2f\n", works[index].label, each[each.size() / 2],
+                    sum / double(each.size()));
     }
-    std::printf("%-60s %10.2f %10.2f\n", label, times[times.size() / 2], sum / double(times.size()));
 }
 
 // The longest time the GUI thread went without handling a 1 ms timer while whole checks ran, or, without
@@ -112,32 +124,35 @@ int main(int argc, char **argv) {
     std::printf("%d environments, %d with a port, nothing listening; %d checks each\n", environmentCount,
                 int(ports.size()), checks);
     std::printf("%-60s %10s %10s\n", "", "median ms", "mean ms");
-    // Interleaved, so that both see the same machine: what a check used to cost the GUI thread (one lsof
-    // per port, one after the other) and the one run that now looks up all ports off the GUI thread.
-    report("one lsof per port, one after the other (former check)", checks, [&ports] {
-        for (const qint64 port : ports) {
-            ListenerLookup::askLister({port});
-        }
-    });
-    report("one lsof for all ports", checks, [&ports] { ListenerLookup::askLister(ports); });
-    report("look-up of a check on the thread pool (socket tables first)", checks,
-           [&ports] { ListenerLookup::find(ports); });
+    // Interleaved, so that all see the same machine: what a check used to cost the GUI thread (one lsof per
+    // port, one after the other), the one run that now looks up all ports off the GUI thread, and the
+    // check's own parts.
     const ListenerLookup::Listeners none;
-    report("GUI thread: one check, all stopped", checks,
-           [&monitor, &none] { monitor.finishCheck(monitor.beginCheck(), none); });
-    report("whole check through the event loop, all stopped", checks, [&monitor] {
-        QEventLoop loop;
-        QObject::connect(&monitor, &ProcessMonitor::checkFinished, &loop, &QEventLoop::quit);
-        monitor.checkEnvironments();
-        loop.exec();
-    });
+    reportInterleaved(checks, {{"one lsof per port, one after the other (former check)",
+                                [&ports] {
+                                    for (const qint64 port : ports) {
+                                        ListenerLookup::askLister({port});
+                                    }
+                                }},
+                               {"one lsof for all ports", [&ports] { ListenerLookup::askLister(ports); }},
+                               {"look-up of a check on the thread pool (socket tables first)",
+                                [&ports] { ListenerLookup::find(ports); }},
+                               {"GUI thread: one check, all stopped",
+                                [&monitor, &none] { monitor.finishCheck(monitor.beginCheck(), none); }},
+                               {"whole check through the event loop, all stopped", [&monitor] {
+                                    QEventLoop loop;
+                                    QObject::connect(&monitor, &ProcessMonitor::checkFinished, &loop,
+                                                     &QEventLoop::quit);
+                                    monitor.checkEnvironments();
+                                    loop.exec();
+                                }}});
     std::printf("longest GUI-thread stall: during whole checks %.2f ms, idle %.2f ms\n",
                 longestStall(&monitor), longestStall(nullptr));
     for (const DevEnvironment &environment : QList<DevEnvironment>(store.environments())) {
         store.setRunning(environment.id, qint32(sleeper.processId()));
     }
-    report("GUI thread: one check, all running with a live process", checks,
-           [&monitor, &none] { monitor.finishCheck(monitor.beginCheck(), none); });
+    reportInterleaved(checks, {{"GUI thread: one check, all running with a live process",
+                                [&monitor, &none] { monitor.finishCheck(monitor.beginCheck(), none); }}});
 
     sleeper.kill();
     sleeper.waitForFinished();

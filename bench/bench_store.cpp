@@ -1,15 +1,19 @@
-// Store save and load with 1,000 and 10,000 environments, the data-file writer next to
-// QJsonDocument::toJson on the same data, the file's bytes replaced through AtomicFile (written, flushed
-// with fsync, renamed, the folder flushed) next to QSaveFile (buffered, flushed with fdatasync at commit,
-// renamed; the folder not flushed), and a load with ports next to the listener look-up it starts. Then the
-// changes a user makes (rename, import of 1,000 with an empty display order, deleting a folder of 100, Run,
-// Stop): how many notifications each sends, its time and the time of its saves alone. Run through
+// Store save and load with 1,000, 10,000 and 100,000 environments, side by side in one run with the floor:
+// Python's json.dump(indent=2, sort_keys=True) of the same data into a new file, fsync and rename, the way
+// a script would keep such a file. Beside them the text writer (records straight to text) next to the JSON
+// tree the files were written through before (toJson() of every record, then the same text form) and
+// QJsonDocument::toJson; the file's bytes replaced through AtomicFile (written, flushed with fsync,
+// renamed, the folder flushed) next to QSaveFile (buffered, flushed with fdatasync at commit, renamed; the
+// folder not flushed); and a load with ports next to the listener look-up it starts. Then the changes a
+// user makes (rename, import of 1,000 with an empty display order, deleting a folder of 100, Run, Stop):
+// how many notifications each sends, its time and the time of its saves alone. Run through
 // tests/run-isolated.sh (it writes to $HOME).
 #include "Platform/AtomicFile.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/ListenerLookup.h"
 #include "Services/PrettyJson.h"
 #include "Services/ProcessManager.h"
+#include "Services/StoreFileText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSaveFile>
 #include <QThreadPool>
 
@@ -41,6 +46,30 @@ double bestOf(int runs, const std::function<void()> &work) {
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// Python's json.dump(indent=2, sort_keys=True) of the data file's content into a new file beside it, with
+// fsync and rename: the load is not timed, the rest is, once.
+double pythonSave(const QString &dataFile) {
+    static const char *script = R"(
+import json, os, sys, time
+path = sys.argv[1]
+with open(path, encoding="utf-8") as f:
+    data = json.load(f)
+target = path + ".python"
+start = time.perf_counter()
+with open(target + ".new", "w", encoding="utf-8") as f:
+    json.dump(data, f, indent=2, sort_keys=True)
+    f.flush()
+    os.fsync(f.fileno())
+os.rename(target + ".new", target)
+print((time.perf_counter() - start) * 1000)
+)";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), dataFile});
+    if (!python.waitForFinished(120000) || python.exitCode() != 0)
+        qFatal("python3 failed: %s", python.readAllStandardError().constData());
+    return python.readAllStandardOutput().trimmed().toDouble();
 }
 
 DevEnvironment environmentNamed(int index) {
@@ -106,7 +135,7 @@ void timeChanges() {
     };
     std::printf("%8s %-14s %14s %10s %10s %12s\n", "envs", "change", "notifications", "call ms", "saves ms",
                 "beside ms");
-    for (const int count : {1000, 10000}) {
+    for (const int count : {1000, 10000, 100000}) {
         qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-changes-" + QString::number(count)));
         QDir().mkpath(qEnvironmentVariable("HOME"));
         base = bundle(count, true);
@@ -146,8 +175,9 @@ int main(int argc, char **argv) {
         std::fputs("run through tests/run-isolated.sh\n", stderr);
         return 2;
     }
-    std::printf("%8s %12s %12s %14s %14s %8s\n", "envs", "save ms", "load ms", "writer ms", "toJson ms",
-                "ratio");
+    std::printf("medians of 5 runs, the store's save and Python's interleaved\n");
+    std::printf("%8s %10s %12s %8s %10s %10s %10s %12s\n", "envs", "save ms", "Python ms", "ratio", "load ms",
+                "writer ms", "tree ms", "toJson ms");
     struct Replacing {
         int count;
         qint64 bytes;
@@ -155,7 +185,7 @@ int main(int argc, char **argv) {
         double saveFile;
     };
     QList<Replacing> replacing;
-    for (const int count : {1000, 10000}) {
+    for (const int count : {1000, 10000, 100000}) {
         qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-" + QString::number(count)));
         QDir().mkpath(qEnvironmentVariable("HOME"));
         QJsonArray array;
@@ -164,11 +194,7 @@ int main(int argc, char **argv) {
             const QUuid folder = QUuid::createUuid();
             store.addFolder({folder, "Clients"});
             for (int i = 0; i < count; ++i) {
-                DevEnvironment environment{
-                    .name = QString("service %1").arg(i),
-                    .command = "cd apps/web && npm run dev -- --port " + QString::number(3000 + i),
-                    .workingDirectory = "/home/dev/projects/service-" + QString::number(i),
-                    .ide = IDEType::VSCode};
+                DevEnvironment environment = environmentNamed(i);
                 if (i % 3 == 0) {
                     environment.folderId = folder;
                 }
@@ -176,12 +202,26 @@ int main(int argc, char **argv) {
             }
             // One import fills the store without writing the files once per environment.
             store.importJSON(QJsonDocument(array).toJson());
-            const double save = bestOf(5, [&] { store.save(); });
-            const double load = bestOf(5, [] { EnvironmentStore reloaded; });
-            const double ours = bestOf(5, [&] { PrettyJson::write(array); });
+            QList<double> save, python;
+            for (int run = 0; run < 5; ++run) {
+                save.append(bestOf(1, [&] { store.save(); }));
+                python.append(pythonSave(store.storageURL()));
+            }
+            const double load = median({bestOf(1, [] { EnvironmentStore reloaded; }),
+                                        bestOf(1, [] { EnvironmentStore reloaded; }),
+                                        bestOf(1, [] { EnvironmentStore reloaded; })});
+            const double writer = bestOf(5, [&] { StoreFileText::environments(store.environments()); });
+            const double tree = bestOf(5, [&] {
+                QJsonArray records;
+                for (const DevEnvironment &environment : store.environments()) {
+                    records.append(environment.toJson());
+                }
+                PrettyJson::write(records);
+            });
             const double qt = bestOf(5, [&] { QJsonDocument(array).toJson(QJsonDocument::Indented); });
-            std::printf("%8d %12.2f %12.2f %14.2f %14.2f %8.2f\n", count, save, load, ours, qt, ours / qt);
-            const QByteArray bytes = PrettyJson::write(array);
+            std::printf("%8d %10.2f %12.2f %8.2f %10.2f %10.2f %10.2f %12.2f\n", count, median(save),
+                        median(python), median(save) / median(python), load, writer, tree, qt);
+            const QByteArray bytes = StoreFileText::environments(store.environments());
             const QString path = QDir::homePath() + "/replaced.json";
             replacing.append(
                 {count, bytes.size(), bestOf(5, [&] { AtomicFile::write(path, bytes); }), bestOf(5, [&] {

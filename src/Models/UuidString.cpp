@@ -11,7 +11,17 @@ bool isHexDigit(QChar c) {
 namespace UuidString {
 
 QString format(const QUuid &id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return QString::fromLatin1(formatLatin1(id));
+}
+
+QByteArray formatLatin1(const QUuid &id) {
+    QByteArray text = id.toByteArray(QUuid::WithoutBraces);
+    for (char &c : text) {
+        if (c >= 'a' && c <= 'f') {
+            c = char(c - 'a' + 'A');
+        }
+    }
+    return text;
 }
 
 std::optional<QUuid> parse(const QString &text) {

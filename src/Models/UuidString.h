@@ -10,6 +10,8 @@
 namespace UuidString {
 
 QString format(const QUuid &id);
+// The same characters as Latin-1 bytes.
+QByteArray formatLatin1(const QUuid &id);
 
 // Reads exactly the 36-character form, in either case; braces or other forms do not read.
 std::optional<QUuid> parse(const QString &text);

@@ -6,8 +6,9 @@
 #include "Platform/Console.h"
 #include "Platform/PlatformPaths.h"
 #include "Services/FaviconService.h"
-#include "Services/PrettyJson.h"
 #include "Services/ProcessManager.h"
+#include "Services/StoreFileReader.h"
+#include "Services/StoreFileText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -45,14 +46,6 @@ std::optional<QList<Record>> decodeArray(const QJsonValue &value, const QString 
     return records;
 }
 
-template <typename Record> QJsonArray encodeArray(const QList<Record> &records) {
-    QJsonArray array;
-    for (const Record &record : records) {
-        array.append(record.toJson());
-    }
-    return array;
-}
-
 std::optional<QJsonDocument> parse(const QByteArray &data, QString *error) {
     QJsonParseError parseError;
     QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -70,6 +63,17 @@ std::optional<QByteArray> readFile(const QString &path, QString *error) {
         return std::nullopt;
     }
     return file.readAll();
+}
+
+std::optional<QList<DevEnvironment>> decodeEnvironmentsFile(const QByteArray &data, QString *error) {
+    if (auto environments = StoreFileReader::environments(data)) {
+        return environments;
+    }
+    const auto document = parse(data, error);
+    return document ? decodeArray<DevEnvironment>(document->isArray() ? QJsonValue(document->array())
+                                                                      : QJsonValue(),
+                                                  "environments", error)
+                    : std::nullopt;
 }
 
 struct FoldersFile {
@@ -92,6 +96,16 @@ std::optional<FoldersFile> decodeFoldersFile(const QJsonValue &value, QString *e
     return FoldersFile{std::move(*folders), std::move(*order)};
 }
 
+std::optional<FoldersFile> decodeFoldersText(const QByteArray &data, QString *error) {
+    if (auto file = StoreFileReader::folders(data)) {
+        return FoldersFile{std::move(file->folders), std::move(file->topLevelOrder)};
+    }
+    const auto document = parse(data, error);
+    return document ? decodeFoldersFile(document->isObject() ? QJsonValue(document->object()) : QJsonValue(),
+                                        error)
+                    : std::nullopt;
+}
+
 } // namespace
 
 EnvironmentStore::EnvironmentStore(QObject *parent)
@@ -101,12 +115,7 @@ EnvironmentStore::EnvironmentStore(QObject *parent)
     if (QFileInfo::exists(path)) {
         QString error;
         const auto data = readFile(path, &error);
-        const auto document = data ? parse(*data, &error) : std::nullopt;
-        const auto environments =
-            document ? decodeArray<DevEnvironment>(document->isArray() ? QJsonValue(document->array())
-                                                                       : QJsonValue(),
-                                                   "environments", &error)
-                     : std::nullopt;
+        const auto environments = data ? decodeEnvironmentsFile(*data, &error) : std::nullopt;
         if (environments) {
             changeEnvironments([&](QList<DevEnvironment> &list) { list = *environments; });
             reconnectRunningProcesses();
@@ -376,11 +385,7 @@ void EnvironmentStore::loadFolders() {
     }
     QString error;
     const auto data = readFile(path, &error);
-    const auto document = data ? parse(*data, &error) : std::nullopt;
-    const auto file =
-        document
-            ? decodeFoldersFile(document->isObject() ? QJsonValue(document->object()) : QJsonValue(), &error)
-            : std::nullopt;
+    const auto file = data ? decodeFoldersText(*data, &error) : std::nullopt;
     if (!file) {
         Console::printLine("Failed to load folders: " + error);
         m_unreadablePaths.insert(path);
@@ -394,16 +399,14 @@ void EnvironmentStore::loadFolders() {
 
 void EnvironmentStore::save() {
     QString error;
-    if (!writeFile(storageURL(), PrettyJson::write(encodeArray(m_environments)), &error)) {
+    if (!writeFile(storageURL(), StoreFileText::environments(m_environments), &error)) {
         reportSaveFailure(QStringLiteral("Failed to save environments:"), error);
     }
 }
 
 void EnvironmentStore::saveFolders() {
-    const QJsonObject file{{"folders", encodeArray(m_folders)},
-                           {"topLevelOrder", encodeArray(m_topLevelOrder)}};
     QString error;
-    if (!writeFile(foldersURL(), PrettyJson::write(file), &error)) {
+    if (!writeFile(foldersURL(), StoreFileText::folders(m_folders, m_topLevelOrder), &error)) {
         reportSaveFailure(QStringLiteral("Failed to save folders:"), error);
     }
 }
@@ -497,12 +500,7 @@ void EnvironmentStore::reconcileTopLevelOrder() {
 }
 
 QByteArray EnvironmentStore::exportJSON() const {
-    return PrettyJson::write(QJsonObject{
-        {"version", 1},
-        {"environments", encodeArray(m_environments)},
-        {"folders", encodeArray(m_folders)},
-        {"topLevelOrder", encodeArray(m_topLevelOrder)},
-    });
+    return StoreFileText::exportBundle(m_environments, m_folders, m_topLevelOrder);
 }
 
 bool EnvironmentStore::importJSON(const QByteArray &data, QString *error) {

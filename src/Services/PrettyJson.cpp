@@ -8,178 +8,224 @@
 
 namespace {
 
-class Writer {
-public:
-    QByteArray take() { return std::move(m_out); }
-
-    void value(const QJsonValue &value, int depth) {
-        switch (value.type()) {
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
-            m_out += "null";
-            break;
-        case QJsonValue::Bool:
-            m_out += value.toBool() ? "true" : "false";
-            break;
-        case QJsonValue::Double:
-            number(value);
-            break;
-        case QJsonValue::String:
-            string(value.toString());
-            break;
-        case QJsonValue::Array:
-            array(value.toArray(), depth);
-            break;
-        case QJsonValue::Object:
-            object(value.toObject(), depth);
-            break;
+bool hasSortedKeys(const QJsonObject &object) {
+    for (auto previous = object.begin(), it = previous + 1; it != object.end(); previous = it++) {
+        if (it.key() < previous.key()) {
+            return false;
         }
     }
+    return true;
+}
 
-private:
-    static bool hasSortedKeys(const QJsonObject &object) {
-        for (auto previous = object.begin(), it = previous + 1; it != object.end(); previous = it++) {
-            if (it.key() < previous.key()) {
-                return false;
-            }
+// Writes the escaped ASCII characters of text from index on into out, until the end or the first character
+// beyond ASCII; gives the index it stopped at and moves out past what it wrote (at most six bytes each).
+qsizetype escapeAscii(QStringView text, qsizetype index, char *&out) {
+    static const char hex[] = "0123456789abcdef";
+    for (; index < text.size(); ++index) {
+        const char16_t c = text[index].unicode();
+        if (c >= 0x80) {
+            break;
         }
-        return true;
+        if (c >= 0x20 && c != '"' && c != '\\' && c != '/') {
+            *out++ = char(c);
+            continue;
+        }
+        *out++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            *out++ = char(c);
+            break;
+        case '\b':
+            *out++ = 'b';
+            break;
+        case '\f':
+            *out++ = 'f';
+            break;
+        case '\n':
+            *out++ = 'n';
+            break;
+        case '\r':
+            *out++ = 'r';
+            break;
+        case '\t':
+            *out++ = 't';
+            break;
+        default:
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = hex[(c >> 4) & 0xf];
+            *out++ = hex[c & 0xf];
+        }
     }
-
-    void indent(int depth) { m_out.append(depth * 2, ' '); }
-
-    void number(const QJsonValue &value) {
-        if (value.toVariant().typeId() == QMetaType::LongLong) {
-            m_out += QByteArray::number(value.toInteger());
-            return;
-        }
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && std::abs(number) < 1e15) {
-            m_out += QByteArray::number(static_cast<qint64>(number));
-        } else if (std::isfinite(number)) {
-            m_out += QByteArray::number(number, 'g', 17);
-        } else {
-            m_out += "null";
-        }
-    }
-
-    void string(QStringView text) {
-        static const char hex[] = "0123456789abcdef";
-        m_out += '"';
-        for (qsizetype i = 0; i < text.size();) {
-            const char16_t c = text.at(i).unicode();
-            if (c >= 0x80) {
-                qsizetype end = i + 1;
-                while (end < text.size() && text.at(end).unicode() >= 0x80) {
-                    ++end;
-                }
-                m_out += text.sliced(i, end - i).toUtf8();
-                i = end;
-                continue;
-            }
-            ++i;
-            switch (c) {
-            case '"':
-                m_out += "\\\"";
-                break;
-            case '\\':
-                m_out += "\\\\";
-                break;
-            case '/':
-                m_out += "\\/";
-                break;
-            case '\b':
-                m_out += "\\b";
-                break;
-            case '\f':
-                m_out += "\\f";
-                break;
-            case '\n':
-                m_out += "\\n";
-                break;
-            case '\r':
-                m_out += "\\r";
-                break;
-            case '\t':
-                m_out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    m_out += "\\u00";
-                    m_out += hex[(c >> 4) & 0xf];
-                    m_out += hex[c & 0xf];
-                } else {
-                    m_out += char(c);
-                }
-            }
-        }
-        m_out += '"';
-    }
-
-    void array(const QJsonArray &array, int depth) {
-        if (array.isEmpty()) {
-            m_out += "[]";
-            return;
-        }
-        m_out += "[\n";
-        bool first = true;
-        for (const QJsonValue &element : array) {
-            if (!first) {
-                m_out += ",\n";
-            }
-            first = false;
-            indent(depth + 1);
-            value(element, depth + 1);
-        }
-        m_out += '\n';
-        indent(depth);
-        m_out += ']';
-    }
-
-    void object(const QJsonObject &object, int depth) {
-        if (object.isEmpty()) {
-            m_out += "{}";
-            return;
-        }
-        m_out += "{\n";
-        bool first = true;
-        const auto member = [&](const QString &key, const QJsonValue &value) {
-            if (!first) {
-                m_out += ",\n";
-            }
-            first = false;
-            indent(depth + 1);
-            string(key);
-            m_out += " : ";
-            this->value(value, depth + 1);
-        };
-        // QJsonObject keeps its keys sorted; the fallback only guards that assumption.
-        if (hasSortedKeys(object)) {
-            for (auto it = object.begin(); it != object.end(); ++it) {
-                member(it.key(), it.value());
-            }
-        } else {
-            QStringList keys = object.keys();
-            std::sort(keys.begin(), keys.end());
-            for (const QString &key : keys) {
-                member(key, object.value(key));
-            }
-        }
-        m_out += '\n';
-        indent(depth);
-        m_out += '}';
-    }
-
-    QByteArray m_out;
-};
+    return index;
+}
 
 } // namespace
 
 namespace PrettyJson {
 
+void Writer::startLine() {
+    Level &level = m_levels.last();
+    m_out += level.empty ? "\n" : ",\n";
+    level.empty = false;
+    m_out.append(m_levels.size() * 2, ' ');
+}
+
+void Writer::startValue() {
+    if (!m_levels.isEmpty() && m_levels.last().isArray) {
+        startLine();
+    }
+}
+
+void Writer::beginContainer(char open) {
+    startValue();
+    m_out += open;
+    m_levels.append({open == '[', true});
+}
+
+void Writer::endContainer(char close) {
+    const bool empty = m_levels.last().empty;
+    m_levels.removeLast();
+    if (!empty) {
+        m_out += '\n';
+        m_out.append(m_levels.size() * 2, ' ');
+    }
+    m_out += close;
+}
+
+void Writer::beginArray() {
+    beginContainer('[');
+}
+
+void Writer::endArray() {
+    endContainer(']');
+}
+
+void Writer::beginObject() {
+    beginContainer('{');
+}
+
+void Writer::endObject() {
+    endContainer('}');
+}
+
+void Writer::key(QLatin1StringView key) {
+    startLine();
+    m_out += '"';
+    m_out += QByteArrayView(key.data(), key.size());
+    m_out += "\" : ";
+}
+
+void Writer::key(QStringView key) {
+    startLine();
+    string(key);
+    m_out += " : ";
+}
+
+void Writer::string(QStringView text) {
+    startValue();
+    qsizetype used = m_out.size();
+    m_out += '"';
+    ++used;
+    for (qsizetype index = 0; index < text.size();) {
+        // Room for the rest as escaped ASCII; the capacity reserved before keeps this from reallocating.
+        m_out.resize(used + (text.size() - index) * 6);
+        char *out = m_out.data() + used;
+        index = escapeAscii(text, index, out);
+        used = out - m_out.constData();
+        m_out.resize(used);
+        if (index < text.size()) {
+            qsizetype end = index + 1;
+            while (end < text.size() && text[end].unicode() >= 0x80) {
+                ++end;
+            }
+            m_out += text.sliced(index, end - index).toUtf8();
+            used = m_out.size();
+            index = end;
+        }
+    }
+    m_out += '"';
+}
+
+void Writer::plainString(QByteArrayView text) {
+    startValue();
+    m_out += '"';
+    m_out += text;
+    m_out += '"';
+}
+
+void Writer::integer(qint64 number) {
+    startValue();
+    m_out += QByteArray::number(number);
+}
+
+void Writer::number(const QJsonValue &value) {
+    if (value.toVariant().typeId() == QMetaType::LongLong) {
+        integer(value.toInteger());
+        return;
+    }
+    const double number = value.toDouble();
+    if (std::trunc(number) == number && std::abs(number) < 1e15) {
+        integer(static_cast<qint64>(number));
+        return;
+    }
+    startValue();
+    m_out += std::isfinite(number) ? QByteArray::number(number, 'g', 17) : QByteArray("null");
+}
+
+void Writer::value(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        startValue();
+        m_out += "null";
+        break;
+    case QJsonValue::Bool:
+        startValue();
+        m_out += value.toBool() ? "true" : "false";
+        break;
+    case QJsonValue::Double:
+        number(value);
+        break;
+    case QJsonValue::String:
+        string(value.toString());
+        break;
+    case QJsonValue::Array:
+        beginArray();
+        for (const QJsonValue &element : value.toArray()) {
+            this->value(element);
+        }
+        endArray();
+        break;
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        beginObject();
+        // QJsonObject keeps its keys sorted; the fallback only guards that assumption.
+        if (hasSortedKeys(object)) {
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                key(it.key());
+                this->value(it.value());
+            }
+        } else {
+            QStringList keys = object.keys();
+            std::sort(keys.begin(), keys.end());
+            for (const QString &member : keys) {
+                key(member);
+                this->value(object.value(member));
+            }
+        }
+        endObject();
+        break;
+    }
+    }
+}
+
 QByteArray write(const QJsonValue &value) {
     Writer writer;
-    writer.value(value, 0);
+    writer.value(value);
     return writer.take();
 }
 
