@@ -4,10 +4,11 @@
 // 1,000 environments whose bundle has an empty display order, deleting the folder, Run and Stop) the time
 // the store's call takes, the longest turn of the event loop after it, the time until the popover paints
 // the change (the first paint of a widget that shows it: the changed row, the detail's name or status,
-// the rows' viewport once the list holds the new rows), and the store's saves on their own, which the change
-// waits for by design. On the list alone: a search keystroke, a wheel step deep in the list, and going
-// back to the list from the detail screen, each to the paint that shows it. Medians of the runs. Run
-// through tests/run-isolated.sh (the store writes to $HOME):
+// the rows' viewport once the list holds the new rows), the time from the end of the store's operation (its
+// saves done, which the change waits for by design) to that paint, and the saves on their own. On the list
+// alone: a search keystroke, a wheel step deep in the list, and going back to the list from the detail
+// screen, each to the paint that shows it. Medians of the runs. Run through tests/run-isolated.sh (the store
+// writes to $HOME):
 //
 //   tests/run-isolated.sh build-bench/bench/bench_list [runs] [environments...]
 #include "App/AppDelegate.h"
@@ -43,20 +44,29 @@ using Shows = std::function<bool(QWidget *painted)>;
 constexpr int folderMembers = 100;
 constexpr int importedCount = 1000;
 
-// The first paint, after a mark, of a widget of the popover that shows the change.
+// The first paint, after a mark, of a widget of the popover that shows the change, and the end of the
+// store's operation (its saves done) that made it.
 class Watch : public QObject {
 public:
-    explicit Watch(QWidget *window)
-        : m_window(window) {
+    explicit Watch(EnvironmentStore *store) {
         qApp->installEventFilter(this);
+        // Connected before any screen: the store's operation is over before the screens follow it.
+        connect(store, &EnvironmentStore::changesCompleted, this, [this] {
+            if (m_storeDoneAt < 0)
+                m_storeDoneAt = m_sinceMark.nsecsElapsed() / 1e6;
+        });
     }
 
+    void setWindow(QWidget *window) { m_window = window; }
     void mark(Shows shows) {
         m_shows = std::move(shows);
         m_sinceMark.start();
         m_paintedAt = -1;
+        m_storeDoneAt = -1;
     }
     double paintedAt() const { return m_paintedAt; }
+    // The time from the end of the store's operation to the paint; from the mark without one.
+    double beyondStore() const { return m_paintedAt - std::max(0.0, m_storeDoneAt); }
 
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && m_paintedAt < 0 && watched->isWidgetType()) {
@@ -68,10 +78,11 @@ public:
     }
 
 private:
-    QWidget *m_window;
+    QWidget *m_window = nullptr;
     Shows m_shows;
     QElapsedTimer m_sinceMark;
     double m_paintedAt = -1;
+    double m_storeDoneAt = -1;
 };
 
 // Runs the event loop, one turn after the other, until the change has painted and whatever it started (a
@@ -135,12 +146,13 @@ int main(int argc, char **argv) {
     if (counts.isEmpty())
         counts = {10000, 100000};
     AppDelegate delegate;
-    delegate.applicationDidFinishLaunching();
     EnvironmentStore *store = delegate.environmentStore();
+    Watch watch(store);
+    delegate.applicationDidFinishLaunching();
     QWidget *window = delegate.popover();
+    watch.setWindow(window);
     if (!delegate.popover()->isShown())
         delegate.togglePopover();
-    Watch watch(window);
     auto *content = delegate.popover()->findChild<ContentView *>(QStringLiteral("contentView"));
     const auto list = [content] {
         return content->screenWidget()->findChild<EnvironmentsListView *>(QStringLiteral("environmentsList"));
@@ -154,9 +166,10 @@ int main(int argc, char **argv) {
     };
     const QByteArray imported = BenchRecords::bundle(importedCount, 0);
 
-    std::printf("runs: %d (medians); ms; \"painted\" is the time to the first paint that shows the change, "
-                "\"beyond save\" that time less the saves' own\n",
-                runs);
+    std::printf(
+        "runs: %d (medians); ms; \"painted\": from the call to the first paint that shows the change; "
+        "\"beyond save\": from the end of the store's operation (its saves done) to that paint\n",
+        runs);
     std::printf("%-8s %-8s %-14s %9s %9s %11s %9s %12s\n", "envs", "screen", "change", "save", "call",
                 "later turn", "painted", "beyond save");
     for (const int count : std::as_const(counts)) {
@@ -300,7 +313,7 @@ int main(int argc, char **argv) {
                     timer.start();
                     change.saves();
                     figures.save.append(timer.nsecsElapsed() / 1e6);
-                    figures.beyondSave.append(figures.painted.last() - figures.save.last());
+                    figures.beyondSave.append(watch.beyondStore());
                 }
                 printRow(count, screen.name, change.name, figures);
             }

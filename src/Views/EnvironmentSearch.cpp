@@ -21,7 +21,7 @@ QList<qsizetype> EnvironmentSearch::matches(const QList<DevEnvironment> &environ
         std::iota(found.begin(), found.end(), 0);
     } else if (m_lastMatchesValid && !m_lastSearch.isEmpty() && search.contains(m_lastSearch)) {
         for (const qsizetype index : std::as_const(m_lastMatches)) {
-            if (contains(environments.at(index), search))
+            if (index < environments.size() && contains(environments.at(index), search))
                 found.append(index);
         }
     } else {

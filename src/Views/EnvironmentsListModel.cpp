@@ -11,10 +11,22 @@ EnvironmentsListModel::EnvironmentsListModel(const EnvironmentStore *store, cons
 
 void EnvironmentsListModel::build() {
     const QList<DevEnvironment> &environments = m_store->environments();
-    m_placements.clear();
-    m_placements.reserve(environments.size());
-    for (const DevEnvironment &environment : environments)
-        m_placements.append({environment.id, environment.folderId});
+    // A search typed or cleared, a folder opened: the environments stand where they stood.
+    if (!samePlacements()) {
+        m_placements.clear();
+        m_placements.reserve(environments.size());
+        m_environmentIndex.clear();
+        m_environmentIndex.reserve(environments.size());
+        m_members.clear();
+        for (qsizetype index = 0; index < environments.size(); ++index) {
+            const DevEnvironment &environment = environments.at(index);
+            m_placements.append({environment.id, environment.folderId});
+            if (!m_environmentIndex.contains(environment.id))
+                m_environmentIndex.insert(environment.id, index);
+            if (environment.folderId)
+                m_members[*environment.folderId].append(index);
+        }
+    }
     m_layoutChanged = false;
     if (m_root->searchText().isEmpty()) {
         m_matches.clear();
@@ -26,37 +38,29 @@ void EnvironmentsListModel::build() {
 }
 
 bool EnvironmentsListModel::keepsPlaces() {
-    if (m_layoutChanged)
+    if (m_layoutChanged || !samePlacements())
         return false;
-    const QList<DevEnvironment> &environments = m_store->environments();
-    const bool samePlacements =
-        std::equal(environments.cbegin(), environments.cend(), m_placements.cbegin(), m_placements.cend(),
-                   [](const DevEnvironment &environment, const Placement &placement) {
-                       return environment.id == placement.id && environment.folderId == placement.folderId;
-                   });
     // A rename may bring a search result in or take it out.
-    return samePlacements && (m_root->searchText().isEmpty() ||
-                              m_search.matches(environments, m_root->searchText()) == m_matches);
+    return m_root->searchText().isEmpty() ||
+           m_search.matches(m_store->environments(), m_root->searchText()) == m_matches;
+}
+
+bool EnvironmentsListModel::samePlacements() const {
+    const QList<DevEnvironment> &environments = m_store->environments();
+    return std::equal(environments.cbegin(), environments.cend(), m_placements.cbegin(), m_placements.cend(),
+                      [](const DevEnvironment &environment, const Placement &placement) {
+                          return environment.id == placement.id && environment.folderId == placement.folderId;
+                      });
 }
 
 void EnvironmentsListModel::environmentsChanged() {
     m_search.environmentsChanged();
 }
 
-QList<EnvironmentsListModel::Entry> EnvironmentsListModel::topLevelEntries() {
+QList<EnvironmentsListModel::Entry> EnvironmentsListModel::topLevelEntries() const {
     const QList<DevEnvironment> &environments = m_store->environments();
     const QList<EnvironmentFolder> &folders = m_store->folders();
     const QList<TopLevelItem> &order = m_store->topLevelOrder();
-    QHash<QUuid, qsizetype> environmentIndex;
-    environmentIndex.reserve(environments.size());
-    m_members.clear();
-    for (qsizetype index = 0; index < environments.size(); ++index) {
-        const DevEnvironment &environment = environments.at(index);
-        if (!environmentIndex.contains(environment.id))
-            environmentIndex.insert(environment.id, index);
-        if (environment.folderId)
-            m_members[*environment.folderId].append(index);
-    }
     QHash<QUuid, qsizetype> folderIndex;
     for (qsizetype index = 0; index < folders.size(); ++index) {
         if (!folderIndex.contains(folders.at(index).id))
@@ -75,8 +79,8 @@ QList<EnvironmentsListModel::Entry> EnvironmentsListModel::topLevelEntries() {
         const TopLevelItem &item = order.at(position);
         const bool last = item == order.last();
         if (item.kind == TopLevelItem::Kind::Env) {
-            const auto found = environmentIndex.constFind(item.id);
-            if (found == environmentIndex.cend())
+            const auto found = m_environmentIndex.constFind(item.id);
+            if (found == m_environmentIndex.cend())
                 continue;
             addRow(Entry::Kind::Environment, item.id, *found, item);
             if (!last)

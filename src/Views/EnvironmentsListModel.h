@@ -47,19 +47,21 @@ public:
     QString firstMemberDirectory(const QUuid &folderId) const;
 
 private:
-    QList<Entry> topLevelEntries();
+    bool samePlacements() const;
+    QList<Entry> topLevelEntries() const;
     QList<Entry> filteredEntries() const;
 
     const EnvironmentStore *m_store;
     const ContentView *m_root;
     QList<Entry> m_entries;
-    // What the entries were built from: each environment's id and folder in store order, the members of
-    // each folder (their places in the store's list) and the search's matches.
+    // What the entries were built from: each environment's id and folder in store order, the place of
+    // each id in the store's list, the members of each folder (their places) and the search's matches.
     struct Placement {
         QUuid id;
         std::optional<QUuid> folderId;
     };
     QList<Placement> m_placements;
+    QHash<QUuid, qsizetype> m_environmentIndex;
     QHash<QUuid, QList<qsizetype>> m_members;
     QList<qsizetype> m_matches;
     EnvironmentSearch m_search;

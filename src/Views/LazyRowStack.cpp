@@ -64,6 +64,7 @@ void LazyRowStack::setItems(QList<Item> items, bool animated) {
         slots = slotsFor(items);
         moveToPlaces(slots);
     } else {
+        slots.reserve(items.size());
         for (qsizetype index = 0; index < items.size(); ++index)
             slots.append({items.at(index), int(index)});
     }
