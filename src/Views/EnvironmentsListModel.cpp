@@ -133,6 +133,14 @@ const DevEnvironment &EnvironmentsListModel::environment(const Entry &entry) con
     return gone;
 }
 
+bool EnvironmentsListModel::holdsRecord(const Entry &entry) const {
+    if (entry.kind == Entry::Kind::Environment)
+        return environment(entry).id == entry.id;
+    const QList<EnvironmentFolder> &folders = m_store->folders();
+    return std::any_of(folders.cbegin(), folders.cend(),
+                       [&entry](const EnvironmentFolder &folder) { return folder.id == entry.id; });
+}
+
 FolderRowView::State EnvironmentsListModel::folderState(const Entry &entry) const {
     FolderRowView::State state{.folder = {.id = entry.id}};
     const QList<EnvironmentFolder> &folders = m_store->folders();

@@ -42,6 +42,9 @@ public:
 
     // The record of an environment entry and the state of a folder entry, as the store has them now.
     const DevEnvironment &environment(const Entry &entry) const;
+    // Whether the store still holds the entry's record. Between a change and the list's rebuild that
+    // follows it, a row may be laid out for an entry whose record is gone.
+    bool holdsRecord(const Entry &entry) const;
     FolderRowView::State folderState(const Entry &entry) const;
     // The working directory of the folder's first member; empty for an empty folder.
     QString firstMemberDirectory(const QUuid &folderId) const;

@@ -193,6 +193,9 @@ QWidget *EnvironmentsListView::createRow(int index) {
 void EnvironmentsListView::updateRow(QWidget *widget, int index) {
     const Entry &entry = m_model.entries().at(index);
     widget->setProperty(entryIndexProperty, index);
+    // A row whose record went keeps what it shows until the rebuild that follows takes it away.
+    if (!m_model.holdsRecord(entry))
+        return;
     if (entry.kind == Entry::Kind::Folder) {
         static_cast<FolderRowView *>(widget)->setState(
             m_model.folderState(entry), [this, id = entry.id] { m_root->toggleExpand(id); },

@@ -132,6 +132,7 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
             (anchor ? leaving[*anchor] : leavingAtTop).append({slot.item, -1, now, 0});
     }
     QList<Slot> slots = leavingAtTop;
+    slots.reserve(items.size() + m_slots.size());
     bool aboveComes = false;
     for (qsizetype index = 0; index < items.size(); ++index) {
         const Item &item = items.at(index);
