@@ -8,6 +8,7 @@
 // user makes (rename, import of 1,000 with an empty display order, deleting a folder of 100, Run, Stop):
 // how many notifications each sends, its time and the time of its saves alone. Run through
 // tests/run-isolated.sh (it writes to $HOME).
+#include "BenchRecords.h"
 #include "Platform/AtomicFile.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/ListenerLookup.h"
@@ -31,6 +32,10 @@
 
 namespace {
 
+using BenchRecords::bundle;
+using BenchRecords::environmentNamed;
+using BenchRecords::median;
+
 // The best of several runs, in milliseconds.
 double bestOf(int runs, const std::function<void()> &work) {
     double best = 1e12;
@@ -41,11 +46,6 @@ double bestOf(int runs, const std::function<void()> &work) {
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 // Python's json.dump(indent=2, sort_keys=True) of the data file's content into a new file beside it, with
@@ -72,33 +72,6 @@ print((time.perf_counter() - start) * 1000)
     return python.readAllStandardOutput().trimmed().toDouble();
 }
 
-DevEnvironment environmentNamed(int index) {
-    return DevEnvironment{.name = QString("service %1").arg(index),
-                          .command = "cd apps/web && npm run dev -- --port " + QString::number(3000 + index),
-                          .workingDirectory = "/home/dev/projects/service-" + QString::number(index),
-                          .ide = IDEType::VSCode};
-}
-
-// `count` environments, the first 100 in a folder; the whole order when `withOrder`, else none.
-QByteArray bundle(int count, bool withOrder) {
-    const EnvironmentFolder folder{QUuid::createUuid(), "Clients"};
-    QJsonArray environments;
-    QJsonArray order{TopLevelItem{TopLevelItem::Kind::Folder, folder.id}.toJson()};
-    for (int index = 0; index < count; ++index) {
-        DevEnvironment environment = environmentNamed(index);
-        if (index < 100 && withOrder)
-            environment.folderId = folder.id;
-        else
-            order.append(TopLevelItem{TopLevelItem::Kind::Env, environment.id}.toJson());
-        environments.append(environment.toJson());
-    }
-    return QJsonDocument(QJsonObject{{"environments", environments},
-                                     {"folders", withOrder ? QJsonArray{folder.toJson()} : QJsonArray()},
-                                     {"topLevelOrder", withOrder ? order : QJsonArray()},
-                                     {"version", 1}})
-        .toJson();
-}
-
 // The changes a user makes, on the store alone.
 void timeChanges() {
     struct Change {
@@ -111,7 +84,7 @@ void timeChanges() {
         store.save();
         store.saveFolders();
     };
-    const QByteArray imported = bundle(1000, false);
+    const QByteArray imported = bundle(1000, 0);
     QByteArray base;
     const auto freshBase = [&base](EnvironmentStore &store) { store.importJSON(base); };
     const auto stopped = [](EnvironmentStore &store) { store.setStopped(store.environments().last().id); };
@@ -138,7 +111,7 @@ void timeChanges() {
     for (const int count : {1000, 10000, 100000}) {
         qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/bench-changes-" + QString::number(count)));
         QDir().mkpath(qEnvironmentVariable("HOME"));
-        base = bundle(count, true);
+        base = bundle(count, 100);
         EnvironmentStore store;
         store.importJSON(base);
         int notifications = 0;

@@ -121,9 +121,9 @@ private:
         QStringList names;
         for (const auto &entry : list()->entries()) {
             if (entry.kind == Kind::Environment)
-                names.append(entry.environment.name);
+                names.append(list()->model().environment(entry).name);
             else if (entry.kind == Kind::Folder)
-                names.append(entry.folder.folder.name);
+                names.append(list()->model().folderState(entry).folder.name);
         }
         return names;
     }
@@ -132,8 +132,8 @@ private:
         const auto &entries = list()->entries();
         for (qsizetype index = 0; index < entries.size(); ++index) {
             const auto &entry = entries.at(index);
-            if ((entry.kind == Kind::Environment && entry.environment.name == name) ||
-                (entry.kind == Kind::Folder && entry.folder.folder.name == name))
+            if ((entry.kind == Kind::Environment && list()->model().environment(entry).name == name) ||
+                (entry.kind == Kind::Folder && list()->model().folderState(entry).folder.name == name))
                 return int(index);
         }
         return -1;
@@ -307,7 +307,8 @@ private Q_SLOTS:
         const auto &items = list()->rows()->items();
         for (qsizetype index = 0; index < entries.size(); ++index) {
             const auto &entry = entries.at(index);
-            const bool member = entry.kind == Kind::Environment && entry.environment.folderId.has_value();
+            const bool member =
+                entry.kind == Kind::Environment && list()->model().environment(entry).folderId.has_value();
             if (entry.kind == Kind::Environment) {
                 QCOMPARE(entry.compact, member);
                 QCOMPARE(entry.topLevel.has_value(), !member);
@@ -673,8 +674,9 @@ private Q_SLOTS:
             for (qsizetype index = 0; index < rows->items().size(); ++index) {
                 const LazyRowStack::Item &item = rows->items().at(index);
                 if (!item.divider && top < rows->viewport()->height())
-                    places.append(
-                        QStringLiteral("%1@%2").arg(list()->entries().at(index).environment.name).arg(top));
+                    places.append(QStringLiteral("%1@%2")
+                                      .arg(list()->model().environment(list()->entries().at(index)).name)
+                                      .arg(top));
                 top += item.height;
             }
             places.sort();
@@ -831,8 +833,9 @@ private Q_SLOTS:
         store()->add(environment(QStringLiteral("lint"), tools.id));
         addTopLevel({"Alpha"});
         clock.step(LazyRowStack::appearDuration);
-        for (const LazyRowStack::Item &item : list()->rows()->items())
-            QVERIFY2(item.fadeOnly, qPrintable(item.key));
+        const QList<LazyRowStack::Item> &items = list()->rows()->items();
+        for (qsizetype index = 0; index < items.size(); ++index)
+            QVERIFY2(items.at(index).fadeOnly, qPrintable(QString::number(index)));
         m_content->toggleExpand(tools.id);
         clock.step(LazyRowStack::appearDuration / 2);
         QWidget *member = rowWidget(QStringLiteral("lint"));

@@ -1102,7 +1102,8 @@ private Q_SLOTS:
         RealSession::type(QStringLiteral("bill"));
         auto *list = content()->findChild<EnvironmentsListView *>();
         QVERIFY(RealSession::waitFor([&] {
-            return list->entries().size() == 1 && list->entries().first().environment.name == "billing";
+            return list->entries().size() == 1 &&
+                   list->model().environment(list->entries().first()).name == "billing";
         }));
         const auto *result = list->rows()->widgetAt(0)->findChild<EnvironmentRowView *>();
         QVERIFY(result);

@@ -4,7 +4,6 @@
 #include "ContentView.h"
 #include "EmptyStateView.h"
 #include "EnvironmentRowView.h"
-#include "Extensions/LocalizedSearch.h"
 #include "Helpers/Colors.h"
 #include "Helpers/Fade.h"
 #include "Helpers/NoHighlightButtonStyle.h"
@@ -37,13 +36,11 @@ constexpr int dividerInset = 14;
 constexpr int memberIndent = 20;
 constexpr int searchBarThreshold = 4;
 constexpr int dragPreviewWidth = 338;
+// A member of a folder and a full row of one environment are different rows.
+constexpr int memberRole = 1;
 constexpr qreal dragPreviewCornerRadius = 8;
 
 const char *entryIndexProperty = "entryIndex";
-
-EnvironmentsListView::Entry divider() {
-    return {};
-}
 
 // Cuts the drag's picture window of that size to the rounded outline of the picture.
 void cutDragPicture(const QSize &size) {
@@ -70,6 +67,7 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
     , m_rows(new LazyRowStack([this](int index) { return createRow(index); },
                               [this](QWidget *widget, int index) { updateRow(widget, index); }, this))
     , m_list(new QWidget(this))
+    , m_model(m_store, root)
     , m_storeChanged(
           m_store, [this] { showStoreChanges(); }, this) {
     setObjectName(QStringLiteral("environmentsList"));
@@ -97,30 +95,23 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
         m_root->setSearchText(text);
         rebuild();
     });
-    connect(m_store, &EnvironmentStore::environmentsChanged, this, &EnvironmentsListView::storeChanged);
-    connect(m_store, &EnvironmentStore::foldersChanged, this, &EnvironmentsListView::storeChanged);
-    connect(m_store, &EnvironmentStore::topLevelOrderChanged, this, &EnvironmentsListView::storeChanged);
+    connect(m_store, &EnvironmentStore::environmentsChanged, this, [this] {
+        m_model.environmentsChanged();
+        storeChanged();
+    });
+    for (const auto layoutSignal :
+         {&EnvironmentStore::foldersChanged, &EnvironmentStore::topLevelOrderChanged}) {
+        connect(m_store, layoutSignal, this, [this] {
+            m_model.layoutChanged();
+            storeChanged();
+        });
+    }
     // A folder opens and closes inside its own animation.
     connect(m_root, &ContentView::expandedFolderIdsChanged, this, [this] {
         const QScopedValueRollback animated(m_animatedChange, true);
         rebuild();
     });
     rebuild();
-}
-
-QList<DevEnvironment> EnvironmentsListView::filteredEnvironments(const QList<DevEnvironment> &environments,
-                                                                 const QString &searchText) {
-    if (searchText.isEmpty())
-        return environments;
-    const QString search = LocalizedSearch::folded(searchText);
-    QList<DevEnvironment> matches;
-    for (const DevEnvironment &environment : environments) {
-        if (LocalizedSearch::folded(environment.name).contains(search) ||
-            LocalizedSearch::folded(environment.command).contains(search) ||
-            LocalizedSearch::folded(environment.workingDirectory).contains(search))
-            matches.append(environment);
-    }
-    return matches;
 }
 
 bool EnvironmentsListView::canReorder() const {
@@ -134,6 +125,11 @@ void EnvironmentsListView::storeChanged() {
 }
 
 void EnvironmentsListView::showStoreChanges() {
+    if (m_model.keepsPlaces()) {
+        m_pendingChangeAnimated = false;
+        m_rows->refreshBuiltRows();
+        return;
+    }
     const QScopedValueRollback animated(m_animatedChange, m_pendingChangeAnimated);
     rebuild();
 }
@@ -154,124 +150,38 @@ void EnvironmentsListView::rebuild() {
         }
     }
     m_searchArea->setVisible(searchBar);
-    m_entries = canReorder() ? topLevelEntries() : filteredEntries();
+    m_model.build();
     // Members of a folder always move in and out; the other rows only fade while the desktop asks for
     // less motion.
     const bool reduceMotion = DesktopReduceMotion::shared().isOn();
     QList<LazyRowStack::Item> items;
-    items.reserve(m_entries.size());
-    for (const Entry &entry : std::as_const(m_entries)) {
+    items.reserve(m_model.entries().size());
+    for (const Entry &entry : m_model.entries()) {
         switch (entry.kind) {
         case Entry::Kind::Environment:
-            // A member row (command only) and a full row of one environment are different rows.
-            items.append({(entry.compact ? QStringLiteral("member:") : QStringLiteral("env:")) +
-                              entry.environment.id.toString(QUuid::WithoutBraces),
-                          HoverRow::height, entry.compact ? memberIndent : 0, 0, false,
+            items.append({{entry.id, entry.compact ? memberRole : 0},
+                          HoverRow::height,
+                          entry.compact ? memberIndent : 0,
+                          0,
+                          false,
                           reduceMotion && !entry.compact});
             break;
         case Entry::Kind::Folder:
-            items.append({QStringLiteral("folder:") + entry.folder.folder.id.toString(QUuid::WithoutBraces),
-                          HoverRow::height, 0, 0, false, reduceMotion});
+            items.append({{entry.id}, HoverRow::height, 0, 0, false, reduceMotion});
             break;
         case Entry::Kind::Divider:
             // Named after the row above it, so that a divider comes, goes and moves with the rows around
             // it.
-            items.append({QStringLiteral("divider:") + items.last().key, 1,
-                          dividerInset + (entry.compact ? memberIndent : 0), dividerInset, true,
-                          items.last().fadeOnly});
+            items.append({items.last().key.divider(), 1, dividerInset + (entry.compact ? memberIndent : 0),
+                          dividerInset, true, items.last().fadeOnly});
             break;
         }
     }
     m_rows->setItems(std::move(items), m_animatedChange);
 }
 
-QList<EnvironmentsListView::Entry> EnvironmentsListView::topLevelEntries() const {
-    const QList<DevEnvironment> &environments = m_store->environments();
-    const QList<TopLevelItem> &order = m_store->topLevelOrder();
-    QHash<QUuid, qsizetype> environmentIndex;
-    QHash<QUuid, QList<qsizetype>> members;
-    environmentIndex.reserve(environments.size());
-    for (qsizetype index = 0; index < environments.size(); ++index) {
-        const DevEnvironment &environment = environments.at(index);
-        if (!environmentIndex.contains(environment.id))
-            environmentIndex.insert(environment.id, index);
-        if (environment.folderId)
-            members[*environment.folderId].append(index);
-    }
-    QHash<QUuid, qsizetype> folderIndex;
-    for (qsizetype index = 0; index < m_store->folders().size(); ++index) {
-        if (!folderIndex.contains(m_store->folders().at(index).id))
-            folderIndex.insert(m_store->folders().at(index).id, index);
-    }
-
-    QList<Entry> entries;
-    for (const TopLevelItem &item : order) {
-        const bool last = item == order.last();
-        if (item.kind == TopLevelItem::Kind::Env) {
-            const auto found = environmentIndex.constFind(item.id);
-            if (found == environmentIndex.cend())
-                continue;
-            Entry row;
-            row.kind = Entry::Kind::Environment;
-            row.environment = environments.at(*found);
-            row.topLevel = item;
-            entries.append(row);
-            if (!last)
-                entries.append(divider());
-            continue;
-        }
-        const auto found = folderIndex.constFind(item.id);
-        if (found == folderIndex.cend())
-            continue;
-        const QList<qsizetype> folderMembers = members.value(item.id);
-        Entry row;
-        row.kind = Entry::Kind::Folder;
-        row.folder.folder = m_store->folders().at(*found);
-        row.folder.childCount = int(folderMembers.size());
-        row.folder.isExpanded = m_root->expandedFolderIds().contains(item.id);
-        row.folder.hasRunningChild =
-            std::any_of(folderMembers.cbegin(), folderMembers.cend(),
-                        [&](qsizetype index) { return environments.at(index).status == RunStatus::Running; });
-        row.topLevel = item;
-        entries.append(row);
-        if (!last)
-            entries.append(divider());
-        if (!row.folder.isExpanded)
-            continue;
-        for (qsizetype member = 0; member < folderMembers.size(); ++member) {
-            Entry memberRow;
-            memberRow.kind = Entry::Kind::Environment;
-            memberRow.environment = environments.at(folderMembers.at(member));
-            memberRow.compact = true;
-            entries.append(memberRow);
-            if (member + 1 < folderMembers.size()) {
-                Entry memberDivider;
-                memberDivider.compact = true;
-                entries.append(memberDivider);
-            }
-        }
-        if (!last)
-            entries.append(divider());
-    }
-    return entries;
-}
-
-QList<EnvironmentsListView::Entry> EnvironmentsListView::filteredEntries() const {
-    const QList<DevEnvironment> matches = filteredEnvironments(m_store->environments(), m_root->searchText());
-    QList<Entry> entries;
-    for (qsizetype index = 0; index < matches.size(); ++index) {
-        Entry row;
-        row.kind = Entry::Kind::Environment;
-        row.environment = matches.at(index);
-        entries.append(row);
-        if (index + 1 < matches.size())
-            entries.append(divider());
-    }
-    return entries;
-}
-
 QWidget *EnvironmentsListView::createRow(int index) {
-    const Entry &entry = m_entries.at(index);
+    const Entry &entry = m_model.entries().at(index);
     QWidget *row =
         entry.kind == Entry::Kind::Folder ? static_cast<QWidget *>(folderRow(entry)) : envRowButton(entry);
     row->setProperty(entryIndexProperty, index);
@@ -281,16 +191,19 @@ QWidget *EnvironmentsListView::createRow(int index) {
 }
 
 void EnvironmentsListView::updateRow(QWidget *widget, int index) {
-    const Entry &entry = m_entries.at(index);
+    const Entry &entry = m_model.entries().at(index);
     widget->setProperty(entryIndexProperty, index);
+    // A row whose record went keeps what it shows until the rebuild that follows takes it away.
+    if (!m_model.holdsRecord(entry))
+        return;
     if (entry.kind == Entry::Kind::Folder) {
         static_cast<FolderRowView *>(widget)->setState(
-            entry.folder, [this, id = entry.folder.folder.id] { m_root->toggleExpand(id); },
+            m_model.folderState(entry), [this, id = entry.id] { m_root->toggleExpand(id); },
             addEnvironmentAction(entry));
         return;
     }
     if (auto *row = widget->findChild<EnvironmentRowView *>())
-        row->setEnvironment(entry.environment);
+        row->setEnvironment(m_model.environment(entry));
 }
 
 QPushButton *EnvironmentsListView::envRowButton(const Entry &entry) {
@@ -300,8 +213,8 @@ QPushButton *EnvironmentsListView::envRowButton(const Entry &entry) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setFlat(true);
     button->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto *row =
-        new EnvironmentRowView(entry.environment, entry.compact, m_store, m_root->tunnelManager(), button);
+    auto *row = new EnvironmentRowView(m_model.environment(entry), entry.compact, m_store,
+                                       m_root->tunnelManager(), button);
     auto *layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(row);
@@ -314,7 +227,7 @@ QPushButton *EnvironmentsListView::envRowButton(const Entry &entry) {
 
 FolderRowView *EnvironmentsListView::folderRow(const Entry &entry) {
     auto *row = new FolderRowView(
-        entry.folder, [this, id = entry.folder.folder.id] { m_root->toggleExpand(id); },
+        m_model.folderState(entry), [this, id = entry.id] { m_root->toggleExpand(id); },
         addEnvironmentAction(entry));
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row, &QWidget::customContextMenuRequested, this,
@@ -323,14 +236,13 @@ FolderRowView *EnvironmentsListView::folderRow(const Entry &entry) {
 }
 
 std::function<void()> EnvironmentsListView::addEnvironmentAction(const Entry &entry) const {
-    const QList<DevEnvironment> members = m_store->environments(entry.folder.folder.id);
-    const QString workingDirectory = members.isEmpty() ? QString() : members.first().workingDirectory;
-    return
-        [root = m_root, id = entry.folder.folder.id, collapsed = !entry.folder.isExpanded, workingDirectory] {
-            if (collapsed)
-                root->toggleExpand(id);
-            root->navigate(PopoverScreen::form(FormMode::createInFolder(id, workingDirectory)), false);
-        };
+    const QString workingDirectory = m_model.firstMemberDirectory(entry.id);
+    return [root = m_root, id = entry.id, collapsed = !m_root->expandedFolderIds().contains(entry.id),
+            workingDirectory] {
+        if (collapsed)
+            root->toggleExpand(id);
+        root->navigate(PopoverScreen::form(FormMode::createInFolder(id, workingDirectory)), false);
+    };
 }
 
 void EnvironmentsListView::showEnvironmentMenu(QWidget *row, const QPoint &position) {
@@ -422,14 +334,15 @@ bool EnvironmentsListView::handleDragSource(QWidget *row, QEvent *event) {
             return false;
         m_pressedRow = nullptr;
         const int index = row->property(entryIndexProperty).toInt();
-        if (!canReorder() || index < 0 || index >= m_entries.size() || !m_entries.at(index).topLevel)
+        if (!canReorder() || index < 0 || index >= m_model.entries().size() ||
+            !m_model.entries().at(index).topLevel)
             return false;
         // The drag runs its own event loop: start it once this event is done with. The row sees the move
         // too, so that it takes the press for a drag and not for the start of a click: the release that
         // ends the drag comes to it afterwards, at the place where the drag left it.
         QMetaObject::invokeMethod(
             this,
-            [this, row = QPointer<QWidget>(row), item = *m_entries.at(index).topLevel] {
+            [this, row = QPointer<QWidget>(row), item = *m_model.entries().at(index).topLevel] {
                 startDrag(row, item);
             },
             Qt::QueuedConnection);
@@ -500,9 +413,9 @@ QPixmap EnvironmentsListView::dragPreview(QWidget *row, const TopLevelItem &item
 
 std::optional<TopLevelItem> EnvironmentsListView::dropTargetAt(const QPoint &position) const {
     const int index = m_rows->indexAt(position);
-    if (index < 0 || index >= m_entries.size())
+    if (index < 0 || index >= m_model.entries().size())
         return std::nullopt;
-    return m_entries.at(index).topLevel;
+    return m_model.entries().at(index).topLevel;
 }
 
 bool EnvironmentsListView::handleDropEvent(QEvent *event) {

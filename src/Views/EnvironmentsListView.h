@@ -1,7 +1,6 @@
 #pragma once
 
-#include "FolderRowView.h"
-#include "Models/DevEnvironment.h"
+#include "EnvironmentsListModel.h"
 #include "Models/TopLevelItem.h"
 #include "StoreChangeCall.h"
 
@@ -27,28 +26,14 @@ class EnvironmentsListView : public QWidget {
     Q_OBJECT
 
 public:
-    struct Entry {
-        enum class Kind { Environment, Folder, Divider };
-        // The records start without an id of their own: a list of thousands of entries draws none from
-        // the system's random source.
-        Kind kind = Kind::Divider;
-        DevEnvironment environment{.id = {}};              // Environment
-        bool compact = false;                              // Environment: a member of an expanded folder
-        FolderRowView::State folder{.folder = {.id = {}}}; // Folder
-        std::optional<TopLevelItem>
-            topLevel; // a top-level row of the saved order: drag source and drop target
-    };
+    using Entry = EnvironmentsListModel::Entry;
 
     explicit EnvironmentsListView(ContentView *root, QWidget *parent = nullptr);
 
     // What the list shows now, top to bottom, dividers included.
-    const QList<Entry> &entries() const { return m_entries; }
+    const QList<Entry> &entries() const { return m_model.entries(); }
+    const EnvironmentsListModel &model() const { return m_model; }
     LazyRowStack *rows() const { return m_rows; }
-
-    // The environments whose name, command or working directory contain the text, ignoring case and
-    // accents, in store order; all of them for an empty text.
-    static QList<DevEnvironment> filteredEnvironments(const QList<DevEnvironment> &environments,
-                                                      const QString &searchText);
 
     // The context menus' actions. Those that add or remove a row first size the popover for the list
     // as it will be.
@@ -65,12 +50,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The store publishes several signals for one change: the list follows once.
+    // The store publishes several signals for one change: the list follows once. A change that leaves
+    // every row in its place (a run, a stop, a rename) only brings the rows in view up to date.
     void storeChanged();
     void showStoreChanges();
     void rebuild();
-    QList<Entry> topLevelEntries() const;
-    QList<Entry> filteredEntries() const;
     QWidget *createRow(int index);
     void updateRow(QWidget *widget, int index);
     QPushButton *envRowButton(const Entry &entry);
@@ -95,7 +79,7 @@ private:
     SearchBar *m_searchBar;
     LazyRowStack *m_rows;
     QWidget *m_list;
-    QList<Entry> m_entries;
+    EnvironmentsListModel m_model;
     // The change that rebuilds the list now runs inside an animation.
     bool m_animatedChange = false;
     bool m_pendingChangeAnimated = false;

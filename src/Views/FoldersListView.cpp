@@ -11,7 +11,6 @@
 #include "Helpers/UserTextLabel.h"
 #include "LazyRowStack.h"
 #include "MainPopoverSizing.h"
-#include "Models/UuidString.h"
 #include "Services/EnvironmentStore.h"
 #include "SettingsView/SettingDivider.h"
 
@@ -168,11 +167,10 @@ void FoldersListView::refresh() {
     for (qsizetype index = 0; index < folders.size(); ++index) {
         const EnvironmentFolder &folder = folders.at(index);
         if (index > 0) {
-            items.append({QStringLiteral("divider:") + UuidString::format(folder.id), 1, dividerInset,
-                          dividerInset, true});
+            items.append({LazyRowStack::Key{folder.id}.divider(), 1, dividerInset, dividerInset, true});
             m_rowFolders.append(std::nullopt);
         }
-        items.append({UuidString::format(folder.id), rowHeight, 0, 0, false});
+        items.append({{folder.id}, rowHeight, 0, 0, false});
         m_rowFolders.append(folder);
     }
     m_rows->setItems(std::move(items));

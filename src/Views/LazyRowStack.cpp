@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -36,11 +37,13 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     m_change.setEndValue(1.0);
     connect(&m_change, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_progress = value.toReal();
+        placeSlots();
         layoutRows();
         viewport()->update();
     });
     connect(&m_change, &QVariantAnimation::finished, this, [this] {
         settle();
+        placeSlots();
         layoutRows();
         viewport()->update();
     });
@@ -61,6 +64,7 @@ void LazyRowStack::setItems(QList<Item> items, bool animated) {
         slots = slotsFor(items);
         moveToPlaces(slots);
     } else {
+        slots.reserve(items.size());
         for (qsizetype index = 0; index < items.size(); ++index)
             slots.append({items.at(index), int(index)});
     }
@@ -84,17 +88,23 @@ void LazyRowStack::setItems(QList<Item> items, bool animated) {
         else
             settle();
     }
+    // Before the scroll bar: a bar that comes or goes resizes the viewport, which lays the rows out.
+    placeSlots();
     updateScrollBar();
     layoutRows();
     viewport()->update();
 }
 
+void LazyRowStack::refreshBuiltRows() {
+    layoutRows();
+}
+
 QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const {
-    QHash<QString, qreal> shown;
+    QHash<Key, qreal> shown;
     shown.reserve(m_slots.size());
     for (const Slot &slot : m_slots)
         shown.insert(slot.item.key, share(slot));
-    QSet<QString> keys;
+    QSet<Key> keys;
     keys.reserve(items.size());
     for (const Item &item : items)
         keys.insert(item.key);
@@ -105,8 +115,9 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
     };
     // Each row that goes stays, closing, after the nearest slot before it that stays; those before any
     // such slot stay at the top.
-    QHash<QString, QList<Slot>> leaving;
-    QString anchor;
+    QHash<Key, QList<Slot>> leaving;
+    QList<Slot> leavingAtTop;
+    std::optional<Key> anchor;
     bool aboveGoes = false;
     for (const Slot &slot : m_slots) {
         const bool goes = !keys.contains(slot.item.key);
@@ -118,9 +129,10 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
         }
         const qreal now = share(slot);
         if (now > 0 && followsAbove)
-            leaving[anchor].append({slot.item, -1, now, 0});
+            (anchor ? leaving[*anchor] : leavingAtTop).append({slot.item, -1, now, 0});
     }
-    QList<Slot> slots = leaving.value(QString());
+    QList<Slot> slots = leavingAtTop;
+    slots.reserve(items.size() + m_slots.size());
     bool aboveComes = false;
     for (qsizetype index = 0; index < items.size(); ++index) {
         const Item &item = items.at(index);
@@ -134,7 +146,7 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
 }
 
 void LazyRowStack::moveToPlaces(QList<Slot> &slots) {
-    QHash<QString, int> drawnTops;
+    QHash<Key, int> drawnTops;
     drawnTops.reserve(m_slots.size());
     for (qsizetype index = 0; index < m_slots.size() && index < m_tops.size(); ++index)
         drawnTops.insert(m_slots.at(index).item.key, m_tops.at(index) + offset(m_slots.at(index)));
@@ -225,7 +237,7 @@ void LazyRowStack::updateScrollBar() {
     setVerticalScrollBarPolicy(overflow > hiddenOverflow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-void LazyRowStack::layoutRows() {
+void LazyRowStack::placeSlots() {
     m_tops.resize(m_slots.size());
     m_bottoms.resize(m_slots.size());
     qreal top = verticalPadding;
@@ -234,9 +246,11 @@ void LazyRowStack::layoutRows() {
         top += m_slots.at(index).item.height * share(m_slots.at(index));
         m_bottoms[index] = qRound(top);
     }
+}
 
+void LazyRowStack::layoutRows() {
     const QList<int> visible = visibleSlots();
-    QHash<QString, QWidget *> kept;
+    QHash<Key, QWidget *> kept;
     kept.reserve(visible.size());
     const int scroll = verticalScrollBar()->value();
     const int width = viewport()->width();
@@ -325,4 +339,8 @@ void LazyRowStack::resizeEvent(QResizeEvent *event) {
 void LazyRowStack::scrollContentsBy(int, int) {
     layoutRows();
     viewport()->update();
+}
+
+size_t qHash(const LazyRowStack::Key &key, size_t seed) noexcept {
+    return qHashMulti(seed, key.id, key.role);
 }

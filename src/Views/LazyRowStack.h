@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QPixmap>
+#include <QUuid>
 #include <QVariantAnimation>
 
 #include <functional>
@@ -21,8 +22,18 @@ class LazyRowStack : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
+    // Identity of a row's widget: the id of what it shows and which of its rows it is. A plain value, so
+    // that a list of a hundred thousand rows is built and compared without an allocation per row.
+    struct Key {
+        QUuid id;
+        int role = 0;
+        // The divider that goes with this row.
+        Key divider() const { return {id, role | dividerRole}; }
+        friend bool operator==(const Key &, const Key &) = default;
+        static constexpr int dividerRole = 0x100;
+    };
     struct Item {
-        QString key; // identity of the row's widget; unique among the items
+        Key key; // unique among the items
         int height = 0;
         int leading = 0;  // inset at the leading edge
         int trailing = 0; // inset at the trailing edge
@@ -44,6 +55,9 @@ public:
 
     void setItems(QList<Item> items, bool animated = false);
     const QList<Item> &items() const { return m_items; }
+    // Brings the built rows to their items' data, for a change that leaves every row in its place: costs
+    // the rows in view, whatever the number of items.
+    void refreshBuiltRows();
 
     // The item under a point of the viewport, or -1.
     int indexAt(const QPoint &position) const;
@@ -88,7 +102,9 @@ private:
     // Ends the change: the rows it took away go, the others take their whole places.
     void settle();
     void updateScrollBar();
-    // Places the slots and builds the rows in view.
+    // Gives every slot its top and bottom as the change has them now.
+    void placeSlots();
+    // Builds the rows in view and sets them in their places.
     void layoutRows();
     // The slots drawn in the viewport, top to bottom in their places.
     QList<int> visibleSlots() const;
@@ -100,9 +116,11 @@ private:
     // Top and bottom of each slot in content coordinates, as it is drawn now.
     QList<int> m_tops;
     QList<int> m_bottoms;
-    QHash<QString, QWidget *> m_widgets;
+    QHash<Key, QWidget *> m_widgets;
     QList<Departed> m_departed;
     bool m_moving = false; // some slot has a shift
     qreal m_progress = 1;
     QVariantAnimation m_change;
 };
+
+size_t qHash(const LazyRowStack::Key &key, size_t seed = 0) noexcept;

@@ -122,9 +122,10 @@ void PortListView::rebuild() {
     const QString lastId = m_displayed.isEmpty() ? QString() : m_displayed.last().id();
     for (const PortInfo &port : std::as_const(m_displayed)) {
         const QString id = port.id();
-        items.append({QStringLiteral("port:") + id, HoverRow::height, 0, 0, false});
+        const QUuid key = QUuid::createUuidV5(QUuid(), id);
+        items.append({{key}, HoverRow::height, 0, 0, false});
         if (id != lastId)
-            items.append({QStringLiteral("divider:") + id, 1, dividerInset, dividerInset, true});
+            items.append({LazyRowStack::Key{key}.divider(), 1, dividerInset, dividerInset, true});
     }
     // The rows match the displayed entries before any layout runs.
     m_rows->setItems(std::move(items));
