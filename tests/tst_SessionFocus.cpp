@@ -321,21 +321,16 @@ private Q_SLOTS:
         start();
         openFromIcon(QStringLiteral("open"));
         QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("addButton")));
-        // The chooser runs its own event loop until it closes: Escape closes it from there once it has the
-        // keyboard, or it is cancelled.
-        std::function<void()> escape = [&] {
+        // The chooser runs its own event loop until it closes: it is cancelled from there once it shows.
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, this, [&cancel] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) {
-                QTimer::singleShot(10, this, escape);
-                return;
-            }
-            if (RealSession::waitFor(
-                    [&] { return dialog->windowHandle() == QGuiApplication::focusWindow(); }))
-                RealSession::key(Qt::Key_Escape);
-            else
+            if (dialog && dialog->isVisible()) {
+                cancel.stop();
                 dialog->reject();
-        };
-        QTimer::singleShot(0, this, escape);
+            }
+        });
+        cancel.start(10);
         QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("browseButton")));
         QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen() && hasKeyboard(); }));
         RealSession::key(Qt::Key_Escape);
