@@ -59,6 +59,21 @@ ContentView *AppFixture::content() const {
                       : nullptr;
 }
 
+bool AppFixture::popoverIsOpen() const {
+    return popover()->isShown() && popover()->isVisible();
+}
+
+bool AppFixture::popoverIsClosed() const {
+    return !popover()->isShown() && !popover()->isVisible();
+}
+
+QWidget *AppFixture::shownInPopover(const QString &name) const {
+    const QList<QWidget *> found = popover()->findChildren<QWidget *>(name);
+    const auto shown =
+        std::find_if(found.cbegin(), found.cend(), [](const QWidget *w) { return w->isVisible(); });
+    return shown == found.cend() ? nullptr : *shown;
+}
+
 QWidget *AppFixture::window(const QString &objectName) {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == objectName)

@@ -37,6 +37,12 @@ public:
     Popover *popover() const;
     // The popover's root view; null before start().
     ContentView *content() const;
+    // The popover shows, or is gone, as both the application and the window system see it.
+    bool popoverIsOpen() const;
+    bool popoverIsClosed() const;
+    // The shown widget of that name in the popover (an old screen lingers hidden until deleted); null when
+    // none shows.
+    QWidget *shownInPopover(const QString &name) const;
     // The application's window with that object name (a window of its own, such as the drop bubble);
     // null when there is none.
     static QWidget *window(const QString &objectName);

@@ -1,6 +1,7 @@
 #include "CrossFade.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace CrossFade {
 
@@ -40,6 +41,26 @@ QString lighterThanAtRest(const QImage &before, const QImage &after, const QList
         }
     }
     return {};
+}
+
+bool showsBoth(const QImage &before, const QImage &after, const QImage &frame, const QRect &area) {
+    const QRect compared = area & before.rect() & after.rect() & frame.rect();
+    // Of the pixels that differ clearly at rest, a tenth at least lie clearly between the two.
+    constexpr int clearly = 8;
+    int differing = 0;
+    int between = 0;
+    for (int y = compared.top(); y <= compared.bottom(); ++y) {
+        for (int x = compared.left(); x <= compared.right(); ++x) {
+            const int from = lightness(before, x, y);
+            const int to = lightness(after, x, y);
+            if (std::abs(from - to) <= 4 * clearly)
+                continue;
+            ++differing;
+            const int shown = lightness(frame, x, y);
+            between += shown > std::min(from, to) + clearly && shown < std::max(from, to) - clearly;
+        }
+    }
+    return differing > 0 && between * 10 >= differing;
 }
 
 } // namespace CrossFade

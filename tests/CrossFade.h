@@ -14,4 +14,8 @@ namespace CrossFade {
 QString lighterThanAtRest(const QImage &before, const QImage &after, const QList<QImage> &frames,
                           const QRect &area);
 
+// Whether a frame shows both pictures at rest at once, each faded: where they differ clearly, it has pixels
+// clearly between the two.
+bool showsBoth(const QImage &before, const QImage &after, const QImage &frame, const QRect &area);
+
 } // namespace CrossFade

@@ -3,12 +3,22 @@
 #include "DropFolders.h"
 #include "RealSession.h"
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 DragSource::DragSource(QStringList arguments) {
     for (QString &argument : arguments) {
         if (QStringList{"FOLDER", "FILE"}.contains(argument))
             argument = DropFolders::url(argument.toLower()).toString();
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // It ends with the test, however the test ends.
+    const pid_t test = ::getpid();
+    m_process.setChildProcessModifier([test] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test)
+            ::_exit(1);
+    });
     m_process.start(QStringLiteral(TOLVIN_DRAG_SOURCE), QStringList{"--at", "100,300"} + arguments);
     m_started = RealSession::waitFor([this] { return output().contains("ready\n"); });
 }

@@ -4,6 +4,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Views/ContentView.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -269,6 +270,30 @@ Window windowProperty(Window window, const char *name) {
 bool hasWindowManager() {
     const Window check = windowProperty(DefaultRootWindow(inputDisplay), "_NET_SUPPORTING_WM_CHECK");
     return check && windowProperty(check, "_NET_SUPPORTING_WM_CHECK") == check;
+}
+
+// A window manager names itself before it manages windows (openbox does): a window mapped now is managed
+// once the window manager has given it its state.
+bool managesWindows() {
+    const Window probe =
+        XCreateSimpleWindow(inputDisplay, DefaultRootWindow(inputDisplay), 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(inputDisplay, probe);
+    XSync(inputDisplay, False);
+    const Atom state = XInternAtom(inputDisplay, "WM_STATE", False);
+    const bool managed = pollServer([&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(inputDisplay, probe, state, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data);
+        if (data)
+            XFree(data);
+        return type != None;
+    });
+    XDestroyWindow(inputDisplay, probe);
+    XSync(inputDisplay, False);
+    return managed;
 }
 
 unsigned int buttonNumber(Qt::MouseButton button) {
@@ -587,15 +612,9 @@ OtherWindow startOtherWindow(const QRect &area) {
 
 namespace {
 pid_t windowManager = 0;
+// The window manager the case started last, which names its failure screenshot.
+QString windowManagerName;
 } // namespace
-
-void showWorkspace(int number) {
-    const long value = number;
-    XChangeProperty(inputDisplay, DefaultRootWindow(inputDisplay),
-                    XInternAtom(inputDisplay, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char *>(&value), 1);
-    flush();
-}
 
 void markEveryWindow() {
     Window root = 0, parent = 0;
@@ -684,8 +703,9 @@ void startWindowManager(WindowManager which) {
         qputenv("ICEWM_PRIVCFG", QFile::encodeName(settings));
         windowManager = spawn({"icewm"});
     }
-    if (!pollServer(hasWindowManager))
+    if (!pollServer(hasWindowManager) || !managesWindows())
         fail("the window manager did not start");
+    windowManagerName = which == WindowManager::Openbox ? "openbox" : "icewm";
 }
 
 void stopWindowManager() {
@@ -695,16 +715,6 @@ void stopWindowManager() {
     windowManager = 0;
     if (!pollServer([] { return !hasWindowManager(); }))
         fail("the window manager did not end");
-}
-
-BusyLoops::BusyLoops() {
-    for (unsigned processor = 0; processor < std::thread::hardware_concurrency(); ++processor)
-        m_pids.push_back(spawn({"sh", "-c", "while :; do :; done"}));
-}
-
-BusyLoops::~BusyLoops() {
-    for (const pid_t pid : m_pids)
-        stopProgram(pid);
 }
 
 void stopProgram(pid_t pid) {
@@ -851,6 +861,14 @@ void type(const QString &text) {
     }
 }
 
+bool clickShown(const AppFixture &app, const QString &name) {
+    QWidget *widget = nullptr;
+    if (!waitFor([&] { return (widget = app.shownInPopover(name)) && app.content()->slideOffset() == 0; }))
+        return false;
+    click(widget);
+    return true;
+}
+
 bool chooseFromMenu(const QString &text) {
     QMenu *menu = nullptr;
     waitFor([&] {
@@ -934,9 +952,7 @@ bool startWaitingForATray(AppFixture &app) {
 
 bool endTheWaitForATray(AppFixture &app) {
     app.delegate()->setTrayHostWait(std::chrono::milliseconds(0));
-    Popover *popover = app.popover();
-    return waitFor([popover] { return popover->isShown() && popover->isVisible(); }) &&
-           popover->mode() == Popover::Mode::Window;
+    return waitFor([&app] { return app.popoverIsOpen(); }) && app.popover()->mode() == Popover::Mode::Window;
 }
 
 bool anyWindowShows() {
@@ -1021,11 +1037,14 @@ QString screenshot(const QString &name, const QImage &screen) {
 }
 
 void screenshotIfFailed() {
+    const QString windowManagerOfCase = std::exchange(windowManagerName, QString());
     if (!QTest::currentTestFailed())
         return;
     QString name = QString::fromLatin1(QTest::currentTestFunction());
     if (const char *tag = QTest::currentDataTag())
         name += '-' + QString::fromUtf8(tag);
+    if (!windowManagerOfCase.isEmpty())
+        name += '-' + windowManagerOfCase;
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
     screenshot(name);
 }

@@ -92,28 +92,14 @@ void nameCurrentDesktop(int number);
 quint64 inputFocus();
 QRect windowArea(quint64 window);
 
-// Names the workspace shown on the root window, as a window manager does when it switches workspaces.
-void showWorkspace(int number);
 // Writes a property of its own on every window of the screen, as a window manager may do on windows it
 // does not manage (kwin does).
 void markEveryWindow();
 
-// Starts a window manager and waits until it manages the screen; ends it again (the windows it framed
-// stay, unframed).
+// Starts a window manager and waits until it manages windows; ends it again (the windows it framed stay,
+// unframed).
 void startWindowManager(WindowManager windowManager);
 void stopWindowManager();
-
-// As many programs as the machine has processors, each spinning without end, for as long as it lives.
-class BusyLoops {
-public:
-    BusyLoops();
-    ~BusyLoops();
-    BusyLoops(const BusyLoops &) = delete;
-    BusyLoops &operator=(const BusyLoops &) = delete;
-
-private:
-    std::vector<pid_t> m_pids;
-};
 
 // Starts the XEmbed tray host (trayer) unless it runs and waits until it holds the tray selection; ends it
 // again.
@@ -137,6 +123,10 @@ void type(const QString &text);
 // The middle of a widget on the screen.
 QPoint centreOf(const QWidget *widget);
 void click(const QWidget *widget, Qt::MouseButton button = Qt::LeftButton);
+
+// Clicks the shown widget of that name in the application's popover once its screen has come to rest (a
+// screen that slides in is clicked where it stops); false when none shows.
+bool clickShown(const AppFixture &app, const QString &name);
 
 // Waits for a menu to open and clicks its item with the given text; false when there is no such item.
 bool chooseFromMenu(const QString &text);
@@ -173,7 +163,8 @@ QImage grabScreen();
 // Saves the whole screen (or a picture of another) as PNG under the build's tests/screens/ and prints the
 // path.
 QString screenshot(const QString &name, const QImage &screen = grabScreen());
-// For cleanup(): keeps a screenshot named after the case when it failed.
+// For cleanup(): keeps a screenshot named after the case, its row and the window manager it started, when
+// it failed.
 void screenshotIfFailed();
 
 } // namespace RealSession

@@ -11,9 +11,13 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace TestSandbox {
@@ -145,20 +149,41 @@ QByteArray readFile(const QString &path) {
 }
 
 QByteArray captureStdout(const std::function<void()> &work) {
-    const QString path = makeFolder("stdout") + "/out";
+    // Through a pipe read while the work runs: a file would stop at a file size limit the work runs under.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        qFatal("cannot capture standard output");
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
-    FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
-    if (saved < 0 || file == nullptr) {
-        qFatal("cannot capture standard output");
-    }
-    dup2(fileno(file), STDOUT_FILENO);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    QByteArray printed;
+    std::atomic<bool> done = false;
+    // A program the work started may keep the pipe open: reading ends once the work has, and the pipe is
+    // empty.
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            pollfd readable{fds[0], POLLIN, 0};
+            const bool finished = done;
+            if (::poll(&readable, 1, finished ? 0 : 20) > 0) {
+                const ssize_t count = read(fds[0], buffer, sizeof buffer);
+                if (count <= 0)
+                    return;
+                printed.append(buffer, count);
+            } else if (finished) {
+                return;
+            }
+        }
+    });
     work();
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
-    std::fclose(file);
-    return readFile(path);
+    done = true;
+    reader.join();
+    close(fds[0]);
+    return printed;
 }
 
 namespace {
@@ -199,6 +224,16 @@ QList<Process> startedProcesses(const QString &sandbox) {
             started.append(process);
     }
     return started;
+}
+
+bool waitForStartedProcessesToEnd(const QList<qint64> &kept) {
+    return QTest::qWaitFor(
+        [&] {
+            const QList<Process> started = startedProcesses();
+            return std::all_of(started.cbegin(), started.cend(),
+                               [&](const Process &process) { return kept.contains(process.pid); });
+        },
+        20000);
 }
 
 void endStartedProcesses() {

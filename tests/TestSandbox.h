@@ -59,6 +59,11 @@ bool isGone(const Process &process);
 // parents.
 QList<Process> startedProcesses(const QString &sandbox = root());
 
+// Waits until no process started in this sandbox runs but the test itself, its parents and the processes
+// kept: whatever the programs the test ran started has done its work and ended. False when some still
+// runs after 20 s.
+bool waitForStartedProcessesToEnd(const QList<qint64> &kept = {});
+
 // Kills every process started in this sandbox that still runs (all have the sandbox in their environment,
 // whoever their parent is now) but the test itself and its parents, also those they start meanwhile, and
 // waits until they are gone. For cleanup() of tests whose cases start processes and keep none across cases

@@ -88,9 +88,9 @@ for program in cloudflared tmole "$sandbox"/refusing/*; do
 done
 export PATH="$sandbox/refusing:$programs"
 
-# Whatever the test leaves running ends with it: everything started here has the sandbox in its
-# environment. Each pass reads /proc anew and stops what it finds before killing it, so that a leftover that
-# keeps starting processes is ended with all it started.
+# Whatever the test leaves running ends with it, and fails it: everything started here has the sandbox in
+# its environment. Each pass reads /proc anew and stops what it finds before killing it, so that a leftover
+# that keeps starting processes is ended with all it started.
 sweep() {
     unset TOLVIN_TEST_SANDBOX
     local deadline=$((SECONDS + 5)) pids pid reported=" "
@@ -111,7 +111,8 @@ sweep() {
         for pid in "${pids[@]}"; do
             case $reported in *" $pid "*) continue ;; esac
             reported+="$pid "
-            echo "Ended process $pid, which the test left running: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+            echo "FAIL: the test left process $pid running: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+            status=1
         done
         kill -KILL "${pids[@]}" 2>/dev/null
     done

@@ -510,6 +510,7 @@ private Q_SLOTS:
                 QStringLiteral("tab-switch-%1-%2ms").arg(QTest::currentDataTag()).arg(index * 16));
         }
         QVERIFY(content.height() > 100);
+        QVERIFY(CrossFade::showsBoth(before, after, frames.at(Fade::defaultDuration / 2 / 16), content));
         const QString lighter = CrossFade::lighterThanAtRest(before, after, frames, content);
         QVERIFY2(lighter.isEmpty(), qPrintable(lighter + QStringLiteral(", a frame every 16 ms")));
     }

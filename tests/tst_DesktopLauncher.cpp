@@ -120,6 +120,7 @@ private Q_SLOTS:
         QDBusConnection bus = QDBusConnection::sessionBus();
         QVERIFY(bus.registerObject(fileManagerPath, &m_fileManager, QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService(fileManagerService));
+        QSignalSpy posted(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
         if (reveal)
             DesktopLauncher::current().revealFile(m_file);
         else
@@ -127,8 +128,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             m_fileManager.calls,
             QStringList{call.arg(QString::fromLatin1(QUrl::toPercentEncoding(m_folder, "/")))}, 20000);
-        // A successful answer starts nothing else.
-        QTest::qWait(200);
+        // A successful answer starts nothing else: once it is taken in, and whatever it started has ended.
+        QVERIFY(earlierBusRepliesHandled());
+        QCOMPARE(handOffs(posted), 1);
+        QVERIFY(TestSandbox::waitForStartedProcessesToEnd({m_bus.processId()}));
         QCOMPARE(xdgOpenCalls(), QByteArray());
         bus.unregisterService(fileManagerService);
         bus.unregisterObject(fileManagerPath);

@@ -535,17 +535,17 @@ private Q_SLOTS:
         const QByteArray envs = environmentsFile({environment(envA, "a", folderF), environment(envB, "b")});
         const QByteArray folders =
             "[{\"id\":\"" + UuidString::format(folderF).toLatin1() + "\",\"name\":\"F\"}]";
-        QTest::newRow("version 2, empty order") << "{\"version\":2,\"environments\":" + envs +
-                                                       ",\"folders\":" + folders + ",\"topLevelOrder\":[]}"
-                                                << true << Order{folder(folderF), env(envB)};
-        QTest::newRow("order lists a member")
-            << "{\"version\":1,\"environments\":" + envs + ",\"folders\":" + folders +
-                   ",\"topLevelOrder\":[" + entry("env", envA) + "," + entry("env", envB) + "]}"
-            << true << Order{env(envB), folder(folderF)};
+        const auto bundle = [&](const QByteArray &version, const QByteArray &order = {}) {
+            return (version.isNull() ? "{" : "{\"version\":" + version + ',') + "\"environments\":" + envs +
+                   ",\"folders\":" + folders + ",\"topLevelOrder\":[" + order + "]}";
+        };
+        QTest::newRow("version 2, empty order") << bundle("2") << true << Order{folder(folderF), env(envB)};
+        QTest::newRow("order lists a member") << bundle("1", entry("env", envA) + "," + entry("env", envB))
+                                              << true << Order{env(envB), folder(folderF)};
         QTest::newRow("bare array") << envs << true << Order{env(envB)};
-        QTest::newRow("no version") << "{\"environments\":" + envs + ",\"folders\":" + folders +
-                                           ",\"topLevelOrder\":[]}"
-                                    << false << Order{};
+        QTest::newRow("no version") << bundle({}) << false << Order{};
+        QTest::newRow("version a string") << bundle("\"1\"") << false << Order{};
+        QTest::newRow("version a fraction") << bundle("1.5") << false << Order{};
         QTest::newRow("not json") << QByteArray("{{") << false << Order{};
         QTest::newRow("empty") << QByteArray() << false << Order{};
         QTest::newRow("array with a bad record") << QByteArray("[{\"id\":\"x\"}]") << false << Order{};

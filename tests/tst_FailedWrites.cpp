@@ -26,36 +26,18 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <unistd.h>
 
 namespace {
 
-// Standard output of the work, read through a pipe: a capture file would stop at the file size limit too.
+// Standard output of the work under a file size limit.
 QByteArray printedUnderFileSizeLimit(rlim_t bytes, const std::function<void()> &work) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        qFatal("cannot make a pipe");
-    }
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[1]);
-    {
+    const QByteArray printed = TestSandbox::captureStdout([&] {
         const FileSizeLimit limit(bytes);
         work();
-    }
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    QByteArray printed;
-    char buffer[4096];
-    for (ssize_t count; (count = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        printed.append(buffer, count);
-    }
-    close(fds[0]);
+    });
     // QtTest's own messages share standard output.
     QByteArray ours;
     for (const QByteArray &line : printed.split('\n')) {

@@ -350,15 +350,16 @@ private Q_SLOTS:
         QCOMPARE(service->lastSuccessID(), qint64(1));
         QCOMPARE(fetching.count(), 0);
         QCOMPARE(service->fetchError(), std::optional<QString>("shown"));
-        QTest::qWait(50);
         QVERIFY(m_server->requestedPaths().isEmpty());
 
-        // No icon held for the key: the address alone does not answer.
+        // No icon held for the key: the address alone does not answer. The server sees this fetch's
+        // requests alone, after any the answer from the cache would have made.
         service->fetchAndSet("http://" + hostAndPath, "unheld");
         QVERIFY(service->isFetching());
         QVERIFY(!service->fetchError());
         waitUntilIdle(*service);
         QCOMPARE(service->lastSuccessID(), qint64(2));
+        QCOMPARE(m_server->requestedPaths(), (QStringList{"/", "/icon"}));
 
         const QString plain = "http://" + hostAndPath;
         service->fetchAndSet(plain, "k");

@@ -33,6 +33,8 @@ public:
         return words.size() == 2 && words.first() == "held" ? words.last().toLongLong() : -1;
     }
 
+    qint64 pid() const { return m_process.processId(); }
+
     // Ends the holder: it leaves when its standard input closes.
     bool release() {
         if (m_process.state() == QProcess::NotRunning) {
@@ -211,7 +213,8 @@ private Q_SLOTS:
             // Started alone: no argument of the launcher reaches the application.
             QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(record), QByteArray("0\n"), 20000);
         } else {
-            QTest::qWait(500);
+            // What the launcher started would have written its record by the time it ends.
+            QVERIFY(TestSandbox::waitForStartedProcessesToEnd({running ? running->pid() : 0}));
             QVERIFY(!QFile::exists(record));
         }
     }

@@ -51,7 +51,8 @@ private Q_SLOTS:
     }
 
     // A bash user's search path is set in ~/.profile, which zsh never reads: commands, the tunnel
-    // clients and the terminal's last shell all go through the user's shell.
+    // clients and the terminal's last shell all go through the user's shell. The profile sets the whole
+    // path, in place of the system's (/etc/profile), where the machine may have a tunnel client of its own.
     void bashUsersProfileReachesCommandsAndClients() {
         SystemPrograms::setLoginShell("/bin/bash");
         const auto pinZshAgain = qScopeGuard([] { SystemPrograms::setLoginShell("/bin/zsh"); });
@@ -59,8 +60,9 @@ private Q_SLOTS:
         for (const QString name : {"mytool", "tmole"}) {
             TestSandbox::writeExecutable(fakes + '/' + name, "#!/bin/sh\necho from profile\n");
         }
-        TestSandbox::writeFile(QDir::homePath() + "/.profile",
-                               ("PATH=\"" + fakes + ":$PATH\"\nexport PATH\n").toUtf8());
+        TestSandbox::writeFile(
+            QDir::homePath() + "/.profile",
+            ("PATH=\"" + fakes + ':' + qEnvironmentVariable("PATH") + "\"\nexport PATH\n").toUtf8());
         const auto removeProfile = qScopeGuard([] { QFile::remove(QDir::homePath() + "/.profile"); });
 
         const QUuid id = QUuid::createUuid();

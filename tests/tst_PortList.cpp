@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 
 #include <csignal>
@@ -139,7 +140,10 @@ private Q_SLOTS:
         scanning.clear();
         PortListView again(&scanner, [](const PortInfo &) {});
         again.show();
-        QTest::qWait(50);
+        // The screen decides on its first scan on the event loop's next turn, before anything queued now.
+        bool turned = false;
+        QTimer::singleShot(0, &again, [&turned] { turned = true; });
+        QTRY_VERIFY(turned);
         QCOMPARE(scanning.count(), 0);
     }
 

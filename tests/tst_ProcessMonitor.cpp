@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <memory>
@@ -236,10 +238,18 @@ private Q_SLOTS:
     void destructionStopsFurtherChecks() {
         auto monitor = std::make_unique<ProcessMonitor>(m_store.get(), m_tunnels.get(),
                                                         ProcessMonitor::Intervals{50ms, 50ms});
-        QTest::qWait(200);
+        QSignalSpy checks(monitor.get(), &ProcessMonitor::checkFinished);
+        QVERIFY(checks.wait(20000));
         monitor.reset();
         const DevEnvironment gone = addRunning("gone", deadPid());
-        QTest::qWait(500);
+        // What a check left running would do: its look-up ends, and the event loop comes round to a
+        // timer of the monitor's interval again and again.
+        QThreadPool::globalInstance()->waitForDone();
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(50ms);
+        QTRY_VERIFY(ticks >= 4);
         QCOMPARE(statusOf(gone), RunStatus::Running);
     }
 

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "BusyLoops.h"
 #include "RealSession.h"
 
 #include "App/AppDelegate.h"
@@ -48,8 +49,6 @@ private:
     QByteArray m_unknownLog;
 
     Popover *popover() const { return m_app->popover(); }
-    bool isOpen() const { return popover()->isShown() && popover()->isVisible(); }
-    bool isClosed() const { return !popover()->isShown() && !popover()->isVisible(); }
     bool hasKeyboard() const { return QGuiApplication::focusWindow() == popover()->windowHandle(); }
 
     // The other windows, the right one last (it has the keyboard), then the application under the tray.
@@ -65,22 +64,8 @@ private:
 
     void openFromIcon(const QString &step) {
         RealSession::click(m_icon.center());
-        QVERIFY2(RealSession::waitFor([this] { return isOpen() && hasKeyboard(); }),
+        QVERIFY2(RealSession::waitFor([this] { return m_app->popoverIsOpen() && hasKeyboard(); }),
                  qPrintable(step + QStringLiteral(": did not open with the keyboard")));
-    }
-
-    // Clicks the shown widget of that name in the popover, once the screen has come to rest.
-    void clickShown(const QString &name) {
-        QWidget *widget = nullptr;
-        QVERIFY2(RealSession::waitFor([&] {
-                     const QList<QWidget *> found = popover()->findChildren<QWidget *>(name);
-                     const auto shown = std::find_if(found.cbegin(), found.cend(),
-                                                     [](const QWidget *w) { return w->isVisible(); });
-                     widget = shown == found.cend() ? nullptr : *shown;
-                     return widget && m_app->content()->slideOffset() == 0;
-                 }),
-                 qPrintable(name));
-        RealSession::click(widget);
     }
 
     // Clicks one of the two windows and waits until the click has reached it: a window manager that gives
@@ -178,7 +163,7 @@ private Q_SLOTS:
     // window manager puts it (openbox takes it from every window), and the window manager knows where.
     void everyClickOnTheIconOpensItWhileTheMachineIsBusy() {
         start();
-        const RealSession::BusyLoops busy;
+        const BusyLoops busy;
         QByteArray *keys = &m_rightLog;
         for (int toggle = 0; toggle < 20; ++toggle) {
             const QString step = QStringLiteral("toggle %1").arg(toggle + 1);
@@ -224,7 +209,7 @@ private Q_SLOTS:
                 if (QTest::currentTestFailed())
                     return;
             }
-            QVERIFY2(RealSession::waitFor([this] { return isClosed(); }), qPrintable(step));
+            QVERIFY2(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }), qPrintable(step));
             RealSession::settle();
             if (toggle % 6 == 2)
                 keys = logOfActiveWindow();
@@ -239,7 +224,7 @@ private Q_SLOTS:
     // after round on a busy machine.
     void aWindowClickedAfterTheDesktopGetsTheKeyboard() {
         start();
-        const RealSession::BusyLoops busy;
+        const BusyLoops busy;
         for (int round = 0; round < 14; ++round) {
             const QString step = QStringLiteral("round %1").arg(round + 1);
             RealSession::click(desktop);
@@ -251,7 +236,7 @@ private Q_SLOTS:
             clickWindow(clicked, step);
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY2(RealSession::waitFor([this] { return isClosed(); }), qPrintable(step));
+            QVERIFY2(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }), qPrintable(step));
             RealSession::settle();
             keyReaches(Qt::Key(Qt::Key_A + round), clicked, step);
             if (QTest::currentTestFailed())
@@ -277,19 +262,19 @@ private Q_SLOTS:
             // closed before the switch ends.
             bool closedWhileSwitching = false;
             RealSession::key(Qt::Key_Tab, Qt::AltModifier, [&] {
-                closedWhileSwitching = RealSession::waitFor([this] { return isClosed(); });
+                closedWhileSwitching = RealSession::waitFor([this] { return m_app->popoverIsClosed(); });
             });
             QVERIFY(closedWhileSwitching);
         } else if (elsewhere == QLatin1String("workspace")) {
             RealSession::key(Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
-            QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+            QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
             RealSession::key(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
         } else {
             const QRect area(300, 250, 300, 120);
             const RealSession::OtherWindow third = RealSession::startOtherWindow(area);
             const auto stopThird = qScopeGuard([&] { RealSession::stopProgram(third.pid); });
             QVERIFY(third.pid);
-            QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+            QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
             QVERIFY(
                 RealSession::waitFor([&] { return RealSession::activeWindow().contains(area.center()); }));
             RealSession::key(Qt::Key_K);
@@ -298,7 +283,7 @@ private Q_SLOTS:
             openFromIcon(QStringLiteral("second open"));
             return;
         }
-        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         QByteArray *keys = nullptr;
         QVERIFY(RealSession::waitFor([&] {
             keys = logOfActiveWindow();
@@ -322,10 +307,37 @@ private Q_SLOTS:
         start();
         openFromIcon(QStringLiteral("open"));
         RealSession::nameCurrentDesktop(1);
-        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         RealSession::settle();
         QVERIFY2(!RealSession::windowArea(RealSession::inputFocus()).contains(rightArea.center()),
                  "the window left behind has the keyboard");
+    }
+
+    // Taken again when its own chooser has closed, the keyboard still goes back to the window that had it
+    // before the popover opened, also where no window manager gave that window the keyboard meanwhile.
+    void theKeyboardGoesBackToItsFirstHolderAfterItsOwnChooser() {
+        RealSession::stopWindowManager();
+        RealSession::nameActiveWindow(0);
+        start();
+        openFromIcon(QStringLiteral("open"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("addButton")));
+        // The chooser runs its own event loop until it closes: it is cancelled from there once it shows.
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, this, [&cancel] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible()) {
+                cancel.stop();
+                dialog->reject();
+            }
+        });
+        cancel.start(10);
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("browseButton")));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen() && hasKeyboard(); }));
+        RealSession::key(Qt::Key_Escape);
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
+        RealSession::settle();
+        QVERIFY2(RealSession::windowArea(RealSession::inputFocus()).contains(rightArea.center()),
+                 qPrintable(QStringLiteral("%1 has the keyboard").arg(RealSession::inputFocus(), 0, 16)));
     }
 
     // A window manager that writes on the windows it sees, as kwin does, changes nothing: the icon's next
@@ -335,7 +347,7 @@ private Q_SLOTS:
         openFromIcon(QStringLiteral("first open"));
         RealSession::markEveryWindow();
         RealSession::click(m_icon.center());
-        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         keyReaches(Qt::Key_M, &m_rightLog, QStringLiteral("closed"));
         openFromIcon(QStringLiteral("second open"));
     }
@@ -345,9 +357,9 @@ private Q_SLOTS:
     // after time on a busy machine. Its Escape then gives the keyboard back to the window that had it before.
     void itsOwnFolderChooserGivesTheKeyboardBack() {
         start();
-        const RealSession::BusyLoops busy;
+        const BusyLoops busy;
         openFromIcon(QStringLiteral("open"));
-        clickShown(QStringLiteral("addButton"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("addButton")));
         for (int round = 0; round < 6; ++round) {
             const QString step = QStringLiteral("chooser %1").arg(round + 1);
             bool chooserHadKeyboard = false;
@@ -366,9 +378,10 @@ private Q_SLOTS:
                 RealSession::key(Qt::Key_Escape);
             };
             QTimer::singleShot(0, this, answer);
-            clickShown(QStringLiteral("browseButton"));
+            QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("browseButton")));
             QVERIFY2(chooserHadKeyboard, qPrintable(step));
-            QVERIFY2(RealSession::waitFor([this] { return isOpen() && hasKeyboard(); }), qPrintable(step));
+            QVERIFY2(RealSession::waitFor([this] { return m_app->popoverIsOpen() && hasKeyboard(); }),
+                     qPrintable(step));
             QVERIFY2(RealSession::waitFor([&] { return RealSession::activeWindowId() != chooser; }),
                      qPrintable(step));
             RealSession::settle();
@@ -378,9 +391,9 @@ private Q_SLOTS:
                                            .arg(RealSession::activeWindowId(), 0, 16)));
         }
         RealSession::screenshot(QStringLiteral("focus-after-chooser-") + m_windowManagerName);
-        QVERIFY(isOpen());
+        QVERIFY(m_app->popoverIsOpen());
         RealSession::key(Qt::Key_Escape);
-        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         keyReaches(Qt::Key_E, &m_rightLog, QStringLiteral("after the chooser"));
     }
 
@@ -392,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(m_left.pid);
         m_app->delegate()->setTrayHostWait(0ms);
         m_app->start();
-        QVERIFY(RealSession::waitFor([this] { return isOpen(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
         QCOMPARE(popover()->mode(), Popover::Mode::Window);
         QSignalSpy closeRequested(popover(), &Popover::windowCloseRequested);
         RealSession::click(desktop);
@@ -402,7 +415,7 @@ private Q_SLOTS:
         RealSession::key(Qt::Key_Tab, Qt::AltModifier);
         RealSession::settle();
         RealSession::screenshot(QStringLiteral("focus-window-without-tray-") + m_windowManagerName);
-        QVERIFY(isOpen());
+        QVERIFY(m_app->popoverIsOpen());
         QCOMPARE(closeRequested.count(), 0);
         // On its title bar.
         RealSession::click(

@@ -61,8 +61,7 @@ private:
 
     bool formOpenedFor(const QString &path) const {
         const ContentView *content = m_app->content();
-        return m_app->popover()->isShown() && m_app->popover()->isVisible() &&
-               content->screen().kind() == PopoverScreen::Kind::Form &&
+        return m_app->popoverIsOpen() && content->screen().kind() == PopoverScreen::Kind::Form &&
                content->screen().formMode().kind() == FormMode::Kind::CreatePrefilled &&
                content->screen().formMode().name() == QFileInfo(path).fileName() &&
                content->screen().formMode().workingDirectory() == path;

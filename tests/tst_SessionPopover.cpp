@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,6 +39,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -48,21 +48,24 @@ Q_DECLARE_METATYPE(PopoverScreen::Kind)
 
 namespace {
 
-// The session, the controlling terminal and the standard input of the running instance of the program,
-// as "SESSION TERMINAL INPUT"; empty when none runs.
-QByteArray terminalOfProgram(const QString &program) {
+// The running instance of the program; 0 when none runs.
+pid_t runningInstance(const QString &program) {
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QString folder = QStringLiteral("/proc/") + pid;
-        if (QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget() !=
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() ==
             QFileInfo(program).canonicalFilePath())
-            continue;
-        const QByteArray stat = TestSandbox::readFile(folder + QStringLiteral("/stat"));
-        // Fields 4 and 5 after the name: the session and the controlling terminal.
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        return fields.value(3) + ' ' + fields.value(4) + ' ' +
-               QFile::encodeName(QFileInfo(folder + QStringLiteral("/fd/0")).symLinkTarget());
+            return pid_t(pid.toInt());
     }
-    return {};
+    return 0;
+}
+
+// The session, the controlling terminal and the standard input of a process, as "SESSION TERMINAL INPUT".
+QByteArray terminalOf(pid_t pid) {
+    const QString folder = QStringLiteral("/proc/%1").arg(pid);
+    const QByteArray stat = TestSandbox::readFile(folder + QStringLiteral("/stat"));
+    // Fields 4 and 5 after the name: the session and the controlling terminal.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.value(3) + ' ' + fields.value(4) + ' ' +
+           QFile::encodeName(QFileInfo(folder + QStringLiteral("/fd/0")).symLinkTarget());
 }
 
 // The region the window asks the compositor to blur behind (its blur property), empty without one.
@@ -154,8 +157,6 @@ private:
     Popover *popover() const { return m_app->popover(); }
     ContentView *content() const { return m_app->content(); }
     EnvironmentStore *store() const { return m_app->store(); }
-    bool isOpen() const { return popover()->isShown() && popover()->isVisible(); }
-    bool isClosed() const { return !popover()->isShown() && !popover()->isVisible(); }
     qreal popoverHeight() const { return popover()->contentSize().height(); }
 
     void start() {
@@ -169,7 +170,7 @@ private:
     void openFromIcon() {
         QSignalSpy activated(m_app->delegate()->statusBarItem(), &QSystemTrayIcon::activated);
         RealSession::click(m_icon.center());
-        const bool opened = RealSession::waitFor([this] { return isOpen(); });
+        const bool opened = RealSession::waitFor([this] { return m_app->popoverIsOpen(); });
         QStringList reasons;
         for (const QList<QVariant> &signal : activated)
             reasons.append(QString::number(signal.at(0).toInt()));
@@ -180,16 +181,6 @@ private:
                                         .arg(popover()->isShown())));
         // The height the root view asks for on showing is applied on the next turn.
         RealSession::settle();
-    }
-
-    // The shown widget of that name in the popover (an old screen lingers hidden until deleted).
-    QWidget *shown(const QString &name) const {
-        const QList<QWidget *> found = popover()->findChildren<QWidget *>(name);
-        for (QWidget *widget : found) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
     }
 
     EnvironmentRowView *environmentRow(const QString &name) const {
@@ -207,15 +198,6 @@ private:
         const QList<QWidget *> rows = list ? list->rows()->builtWidgets() : QList<QWidget *>();
         return std::none_of(rows.cbegin(), rows.cend(),
                             [](const QWidget *row) { return row->graphicsEffect(); });
-    }
-
-    void clickShown(const QString &name) {
-        QWidget *widget = nullptr;
-        QVERIFY2(RealSession::waitFor([&] { return (widget = shown(name)) != nullptr; }),
-                 qPrintable(QStringLiteral("no %1 shown").arg(name)));
-        // A screen that slides in is clicked where it comes to rest.
-        RealSession::waitFor([this] { return content()->slideOffset() == 0; });
-        RealSession::click(widget);
     }
 
 private Q_SLOTS:
@@ -257,10 +239,10 @@ private Q_SLOTS:
             RealSession::click(QPoint(100, 600));
         else
             RealSession::key(Qt::Key_Escape);
-        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         // The click that closed it does not open it again.
         RealSession::settle();
-        QVERIFY(isClosed());
+        QVERIFY(m_app->popoverIsClosed());
         QCOMPARE(closed.count(), 1);
 
         // The next click opens it again.
@@ -294,9 +276,9 @@ private Q_SLOTS:
             m_app->addEnvironment(name);
         start();
         openFromIcon();
-        clickShown(QStringLiteral("searchField"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("searchField")));
         RealSession::type(QStringLiteral("ab"));
-        auto *search = qobject_cast<QLineEdit *>(shown(QStringLiteral("searchField")));
+        auto *search = qobject_cast<QLineEdit *>(m_app->shownInPopover(QStringLiteral("searchField")));
         QVERIFY(search);
         QVERIFY(RealSession::waitFor([&] { return search->text() == QLatin1String("ab"); }));
         const QPoint onOther = RealSession::otherWindowArea.center() + QPoint(0, 60);
@@ -306,7 +288,7 @@ private Q_SLOTS:
             RealSession::key(Qt::Key_Escape);
         else
             RealSession::click(onOther, closing == QLatin1String("left") ? Qt::LeftButton : Qt::RightButton);
-        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         RealSession::type(QStringLiteral("ls"));
         const QByteArray expected = "ready\n" + received + "l\ns\n";
         QVERIFY2(RealSession::waitFor([&] { return TestSandbox::readFile(other.log) == expected; }),
@@ -319,14 +301,14 @@ private Q_SLOTS:
     // Another workspace shown closes the popover, also where the keyboard stays with it (a window manager
     // that shows an empty workspace); the same one written again does not.
     void anotherWorkspaceClosesThePopover() {
-        RealSession::showWorkspace(0);
+        RealSession::nameCurrentDesktop(0);
         start();
         openFromIcon();
-        RealSession::showWorkspace(0);
+        RealSession::nameCurrentDesktop(0);
         RealSession::settle();
-        QVERIFY(isOpen());
-        RealSession::showWorkspace(1);
-        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        QVERIFY(m_app->popoverIsOpen());
+        RealSession::nameCurrentDesktop(1);
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         openFromIcon();
     }
 
@@ -351,15 +333,15 @@ private Q_SLOTS:
         const auto standardPanels = qScopeGuard([] { AppDelegate::setPanelFactory({}); });
         start();
         openFromIcon();
-        clickShown(QStringLiteral("addButton"));
-        clickShown(QStringLiteral("browseButton"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("addButton")));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("browseButton")));
         QVERIFY(RealSession::waitFor([&] { return clickArrived; }));
-        QVERIFY(RealSession::waitFor([this] { return isOpen(); }));
-        auto *directory = qobject_cast<QLineEdit *>(shown(QStringLiteral("directoryField")));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
+        auto *directory = qobject_cast<QLineEdit *>(m_app->shownInPopover(QStringLiteral("directoryField")));
         QVERIFY(directory);
         QCOMPARE(directory->text(), folder);
         RealSession::settle();
-        QVERIFY(isOpen());
+        QVERIFY(m_app->popoverIsOpen());
     }
 
     // Back from a file panel the popover takes the keyboard once the window manager has let the panel go;
@@ -371,12 +353,13 @@ private Q_SLOTS:
         const auto standardPanels = qScopeGuard([] { AppDelegate::setPanelFactory({}); });
         start();
         openFromIcon();
-        clickShown(QStringLiteral("addButton"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("addButton")));
         RealSession::nameActiveWindow(RealSession::goneWindow());
         const auto noWindowManager = qScopeGuard([] { RealSession::nameActiveWindow(0); });
-        clickShown(QStringLiteral("browseButton"));
-        QVERIFY(RealSession::waitFor(
-            [this] { return isOpen() && RealSession::inputFocus() == quint64(popover()->winId()); }));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("browseButton")));
+        QVERIFY(RealSession::waitFor([this] {
+            return m_app->popoverIsOpen() && RealSession::inputFocus() == quint64(popover()->winId());
+        }));
     }
 
     void rightClickWhileOpenShowsTheMenuAtOnce() {
@@ -385,11 +368,11 @@ private Q_SLOTS:
         RealSession::click(m_icon.center(), Qt::RightButton);
         QMenu *menu = m_app->delegate()->rightClickMenu();
         QVERIFY(RealSession::waitFor([&] { return menu->isVisible(); }));
-        QVERIFY(isClosed());
+        QVERIFY(m_app->popoverIsClosed());
         QCOMPARE(QApplication::activePopupWidget(), menu);
         // The menu's Settings opens the popover on the settings screen.
         QVERIFY(RealSession::chooseFromMenu(QStringLiteral("Settings")));
-        QVERIFY(RealSession::waitFor([this] { return isOpen(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
         QCOMPARE(content()->screen().kind(), PopoverScreen::Kind::Settings);
     }
 
@@ -415,7 +398,7 @@ private Q_SLOTS:
         QVERIFY2(placed.top() - m_icon.bottom() <= 8, qPrintable(where));
         QVERIFY2(placed.left() <= m_icon.right() && placed.right() >= m_icon.left(), qPrintable(where));
         QVERIFY(RealSession::chooseFromMenu(QStringLiteral("Settings")));
-        QVERIFY(RealSession::waitFor([this] { return isOpen(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
     }
 
     void outlineWithAndWithoutACompositor_data() {
@@ -551,15 +534,15 @@ private Q_SLOTS:
             if (step.startsWith(QLatin1String("type:")))
                 RealSession::type(step.mid(5));
             else
-                clickShown(step);
-            QVERIFY2(isOpen(), qPrintable(QStringLiteral("closed after ") + step));
+                QVERIFY(RealSession::clickShown(*m_app, step));
+            QVERIFY2(m_app->popoverIsOpen(), qPrintable(QStringLiteral("closed after ") + step));
             QCOMPARE(m_watch->shown, QStringList());
         }
         QTRY_COMPARE(content()->screen().kind(), screen);
         QCOMPARE(int(store()->folders().size()), folders);
         QCOMPARE(int(store()->environments().size()), environments);
         RealSession::settle();
-        QVERIFY(isOpen());
+        QVERIFY(m_app->popoverIsOpen());
     }
 
     // A list action pre-sizes the popover, changes the store, and the popover ends at the height the
@@ -613,7 +596,7 @@ private Q_SLOTS:
         // No later request moves it off again.
         RealSession::settle();
         QCOMPARE(popoverHeight(), height);
-        QVERIFY(isOpen());
+        QVERIFY(m_app->popoverIsOpen());
         if (auto *list = content()->findChild<EnvironmentsListView *>(); list && list->isVisible()) {
             const QList<QScrollBar *> bars = list->findChildren<QScrollBar *>();
             for (const QScrollBar *bar : bars)
@@ -658,7 +641,7 @@ private Q_SLOTS:
             }
             whileHeld = m_app->topLevelNames();
             savedWhileHeld = m_app->savedTopLevelNames();
-            openWhileHeld = isOpen();
+            openWhileHeld = m_app->popoverIsOpen();
             for (int at = 0; at <= LazyRowStack::appearDuration; at += LazyRowStack::appearDuration / 2) {
                 if (at > 0)
                     clock.step(LazyRowStack::appearDuration / 2);
@@ -683,12 +666,13 @@ private Q_SLOTS:
         QCOMPARE(whileHeld, (QStringList{"B", "C", "A", "D"}));
         QCOMPARE(savedWhileHeld, saved); // nothing written while dragging
         QCOMPARE(m_app->savedTopLevelNames(), (QStringList{"B", "C", "A", "D"}));
-        QVERIFY(isOpen());
+        QVERIFY(m_app->popoverIsOpen());
         QCOMPARE(m_watch->shown, QStringList());
     }
 
-    // Both ways the contents cross-fade over the backdrop as the screen shows them: no pixel of the tab's
-    // content is lighter at any moment than it is at rest on one tab or the other.
+    // Both ways the contents cross-fade over the backdrop as the screen shows them, frame by frame of the
+    // animations' clock: half-way both tabs show, and no pixel of the tab's content is lighter at any
+    // moment than it is at rest on one tab or the other.
     void switchingTabsFadesOverTheBackdrop() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -701,6 +685,7 @@ private Q_SLOTS:
         scanner->scan();
         QVERIFY(scanned.wait(15000));
         openFromIcon();
+        AnimationClock clock;
         const auto grab = [this] {
             const QRect window = popover()->geometry();
             return QGuiApplication::primaryScreen()
@@ -709,6 +694,7 @@ private Q_SLOTS:
                 .convertToFormat(QImage::Format_RGB32);
         };
         for (const QString &tab : {QStringLiteral("portsTab"), QStringLiteral("environmentsTab")}) {
+            clock.step(2 * Fade::defaultDuration);
             QVERIFY(
                 RealSession::waitFor([this] { return !popover()->findChild<QWidget *>("fadingPicture"); }));
             RealSession::settle();
@@ -716,26 +702,27 @@ private Q_SLOTS:
             QVERIFY(list);
             const QRect area(list->tabContent()->mapTo(popover(), QPoint()), list->tabContent()->size());
             const QImage before = grab();
-            clickShown(tab);
+            QVERIFY(RealSession::clickShown(*m_app, tab));
             QList<QImage> frames;
-            QElapsedTimer fading;
-            fading.start();
-            while (fading.elapsed() < 2 * Fade::defaultDuration) {
+            for (int at = 16; at <= 2 * Fade::defaultDuration; at += 16) {
+                clock.step(16);
+                RealSession::settle();
                 frames.append(grab());
-                QTest::qWait(4);
             }
             QVERIFY(
                 RealSession::waitFor([this] { return !popover()->findChild<QWidget *>("fadingPicture"); }));
             RealSession::settle();
             const QImage after = grab();
-            QVERIFY(frames.size() >= 5);
-            RealSession::screenshot(QStringLiteral("tab-switch-to-") + tab);
+            const QImage &halfWay = frames.at(Fade::defaultDuration / 2 / 16 - 1);
+            RealSession::screenshot(QStringLiteral("tab-switch-to-") + tab + QStringLiteral("-half-way"),
+                                    halfWay);
             // Without the popover's bottom edge and corners, drawn where the height changes.
             int height = std::min(before.height(), after.height());
             for (const QImage &frame : std::as_const(frames))
                 height = std::min(height, frame.height());
             const QRect compared = area & QRect(0, 0, before.width(), height - 10);
             QVERIFY(compared.height() > 100);
+            QVERIFY2(CrossFade::showsBoth(before, after, halfWay, compared), qPrintable(tab));
             const QString lighter = CrossFade::lighterThanAtRest(before, after, frames, compared);
             QVERIFY2(lighter.isEmpty(), qPrintable(tab + QLatin1Char(' ') + lighter));
         }
@@ -752,12 +739,12 @@ private Q_SLOTS:
         start();
         openFromIcon();
         QCOMPARE(m_app->savedTopLevelNames(), (QStringList{"A", "B", "Tools"}));
-        clickShown(QStringLiteral("folderRowView"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("folderRowView")));
         QVERIFY(RealSession::waitFor([&] { return environmentRow(QStringLiteral("docs")) != nullptr; }));
         QVERIFY(content()->expandedFolderIds().contains(tools.id));
         // Once the members are in their places.
         QVERIFY(RealSession::waitFor([this] { return rowsSettled(); }));
-        QWidget *folderRow = shown(QStringLiteral("folderRowView"));
+        QWidget *folderRow = m_app->shownInPopover(QStringLiteral("folderRowView"));
         QWidget *a = environmentRow(QStringLiteral("A"));
         QVERIFY(folderRow && a);
         RealSession::drag(RealSession::centreOf(folderRow), RealSession::centreOf(a), 16);
@@ -769,7 +756,7 @@ private Q_SLOTS:
         QVERIFY(environmentRow(QStringLiteral("lint")) && environmentRow(QStringLiteral("docs")));
         QVERIFY(RealSession::waitFor([this] { return rowsSettled(); }));
         RealSession::screenshot(QStringLiteral("open-folder-moved-up"));
-        QVERIFY(isOpen());
+        QVERIFY(m_app->popoverIsOpen());
     }
 
     void hoverEndsWhenThePointerLeavesAfterRunAndStop() {
@@ -857,18 +844,18 @@ private Q_SLOTS:
         m_app->addEnvironment(QStringLiteral("api"));
         start();
         openFromIcon();
-        clickShown(QStringLiteral("environmentRow"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("environmentRow")));
         QTRY_COMPARE(content()->screen().kind(), PopoverScreen::Kind::Detail);
         QVERIFY(RealSession::waitFor([this] { return content()->slideOffset() == 0; }));
         RealSession::settle();
-        QWidget *name = shown(QStringLiteral("detailName"));
+        QWidget *name = m_app->shownInPopover(QStringLiteral("detailName"));
         QVERIFY(name);
         const int nameAtRest = name->mapTo(popover(), QPoint()).y();
         AnimationClock clock;
         const auto editor = [this] { return popover()->findChild<QWidget *>(QStringLiteral("iconEditor")); };
         QList<int> placesHalfWay;
         for (const QString &step : {QStringLiteral("opening"), QStringLiteral("closing")}) {
-            clickShown(QStringLiteral("iconButton"));
+            QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("iconButton")));
             QVERIFY(editor()->isVisible());
             clock.step(32);
             RealSession::settle();
@@ -878,7 +865,7 @@ private Q_SLOTS:
             QCOMPARE(name->mapTo(popover(), QPoint()).y(), nameAtRest + place);
             clock.step(Fade::defaultDuration);
             RealSession::settle();
-            QVERIFY2(isOpen(), qPrintable(step));
+            QVERIFY2(m_app->popoverIsOpen(), qPrintable(step));
         }
         QVERIFY(!editor()->isVisible());
         QCOMPARE(name->mapTo(popover(), QPoint()).y(), nameAtRest);
@@ -939,15 +926,16 @@ private Q_SLOTS:
         m_app->addEnvironment(QStringLiteral("api"));
         start();
         openFromIcon();
-        clickShown(QStringLiteral("environmentRow"));
-        clickShown(QStringLiteral("deleteButton"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("environmentRow")));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("deleteButton")));
         QWidget *cancel = nullptr;
-        QVERIFY(RealSession::waitFor([&] { return (cancel = shown(QStringLiteral("alertCancelButton"))); }));
+        QVERIFY(RealSession::waitFor(
+            [&] { return (cancel = m_app->shownInPopover(QStringLiteral("alertCancelButton"))); }));
         const QPoint over = RealSession::centreOf(cancel);
         RealSession::click(over);
-        QVERIFY(RealSession::waitFor([&] { return !shown(QStringLiteral("alertOverlay")); }));
+        QVERIFY(RealSession::waitFor([&] { return !m_app->shownInPopover(QStringLiteral("alertOverlay")); }));
         // The pointer moves straight on from Cancel, off the cell that lay under it.
-        const QWidget *target = to.isEmpty() ? nullptr : shown(to);
+        const QWidget *target = to.isEmpty() ? nullptr : m_app->shownInPopover(to);
         if (to == QLatin1String("outside"))
             RealSession::moveTo(popover()->frameGeometry().bottomLeft() + QPoint(-40, 40));
         else
@@ -965,19 +953,20 @@ private Q_SLOTS:
         m_app->addEnvironment(QStringLiteral("api"));
         start();
         openFromIcon();
-        clickShown(QStringLiteral("environmentRow"));
-        clickShown(QStringLiteral("deleteButton"));
-        QVERIFY(RealSession::waitFor([&] { return shown(QStringLiteral("alertOverlay")) != nullptr; }));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("environmentRow")));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("deleteButton")));
+        QVERIFY(RealSession::waitFor(
+            [&] { return m_app->shownInPopover(QStringLiteral("alertOverlay")) != nullptr; }));
         RealSession::key(Qt::Key_Escape);
-        QVERIFY(RealSession::waitFor([&] { return !shown(QStringLiteral("alertOverlay")); }));
-        QVERIFY(isOpen());
+        QVERIFY(RealSession::waitFor([&] { return !m_app->shownInPopover(QStringLiteral("alertOverlay")); }));
+        QVERIFY(m_app->popoverIsOpen());
         QCOMPARE(content()->screen().kind(), PopoverScreen::Kind::Detail);
         QCOMPARE(store()->environments().size(), 1);
         // The next Escape closes the popover, and it reopens without the alert.
         RealSession::key(Qt::Key_Escape);
-        QVERIFY(RealSession::waitFor([this] { return isClosed(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         openFromIcon();
-        QVERIFY(!shown(QStringLiteral("alertOverlay")));
+        QVERIFY(!m_app->shownInPopover(QStringLiteral("alertOverlay")));
     }
 
     // A change that cannot be saved (a full disk) is told in the open popover; OK ends the notice and the
@@ -992,12 +981,13 @@ private Q_SLOTS:
             store()->update(api);
         }
         QWidget *ok = nullptr;
-        QVERIFY(RealSession::waitFor([&] { return (ok = shown(QStringLiteral("alertOkButton"))); }));
+        QVERIFY(RealSession::waitFor(
+            [&] { return (ok = m_app->shownInPopover(QStringLiteral("alertOkButton"))); }));
         QCOMPARE(content()->findChild<AlertOverlay *>()->title(),
                  QStringLiteral("Failed to save environments:"));
         RealSession::click(RealSession::centreOf(ok));
-        QVERIFY(RealSession::waitFor([&] { return !shown(QStringLiteral("alertOverlay")); }));
-        QVERIFY(isOpen());
+        QVERIFY(RealSession::waitFor([&] { return !m_app->shownInPopover(QStringLiteral("alertOverlay")); }));
+        QVERIFY(m_app->popoverIsOpen());
         QCOMPARE(content()->screen().kind(), PopoverScreen::Kind::List);
     }
 
@@ -1007,7 +997,8 @@ private Q_SLOTS:
         const QFont desktopFont = QApplication::font();
         const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
         QApplication::setFont(QFont(QStringLiteral("Noto Sans"), 11));
-        QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Noto Sans"));
+        if (QFontInfo(QApplication::font()).family() != QLatin1String("Noto Sans"))
+            QSKIP("Noto Sans, which the case draws in, is not installed");
         m_app->addFolder(QStringLiteral("Backend"));
         for (const char *name : {"api", "web", "worker", "docs"})
             m_app->addEnvironment(QLatin1String(name));
@@ -1015,12 +1006,13 @@ private Q_SLOTS:
         openFromIcon();
         QVERIFY(RealSession::waitFor([this] { return rowsSettled(); }));
 
-        clickShown(QStringLiteral("addButton"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("addButton")));
         QVERIFY(RealSession::waitFor([this] {
             return content()->screen().kind() == PopoverScreen::Kind::Form && content()->slideOffset() == 0;
         }));
         RealSession::settle();
-        const auto *form = qobject_cast<const QAbstractScrollArea *>(shown(QStringLiteral("formScroll")));
+        const auto *form =
+            qobject_cast<const QAbstractScrollArea *>(m_app->shownInPopover(QStringLiteral("formScroll")));
         QVERIFY(form);
         RealSession::screenshot(QStringLiteral("noto-sans-form"));
         QSet<const QWidget *> stops;
@@ -1058,6 +1050,11 @@ private Q_SLOTS:
             for (const int fd : {ownInput, pipeEnds[0], pipeEnds[1]})
                 close(fd);
         });
+        // The stand-in ends with the case, also one that fails before its Ctrl+C.
+        const auto endTerminal = qScopeGuard([] {
+            if (const pid_t pid = runningInstance(QStringLiteral(TOLVIN_KEY_WINDOW)))
+                ::kill(pid, SIGKILL);
+        });
         // In a folder that exists, so that the terminal opens there.
         DevEnvironment api = m_app->addEnvironment(QStringLiteral("api"));
         api.workingDirectory = QDir::tempPath();
@@ -1071,10 +1068,12 @@ private Q_SLOTS:
             [&] { return (terminal = row->findChild<QWidget *>(QStringLiteral("terminalButton"))); }));
         RealSession::click(terminal);
         QVERIFY(RealSession::waitFor([&] { return TestSandbox::readFile(log).startsWith("ready\n"); }));
-        QVERIFY(isClosed());
+        QVERIFY(m_app->popoverIsClosed());
         // It runs on its own: in a session of its own, without a controlling terminal, and it reads
         // nothing of the terminal the application was started from.
-        const QList<QByteArray> terminalState = terminalOfProgram(TOLVIN_KEY_WINDOW).split(' ');
+        const pid_t standIn = runningInstance(QStringLiteral(TOLVIN_KEY_WINDOW));
+        QVERIFY(standIn);
+        const QList<QByteArray> terminalState = terminalOf(standIn).split(' ');
         QCOMPARE(terminalState.size(), 3);
         QVERIFY(terminalState.at(0).toLongLong() != getsid(0));
         QCOMPARE(terminalState.at(1), QByteArray("0"));
@@ -1098,7 +1097,7 @@ private Q_SLOTS:
         QVERIFY(RealSession::waitFor([&] { return (member = environmentRow(QStringLiteral("billing"))); }));
         // Below its expanded folder the member shows its command alone.
         QVERIFY(!member->findChild<QWidget *>(QStringLiteral("nameText")));
-        clickShown(QStringLiteral("searchField"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("searchField")));
         RealSession::type(QStringLiteral("bill"));
         auto *list = content()->findChild<EnvironmentsListView *>();
         QVERIFY(RealSession::waitFor([&] {
@@ -1155,11 +1154,11 @@ private Q_SLOTS:
         checkWidth(QStringLiteral("detail"));
         if (QTest::currentTestFailed())
             return;
-        clickShown(QStringLiteral("editButton"));
+        QVERIFY(RealSession::clickShown(*m_app, QStringLiteral("editButton")));
         QVERIFY(
             RealSession::waitFor([this] { return content()->screen().kind() == PopoverScreen::Kind::Form; }));
         checkWidth(QStringLiteral("form"));
-        QVERIFY(isOpen());
+        QVERIFY(m_app->popoverIsOpen());
         QCOMPARE(m_watch->shown, QStringList());
     }
 };

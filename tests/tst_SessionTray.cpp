@@ -7,6 +7,7 @@
 #include "GlyphContrast.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
+#include "TrayMenu.h"
 
 #include "App/AppDelegate.h"
 #include "App/DropIndicatorPanel.h"
@@ -88,7 +89,7 @@ private:
         RealSession::moveTo(iconPoint);
         RealSession::settle();
         if (!m_panel->activate(item, iconPoint) ||
-            !RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }))
+            !RealSession::waitFor([this] { return m_app->popoverIsOpen(); }))
             return {};
         return popover()->pos();
     }
@@ -105,23 +106,8 @@ private:
                        const QString &name) {
         if (openByClickOnIcon(item).isNull())
             return false;
-        auto *content = popover()->findChild<ContentView *>(QStringLiteral("contentView"));
-        content->navigate(screen, true);
-        QWidget *widget = nullptr;
-        if (!RealSession::waitFor([&] {
-                widget = shownWidget(name);
-                return widget && content->slideOffset() == 0;
-            }))
-            return false;
-        RealSession::click(widget);
-        return true;
-    }
-
-    QWidget *shownWidget(const QString &name) const {
-        const QList<QWidget *> found = popover()->findChildren<QWidget *>(name);
-        const auto shown =
-            std::find_if(found.begin(), found.end(), [](QWidget *widget) { return widget->isVisible(); });
-        return shown == found.end() ? nullptr : *shown;
+        m_app->content()->navigate(screen, true);
+        return RealSession::clickShown(*m_app, name);
     }
 
 private Q_SLOTS:
@@ -196,7 +182,7 @@ private Q_SLOTS:
         PanelScript script;
         QCOMPARE(runPanel(&script), int(QDialog::Accepted));
         QVERIFY(script.ran);
-        QVERIFY(popover()->isShown() && popover()->isVisible());
+        QVERIFY(m_app->popoverIsOpen());
 
         m_panel->appear();
         QVERIFY(m_panel->waitForItem());
@@ -210,23 +196,16 @@ private Q_SLOTS:
     // then is not shown by some panels. GNOME Shell's host shows the menu on a click, so there the menu
     // leads to the popover too; it is built once for the host, also for a host that comes later.
     void menuFitsTheHostAndKeepsItsLayoutWhenAboutToShow_data() {
-        QTest::addColumn<bool>("gnomeShell");
+        QTest::addColumn<StatusNotifierHost::Shell>("shell");
         QTest::addColumn<bool>("panelFirst");
-        QTest::addColumn<QStringList>("labels");
-        const QStringList usual{QStringLiteral("Settings"), QStringLiteral("-"),
-                                QStringLiteral("Quit Tolvin")};
-        QTest::newRow("panel") << false << true << usual;
-        QTest::newRow("GNOME Shell") << true << true << QStringList{QStringLiteral("Open Tolvin")} + usual;
-        QTest::newRow("GNOME Shell after the application")
-            << true << false << QStringList{QStringLiteral("Open Tolvin")} + usual;
+        QTest::newRow("panel") << StatusNotifierHost::Shell::None << true;
+        QTest::newRow("GNOME Shell") << StatusNotifierHost::Shell::Gnome << true;
+        QTest::newRow("GNOME Shell after the application") << StatusNotifierHost::Shell::Gnome << false;
     }
 
     void menuFitsTheHostAndKeepsItsLayoutWhenAboutToShow() {
-        QFETCH(bool, gnomeShell);
+        QFETCH(StatusNotifierHost::Shell, shell);
         QFETCH(bool, panelFirst);
-        QFETCH(QStringList, labels);
-        const StatusNotifierHost::Shell shell =
-            gnomeShell ? StatusNotifierHost::Shell::Gnome : StatusNotifierHost::Shell::None;
         if (panelFirst)
             m_panel->appear(shell);
         m_app->start();
@@ -240,12 +219,9 @@ private Q_SLOTS:
         const std::optional<StatusNotifierHost::Menu> before = m_panel->menu(item);
         QVERIFY(before);
         const QList<StatusNotifierHost::MenuEntry> entries = before->entries;
-        QStringList shown;
-        for (const StatusNotifierHost::MenuEntry &entry : entries) {
-            shown << (entry.type == QLatin1String("separator") ? QStringLiteral("-") : entry.label);
+        for (const StatusNotifierHost::MenuEntry &entry : entries)
             QVERIFY(entry.enabled && entry.visible);
-        }
-        QCOMPARE(shown, labels);
+        QCOMPARE(TrayMenu::labels(*before), TrayMenu::expectedLabels(shell));
 
         for (int time = 0; time < 3; ++time) {
             QCOMPARE(m_panel->aboutToShow(item, 0), std::optional<bool>(false));
@@ -260,21 +236,14 @@ private Q_SLOTS:
 
     // An item chosen from the panel's menu opens the popover where a click on the icon does, not where
     // the pointer is by then (on the item, below the icon), on the item's screen.
-    void menuItemOpensThePopoverUnderTheIcon_data() {
-        QTest::addColumn<bool>("gnomeShell");
-        QTest::addColumn<QString>("label");
-        QTest::addColumn<PopoverScreen::Kind>("screen");
-        QTest::newRow("Settings") << false << QStringLiteral("Settings") << PopoverScreen::Kind::Settings;
-        QTest::newRow("GNOME Shell: Open Tolvin")
-            << true << QStringLiteral("Open Tolvin") << PopoverScreen::Kind::List;
-    }
+    void menuItemOpensThePopoverUnderTheIcon_data() { TrayMenu::addItemsThatOpenThePopover(); }
 
     void menuItemOpensThePopoverUnderTheIcon() {
-        QFETCH(bool, gnomeShell);
+        QFETCH(StatusNotifierHost::Shell, shell);
         QFETCH(QString, label);
         QFETCH(PopoverScreen::Kind, screen);
         AnimationClock clock;
-        m_panel->appear(gnomeShell ? StatusNotifierHost::Shell::Gnome : StatusNotifierHost::Shell::None);
+        m_panel->appear(shell);
         m_app->start();
         const std::optional<StatusNotifierHost::Item> started = m_panel->waitForItem();
         QVERIFY(started);
@@ -286,7 +255,7 @@ private Q_SLOTS:
             screen == PopoverScreen::Kind::List ? PopoverScreen::settings() : PopoverScreen::list(), false);
         clock.step(1000);
         RealSession::click(QPoint(100, 600));
-        QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
 
         // The click on the icon that opens the menu, then the pointer goes down to the item.
         RealSession::moveTo(iconPoint);
@@ -301,7 +270,7 @@ private Q_SLOTS:
         RealSession::moveTo(iconPoint + QPoint(0, 20 + 22 * int(entry - menu->entries.begin())));
         RealSession::settle();
         QVERIFY(m_panel->clickMenuEntry(item, entry->id));
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
         QCOMPARE(popover()->pos(), popoverUnderIcon);
         QCOMPARE(m_app->content()->screen().kind(), screen);
         clock.step(1000);
@@ -334,10 +303,10 @@ private Q_SLOTS:
         const QPoint press = iconPoint + offset;
         RealSession::click(press, button);
         if (button == Qt::LeftButton) {
-            QVERIFY(popover()->isShown() && popover()->isVisible());
+            QVERIFY(m_app->popoverIsOpen());
             QVERIFY(m_panel->activate(*started, press));
         }
-        QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         RealSession::settle();
         QVERIFY(!popover()->isShown());
         QVERIFY(!RealSession::anyWindowShows());
@@ -352,7 +321,7 @@ private Q_SLOTS:
                          [](const StatusNotifierHost::MenuEntry &e) { return e.label == "Settings"; });
         QVERIFY(settings != menu->entries.end());
         QVERIFY(m_panel->clickMenuEntry(*started, settings->id));
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
         QCOMPARE(m_app->content()->screen().kind(), PopoverScreen::Kind::Settings);
         QCOMPARE(popover()->pos(), popoverUnderIcon);
     }
@@ -369,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(!openByClickOnIcon(*started).isNull());
         RealSession::click(RealSession::otherWindowArea.center());
         QVERIFY(RealSession::waitFor([&] { return TestSandbox::readFile(other.log) == "ready\nclick 1\n"; }));
-        QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsClosed(); }));
         QVERIFY(!openByClickOnIcon(*started).isNull());
     }
 
@@ -394,7 +363,7 @@ private Q_SLOTS:
         RealSession::settle();
         RealSession::release();
         QCOMPARE(drag.finished(), QStringLiteral("copy"));
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
 
         RealSession::click(iconPoint);
         QVERIFY(m_panel->activate(*started, iconPoint));
@@ -427,7 +396,7 @@ private Q_SLOTS:
         if (gnomeShell)
             QCOMPARE(m_panel->aboutToShow(item, 0), std::optional<bool>(false));
         QVERIFY(m_panel->activate(item, QPoint(1200, 10)));
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
         QCOMPARE(popover()->mode(), Popover::Mode::Popup);
         RealSession::screenshot(QStringLiteral("tray-activated-") + (gnomeShell ? "gnome" : "panel"));
     }
@@ -536,17 +505,17 @@ private Q_SLOTS:
                  QFile::encodeName(QDir::homePath()) + '\0');
         QCOMPARE(FileChooserStandIn::filters(call.options), filters);
 
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
         QVERIFY(hiddenAndOpen);
         QVERIFY(clickArrived);
         QVERIFY(!qtDialog.ran);
-        QWidget *outcome = shownWidget(shows);
+        QWidget *outcome = m_app->shownInPopover(shows);
         QVERIFY(outcome);
         QCOMPARE(outcome->property("text").toString(), text);
         if (method == QLatin1String("SaveFile"))
             QVERIFY(!TestSandbox::readFile(chosenPath).isEmpty());
         RealSession::settle();
-        QVERIFY(popover()->isShown() && popover()->isVisible());
+        QVERIFY(m_app->popoverIsOpen());
     }
 
     // A chooser the user cancels leaves the field as it was; where no portal answers, Qt's own dialog
@@ -577,10 +546,10 @@ private Q_SLOTS:
             clickOnScreen(*item, PopoverScreen::form(FormMode::create()), QStringLiteral("browseButton")));
         QVERIFY(
             RealSession::waitFor([&] { return (chooser && chooser->calls.size() == 1) || qtDialog.ran; }));
-        QVERIFY(RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }));
+        QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
         RealSession::settle();
         QCOMPARE(qtDialog.ran, qtDialogRuns);
-        QCOMPARE(shownWidget(QStringLiteral("directoryField"))->property("text").toString(), field);
+        QCOMPARE(m_app->shownInPopover(QStringLiteral("directoryField"))->property("text").toString(), field);
     }
 
     void iconFollowsThePortalsColourScheme() {

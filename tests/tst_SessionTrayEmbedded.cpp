@@ -26,7 +26,7 @@ private:
         if (geometry.isEmpty())
             return false;
         RealSession::click(geometry.center());
-        return RealSession::waitFor([this] { return popover()->isShown() && popover()->isVisible(); }) &&
+        return RealSession::waitFor([this] { return m_app->popoverIsOpen(); }) &&
                popover()->mode() == Popover::Mode::Popup &&
                popover()->frameGeometry().top() > geometry.bottom();
     }

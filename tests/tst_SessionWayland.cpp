@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
+#include "TrayMenu.h"
 #include "WaylandProtocolLog.h"
 #include "WaylandScreen.h"
 
@@ -52,9 +53,7 @@ private:
 
     Popover *popover() const { return m_app->popover(); }
 
-    bool popoverIsActive() const {
-        return popover()->isShown() && popover()->isVisible() && popover()->isActiveWindow();
-    }
+    bool popoverIsActive() const { return m_app->popoverIsOpen() && popover()->isActiveWindow(); }
 
     std::optional<StatusNotifierHost::Item> startUnderPanel(StatusNotifierHost::Shell shell = {}) {
         m_panel->appear(shell);
@@ -89,10 +88,16 @@ private:
     }
 
     // Starts KWin as the compositor of the programs the case starts, its output at a scale; false when it
-    // cannot start.
+    // cannot start, which skips the case, or fails it where the set-up installs KWin (CI).
     bool startKWin(int scale = 1) {
         m_kwin = RealSession::startKWin(scale);
-        return !m_kwin.socket.isEmpty();
+        if (!m_kwin.socket.isEmpty())
+            return true;
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QTest::qFail("KWin cannot start, though the set-up installs it", __FILE__, __LINE__);
+        else
+            QTest::qSkip("KWin cannot start here", __FILE__, __LINE__);
+        return false;
     }
 
     // Waits until KWin offers its blur, once its effects have loaded.
@@ -285,7 +290,7 @@ private Q_SLOTS:
         QFETCH(int, scale);
         if (kwin) {
             if (!startKWin(scale))
-                QSKIP("KWin cannot start here");
+                return;
             QVERIFY(kwinOffersBlur());
         }
         const QString log = startProgramAndOpenPopover(m_kwin.socket);
@@ -332,7 +337,7 @@ private Q_SLOTS:
     // contrast.
     void underKWinTheWindowBehindThePopoverShowsBlurred() {
         if (!startKWin())
-            QSKIP("KWin cannot start here");
+            return;
         QVERIFY(kwinOffersBlur());
         QImage text(1100, 700, QImage::Format_RGB32);
         text.fill(Qt::white);
@@ -507,28 +512,14 @@ private Q_SLOTS:
 
     // The panel shows the menu it reads over D-Bus; GNOME Shell's leads with "Open Tolvin". Its items open
     // the popover on their screen, active.
-    void menuItemsOpenThePopover_data() {
-        QTest::addColumn<bool>("gnomeShell");
-        QTest::addColumn<QString>("label");
-        QTest::addColumn<QStringList>("labels");
-        QTest::addColumn<PopoverScreen::Kind>("screen");
-        const QStringList usual{QStringLiteral("Settings"), QStringLiteral("-"),
-                                QStringLiteral("Quit Tolvin")};
-        QTest::newRow("Settings") << false << QStringLiteral("Settings") << usual
-                                  << PopoverScreen::Kind::Settings;
-        QTest::newRow("GNOME Shell: Open Tolvin")
-            << true << QStringLiteral("Open Tolvin") << QStringList{QStringLiteral("Open Tolvin")} + usual
-            << PopoverScreen::Kind::List;
-    }
+    void menuItemsOpenThePopover_data() { TrayMenu::addItemsThatOpenThePopover(); }
 
     void menuItemsOpenThePopover() {
-        QFETCH(bool, gnomeShell);
+        QFETCH(StatusNotifierHost::Shell, shell);
         QFETCH(QString, label);
-        QFETCH(QStringList, labels);
         QFETCH(PopoverScreen::Kind, screen);
         AnimationClock clock;
-        const std::optional<StatusNotifierHost::Item> item =
-            startUnderPanel(gnomeShell ? StatusNotifierHost::Shell::Gnome : StatusNotifierHost::Shell::None);
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel(shell);
         QVERIFY(item);
         m_app->content()->navigate(
             screen == PopoverScreen::Kind::List ? PopoverScreen::settings() : PopoverScreen::list(), false);
@@ -537,10 +528,7 @@ private Q_SLOTS:
         QCOMPARE(m_panel->aboutToShow(*item, 0), std::optional<bool>(false));
         const std::optional<StatusNotifierHost::Menu> menu = m_panel->menu(*item);
         QVERIFY(menu);
-        QStringList shown;
-        for (const StatusNotifierHost::MenuEntry &entry : menu->entries)
-            shown << (entry.type == QLatin1String("separator") ? QStringLiteral("-") : entry.label);
-        QCOMPARE(shown, labels);
+        QCOMPARE(TrayMenu::labels(*menu), TrayMenu::expectedLabels(shell));
         const auto entry =
             std::find_if(menu->entries.begin(), menu->entries.end(),
                          [&](const StatusNotifierHost::MenuEntry &e) { return e.label == label; });

@@ -169,13 +169,14 @@ private Q_SLOTS:
                  run.errors.constData());
     }
 
-    void whatARunLeavesRunningEndsWithIt() {
+    void whatARunLeavesRunningEndsWithItAndFailsIt() {
         const Run run = runIsolated({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                                      QStringLiteral("sleep 1000 >/dev/null 2>&1 & echo $!")});
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);
         const qint64 pid = run.output.trimmed().toLongLong();
         QVERIFY(pid > 1);
-        QVERIFY2(run.errors.contains("Ended process " + QByteArray::number(pid)), run.errors.constData());
+        QVERIFY2(run.errors.contains("the test left process " + QByteArray::number(pid) + " running"),
+                 run.errors.constData());
         QVERIFY(TestSandbox::isGone(TestSandbox::identify(pid)));
     }
 
@@ -193,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 3);
         const qint64 orphan = lines[0].toLongLong();
         QVERIFY(orphan > 1);
-        QVERIFY2(run.errors.contains("Ended process " + QByteArray::number(orphan)), run.errors.constData());
+        QVERIFY2(run.errors.contains("the test left process " + QByteArray::number(orphan) + " running"),
+                 run.errors.constData());
         QVERIFY(TestSandbox::isGone(TestSandbox::identify(orphan)));
         for (const QByteArray &folder : lines.mid(1)) {
             QVERIFY(folder.startsWith('/'));
@@ -230,7 +232,8 @@ private Q_SLOTS:
         const QList<QByteArray> lines = output.trimmed().split('\n');
         const qint64 orphan = lines[0].toLongLong();
         QVERIFY(orphan > 1);
-        QVERIFY2(run.errors.contains("Ended process " + QByteArray::number(orphan)), run.errors.constData());
+        QVERIFY2(run.errors.contains("the test left process " + QByteArray::number(orphan) + " running"),
+                 run.errors.constData());
         QVERIFY(leftBehind(lines[1]).isEmpty());
         for (const QByteArray &folder : lines.mid(1)) {
             QVERIFY(folder.startsWith('/'));
@@ -242,7 +245,7 @@ private Q_SLOTS:
     // the runner sweeps.
     void aLeftoverThatKeepsStartingProcessesEndsWithAllItStarted() {
         const Run run = runIsolated({QStringLiteral("/bin/sh"), QStringLiteral("-c"), forkingLeftover});
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);
         const QByteArray sandbox = run.output.trimmed();
         QVERIFY(sandbox.startsWith('/'));
         QVERIFY(leftBehind(sandbox).isEmpty());

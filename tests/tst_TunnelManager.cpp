@@ -275,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(manager.state(id), TunnelState::idle());
         for (const qint32 pid : fakePids()) {
             const TestSandbox::Process fake = TestSandbox::identify(pid);
-            QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(fake), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(fake), 20000);
         }
     }
 
@@ -334,8 +334,17 @@ private Q_SLOTS:
         manager.startTunnel(id, 3000, TunnelProvider::Tunnelmole);
         QCOMPARE(manager.state(id), TunnelState::connecting(TunnelProvider::Cloudflared));
         QTRY_VERIFY_WITH_TIMEOUT(manager.state(id).isActive(), 20000);
+        const auto running = [] {
+            QList<qint64> pids;
+            for (const TestSandbox::Process &process : TestSandbox::startedProcesses())
+                pids << process.pid;
+            return pids;
+        };
+        const QList<qint64> before = running();
+        // A start begins at once with the look-up of its client in the login shell: no shell came.
         manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
-        QTest::qWait(500);
+        for (const qint64 pid : running())
+            QVERIFY(before.contains(pid));
         QCOMPARE(fakePids().size(), 1);
         QVERIFY(manager.state(id).isActive());
         manager.stopTunnel(id);
@@ -383,12 +392,12 @@ private Q_SLOTS:
         const QUuid id = QUuid::createUuid();
         manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
         QTRY_COMPARE_WITH_TIMEOUT(manager.state(id).url, "https://run-1.trycloudflare.com", 20000);
+        const TestSandbox::Process firstRun = TestSandbox::identify(fakePids().value(0));
         manager.stopTunnel(id);
         QCOMPARE(manager.state(id), TunnelState::idle());
         manager.startTunnel(id, 3000, TunnelProvider::Cloudflared);
         QTRY_COMPARE_WITH_TIMEOUT(manager.state(id).url, "https://run-2.trycloudflare.com", 20000);
-        const TestSandbox::Process firstRun = TestSandbox::identify(fakePids().value(0));
-        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(firstRun), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(firstRun), 20000);
         // The old client's end has been taken in once its object is gone: only the newer one's is left.
         QTRY_COMPARE_WITH_TIMEOUT(manager.findChildren<TunnelClient *>().size(), 1, 20000);
         QCOMPARE(manager.state(id).url, "https://run-2.trycloudflare.com");
@@ -414,22 +423,27 @@ private Q_SLOTS:
         QCOMPARE(manager.state(stubborn), TunnelState::idle());
         QCOMPARE(manager.state(polite), TunnelState::idle());
         QTRY_VERIFY2_WITH_TIMEOUT(TestSandbox::isGone(politeClient),
-                                  processStatus(politeClient.pid).constData(), 10000);
+                                  processStatus(politeClient.pid).constData(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(file("terms")), QByteArray("term\n"), 20000);
         QTest::qWait(3500); // past the moment a stop's SIGKILL pass would come
         QVERIFY(!TestSandbox::isGone(
             TestSandbox::identify(TestSandbox::readFile(file("stubborn")).trimmed().toInt())));
     }
 
+    // The client notes the signals it gets: a stop's would come before the test's own, sent afterwards.
     void destroyingTheManagerStopsNoClient() {
-        writeFake("cloudflared", "echo '" + quickUrl + "' >&2; exec sleep 1000");
+        const QString signalled = file("signals");
+        writeFake("cloudflared", "trap 'echo term >> \"" + signalled +
+                                     "\"; exit' TERM\ntrap 'echo winch >> \"" + signalled +
+                                     "\"' WINCH\necho '" + quickUrl + "' >&2\nwhile :; do sleep 0.1; done");
         auto manager = std::make_unique<TunnelManager>();
         const QUuid id = QUuid::createUuid();
         manager->startTunnel(id, 3000, TunnelProvider::Cloudflared);
         QTRY_VERIFY_WITH_TIMEOUT(manager->state(id).isActive(), 20000);
         const qint32 pid = manager->state(id).pid;
         manager.reset();
-        QTest::qWait(500);
+        QCOMPARE(::kill(pid, SIGWINCH), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(signalled), QByteArray("winch\n"), 20000);
         QVERIFY(!TestSandbox::isGone(TestSandbox::identify(pid)));
     }
 

@@ -4,6 +4,7 @@
 // on a port the system picks. Drops to the user NAME when given, prints the ports, blank-separated, as
 // one line and waits for a signal. Arguments after "--" are ignored.
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -88,6 +90,7 @@ int listenOnBoth(const std::string &addresses) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const pid_t parent = getppid();
     const char *user = nullptr;
     std::vector<int> ports;
     for (int index = 1; index < argc; ++index) {
@@ -113,6 +116,11 @@ int main(int argc, char **argv) {
             setuid(account->pw_uid) != 0) {
             fail("cannot become " + std::string(user));
         }
+    }
+    // Ends with the test that started it, however the test ends (set after the change of user, which
+    // clears it).
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        fail("its parent has ended");
     }
     std::string line;
     for (const int port : ports) {
