@@ -993,8 +993,7 @@ private Q_SLOTS:
         }
         QWidget *ok = nullptr;
         QVERIFY(RealSession::waitFor([&] { return (ok = shown(QStringLiteral("alertOkButton"))); }));
-        QCOMPARE(content()->findChild<AlertOverlay *>()->title(),
-                 QStringLiteral("Failed to save environments:"));
+        QCOMPARE(content()->findChild<AlertOverlay *>()->title(), QStringLiteral("The change was not saved"));
         RealSession::click(RealSession::centreOf(ok));
         QVERIFY(RealSession::waitFor([&] { return !shown(QStringLiteral("alertOverlay")); }));
         QVERIFY(isOpen());
