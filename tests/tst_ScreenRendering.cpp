@@ -764,7 +764,9 @@ private Q_SLOTS:
         const QWidget *viewport = view.rows()->viewport();
         QList<const QWidget *> shown;
         for (const QWidget *row : rows) {
-            if (viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size())))
+            // Rows reach under the popover's edge at the sides: whole means from top to bottom.
+            const int top = row->mapTo(viewport, QPoint(0, 0)).y();
+            if (top >= 0 && top + row->height() <= viewport->height())
                 shown.append(row);
         }
         QVERIFY(!shown.isEmpty());

@@ -10,6 +10,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 
@@ -24,8 +25,7 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The list spans the popover, whose edge is drawn along its sides: the rows' hover fill keeps off it.
-    setViewportMargins(BackgroundModifier::edgeWidth, 0, BackgroundModifier::edgeWidth, 0);
+    setViewportMargins(edgeMargin, 0, edgeMargin, 0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
@@ -221,8 +221,20 @@ void LazyRowStack::updateScrollBar() {
     bar->setPageStep(viewport()->height());
     bar->setRange(0, qMax(0, overflow));
     // The popover's height leaves the dividers and paddings a few pixels short; like an overlay
-    // scroller, such a list still scrolls but shows no bar until a row is really hidden.
-    setVerticalScrollBarPolicy(overflow > hiddenOverflow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // scroller, such a list still scrolls but shows no bar until a row is really hidden. Nor does it
+    // while the popover has yet to grow to the rows its size rule counts (a list that got its rows before
+    // the popover its height): only rows past those, or a screen too short for them, keep it short.
+    const bool rowsTheRuleCounts =
+        contentHeight() <=
+        MainPopoverSizing::maxCountedRows * MainPopoverSizing::rowHeight + 2 * verticalPadding;
+    const bool barShows = overflow > hiddenOverflow && (!rowsTheRuleCounts || windowFillsItsScreen());
+    setVerticalScrollBarPolicy(barShows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+bool LazyRowStack::windowFillsItsScreen() const {
+    const QWidget *shown = window();
+    const QScreen *screen = shown->screen();
+    return screen && shown->frameGeometry().height() >= screen->availableGeometry().height();
 }
 
 void LazyRowStack::layoutRows() {
@@ -239,7 +251,7 @@ void LazyRowStack::layoutRows() {
     QHash<QString, QWidget *> kept;
     kept.reserve(visible.size());
     const int scroll = verticalScrollBar()->value();
-    const int width = viewport()->width();
+    const int width = listWidth();
     QList<QWidget *> shown;
     for (const int index : visible) {
         const Slot &slot = m_slots.at(index);
@@ -257,12 +269,12 @@ void LazyRowStack::layoutRows() {
             continue;
         }
         kept.insert(item.key, widget);
-        // A row that comes or goes by moving hangs from the bottom of its place, one that only fades
-        // stands at its top; either is cut to its place.
+        // A row that comes or goes by moving hangs from the bottom of its place (it moves in from, or out
+        // to, its top edge), one that only fades stands at its top.
         const int rowWidth = width - item.leading - item.trailing;
         const int placeHeight = m_bottoms.at(index) - m_tops.at(index);
         const int top = item.fadeOnly ? m_tops.at(index) : m_bottoms.at(index) - item.height;
-        widget->setGeometry(item.leading, top + offset(slot) - scroll, rowWidth, item.height);
+        widget->setGeometry(item.leading - edgeMargin, top + offset(slot) - scroll, rowWidth, item.height);
         if (slot.from == slot.to && !slot.fadesIn) {
             if (widget->graphicsEffect())
                 widget->setGraphicsEffect(nullptr);
@@ -271,10 +283,12 @@ void LazyRowStack::layoutRows() {
             if (!effect) {
                 effect = new ClippedOpacityEffect(widget);
                 widget->setGraphicsEffect(effect);
+                // It passes beneath the rows that stay, which keep their looks.
+                widget->lower();
             }
             effect->setOpacity(slot.fadesIn ? m_progress : share(slot));
-            effect->setClip(item.fadeOnly ? QRect(0, 0, rowWidth, placeHeight)
-                                          : QRect(0, item.height - placeHeight, rowWidth, placeHeight));
+            // Whole in every frame: a row that moves in or out is not cut to the place it opens or closes.
+            effect->setClip(QRect(0, 0, rowWidth, item.height));
         }
         // Only a row in its place takes the pointer.
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, !inPlace(slot));
@@ -297,7 +311,7 @@ void LazyRowStack::layoutRows() {
 void LazyRowStack::paintEvent(QPaintEvent *event) {
     QPainter painter(viewport());
     const int scroll = verticalScrollBar()->value();
-    const int width = viewport()->width();
+    const int width = listWidth();
     painter.setOpacity(1 - m_progress);
     for (const Departed &departed : std::as_const(m_departed))
         painter.drawPixmap(departed.position - QPoint(0, scroll), departed.picture);
@@ -308,12 +322,16 @@ void LazyRowStack::paintEvent(QPaintEvent *event) {
         const int visible = m_bottoms.at(index) - m_tops.at(index);
         if (!item.divider || visible <= 0)
             continue;
-        const QRect line(item.leading, m_tops.at(index) + offset(slot) - scroll,
+        const QRect line(item.leading - edgeMargin, m_tops.at(index) + offset(slot) - scroll,
                          width - item.leading - item.trailing, visible);
         if (line.intersects(event->rect()))
             Hairline::fill(painter, line,
                            Colors::primaryAt(0.1 * share(slot) * (slot.fadesIn ? m_progress : 1)));
     }
+}
+
+int LazyRowStack::listWidth() const {
+    return viewport()->width() + 2 * edgeMargin;
 }
 
 void LazyRowStack::resizeEvent(QResizeEvent *event) {

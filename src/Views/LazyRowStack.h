@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundModifier.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
@@ -14,8 +16,8 @@
 // updater brings it to the new data. A new set of items shows at once, or, when it is animated, over one
 // ease-in-out: the rows it brings in (not those that scrolling brings into view) or takes away open or
 // close their place, the rows below move with it, and the row itself fades while it moves in from, or
-// out to, its top edge (or, for a row that only fades, fades in its place), cut to its place so that it
-// never covers another; the rows that change places slide to their new ones (those that only fade
+// out to, its top edge (or, for a row that only fades, fades in its place), whole in every frame and
+// beneath the rows that stay; the rows that change places slide to their new ones (those that only fade
 // cross-fade from their old place to their new one).
 class LazyRowStack : public QAbstractScrollArea {
     Q_OBJECT
@@ -24,8 +26,8 @@ public:
     struct Item {
         QString key; // identity of the row's widget; unique among the items
         int height = 0;
-        int leading = 0;  // inset at the leading edge
-        int trailing = 0; // inset at the trailing edge
+        int leading = 0;  // inset from the list's leading edge (the popover's edge included)
+        int trailing = 0; // inset from the trailing edge
         bool divider = false;
         // Comes, goes and changes place by a fade alone, without moving.
         bool fadeOnly = false;
@@ -59,6 +61,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // The viewport keeps off the popover's edge, which is drawn along the list's sides, so that the rows'
+    // hover fill stays inside it; insets still count from the list's own edges.
+    static constexpr int edgeMargin = BackgroundModifier::edgeWidth;
+    int listWidth() const;
+
     // An item as it is laid out now: one of the items, or, while a change runs, a row the change took
     // away, in its old place. The share of its height that it takes goes from `from` to `to` over the
     // change.
@@ -88,6 +95,8 @@ private:
     // Ends the change: the rows it took away go, the others take their whole places.
     void settle();
     void updateScrollBar();
+    // The popover is as tall as the screen lets it be.
+    bool windowFillsItsScreen() const;
     // Places the slots and builds the rows in view.
     void layoutRows();
     // The slots drawn in the viewport, top to bottom in their places.
