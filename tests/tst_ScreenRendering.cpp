@@ -764,9 +764,7 @@ private Q_SLOTS:
         const QWidget *viewport = view.rows()->viewport();
         QList<const QWidget *> shown;
         for (const QWidget *row : rows) {
-            // Rows reach under the popover's edge at the sides: whole means from top to bottom.
-            const int top = row->mapTo(viewport, QPoint(0, 0)).y();
-            if (top >= 0 && top + row->height() <= viewport->height())
+            if (viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size())))
                 shown.append(row);
         }
         QVERIFY(!shown.isEmpty());

@@ -144,6 +144,17 @@ private:
         return found;
     }
 
+    // The row of the list that shows the name (of an environment or a folder).
+    static QWidget *rowNamed(const LazyRowStack *rows, const QString &name) {
+        for (QWidget *row : rows->builtWidgets()) {
+            const QList<QLabel *> labels = row->findChildren<QLabel *>();
+            if (std::any_of(labels.cbegin(), labels.cend(),
+                            [&](const QLabel *label) { return label->text() == name; }))
+                return row;
+        }
+        return nullptr;
+    }
+
     bool alertShows() const {
         const QList<QWidget *> alerts = popover()->findChildren<QWidget *>(QStringLiteral("alertOverlay"));
         return std::any_of(alerts.cbegin(), alerts.cend(),
@@ -214,6 +225,19 @@ private Q_SLOTS:
         QWidget *cancel = shownAtRest(QStringLiteral("alertCancelButton"));
         QVERIFY(cancel);
         QVERIFY(RealSession::waitFor([&] { return cancel->hasFocus(); }));
+        // The button that has the keyboard shows it: Cancel looks otherwise once Tab has moved on.
+        const QRect cancelArea(cancel->mapToGlobal(QPoint()), cancel->size());
+        RealSession::settle();
+        const QImage withKeyboard = RealSession::grabScreen().copy(cancelArea);
+        RealSession::key(Qt::Key_Tab);
+        QVERIFY(RealSession::waitFor([&] { return !cancel->hasFocus(); }));
+        RealSession::settle();
+        RealSession::screenshot(QStringLiteral("delete-alert-on-delete"));
+        QVERIFY(RealSession::grabScreen().copy(cancelArea) != withKeyboard);
+        RealSession::key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(RealSession::waitFor([&] { return cancel->hasFocus(); }));
+        RealSession::settle();
+        RealSession::screenshot(QStringLiteral("delete-alert-on-cancel"));
         for (const int key : std::as_const(keys)) {
             if (key == Qt::Key_Backtab)
                 RealSession::key(Qt::Key_Tab, Qt::ShiftModifier);
@@ -279,12 +303,7 @@ private Q_SLOTS:
         open();
         auto *rows = qobject_cast<LazyRowStack *>(shownAtRest(QStringLiteral("environmentRows")));
         QVERIFY(rows);
-        QWidget *target = nullptr;
-        for (QWidget *each : rows->builtWidgets()) {
-            const auto *name = each->findChild<QLabel *>(QStringLiteral("nameText"));
-            if ((name && name->text() == row) || (!name && each->inherits("FolderRowView")))
-                target = each;
-        }
+        QWidget *target = rowNamed(rows, row);
         QVERIFY(target);
         const CutRows cut(rows);
         if (action.isEmpty()) {
@@ -319,12 +338,7 @@ private Q_SLOTS:
         open();
         auto *rows = qobject_cast<LazyRowStack *>(shownAtRest(QStringLiteral("environmentRows")));
         QVERIFY(rows);
-        QWidget *target = nullptr;
-        for (QWidget *each : rows->builtWidgets()) {
-            const auto *name = each->findChild<QLabel *>(QStringLiteral("nameText"));
-            if (name && name->text() == row)
-                target = each;
-        }
+        QWidget *target = rowNamed(rows, row);
         QVERIFY(target);
         const QRect before(popover()->mapToGlobal(QPoint()), popover()->size());
         const int newBottom = before.bottom() - MainPopoverSizing::rowHeight;

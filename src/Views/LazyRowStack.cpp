@@ -25,7 +25,6 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setViewportMargins(edgeMargin, 0, edgeMargin, 0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
@@ -136,8 +135,8 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
 void LazyRowStack::moveToPlaces(QList<Slot> &slots) {
     QHash<QString, int> drawnTops;
     drawnTops.reserve(m_slots.size());
-    for (qsizetype index = 0; index < m_slots.size() && index < m_tops.size(); ++index)
-        drawnTops.insert(m_slots.at(index).item.key, m_tops.at(index) + offset(m_slots.at(index)));
+    for (qsizetype index = 0; index < m_slots.size() && index < m_drawnTops.size(); ++index)
+        drawnTops.insert(m_slots.at(index).item.key, m_drawnTops.at(index));
     m_departed.clear();
     const int scroll = verticalScrollBar()->value();
     // Where each slot's place starts when the change starts.
@@ -246,12 +245,30 @@ void LazyRowStack::layoutRows() {
         top += m_slots.at(index).item.height * share(m_slots.at(index));
         m_bottoms[index] = qRound(top);
     }
+    // The rows and dividers that open or close their places together move as one block, at their final
+    // distances, hanging from the bottom of those places: each whole, and never over what lies below.
+    m_drawnTops.resize(m_slots.size());
+    for (qsizetype index = 0; index < m_slots.size();) {
+        if (!opensOrCloses(m_slots.at(index))) {
+            m_drawnTops[index] = m_tops.at(index) + offset(m_slots.at(index));
+            ++index;
+            continue;
+        }
+        qsizetype end = index;
+        int blockHeight = 0;
+        for (; end < m_slots.size() && opensOrCloses(m_slots.at(end)); ++end)
+            blockHeight += m_slots.at(end).item.height;
+        for (int drawn = m_bottoms.at(end - 1) - blockHeight; index < end; ++index) {
+            m_drawnTops[index] = drawn;
+            drawn += m_slots.at(index).item.height;
+        }
+    }
 
     const QList<int> visible = visibleSlots();
     QHash<QString, QWidget *> kept;
     kept.reserve(visible.size());
     const int scroll = verticalScrollBar()->value();
-    const int width = listWidth();
+    const int width = viewport()->width();
     QList<QWidget *> shown;
     for (const int index : visible) {
         const Slot &slot = m_slots.at(index);
@@ -269,12 +286,11 @@ void LazyRowStack::layoutRows() {
             continue;
         }
         kept.insert(item.key, widget);
-        // A row that comes or goes by moving hangs from the bottom of its place (it moves in from, or out
-        // to, its top edge), one that only fades stands at its top.
+        // A row that comes or goes by moving moves in from, or out to, its top edge with its block; one
+        // that only fades stands at the top of its place.
         const int rowWidth = width - item.leading - item.trailing;
         const int placeHeight = m_bottoms.at(index) - m_tops.at(index);
-        const int top = item.fadeOnly ? m_tops.at(index) : m_bottoms.at(index) - item.height;
-        widget->setGeometry(item.leading - edgeMargin, top + offset(slot) - scroll, rowWidth, item.height);
+        widget->setGeometry(item.leading, m_drawnTops.at(index) - scroll, rowWidth, item.height);
         if (slot.from == slot.to && !slot.fadesIn) {
             if (widget->graphicsEffect())
                 widget->setGraphicsEffect(nullptr);
@@ -311,7 +327,7 @@ void LazyRowStack::layoutRows() {
 void LazyRowStack::paintEvent(QPaintEvent *event) {
     QPainter painter(viewport());
     const int scroll = verticalScrollBar()->value();
-    const int width = listWidth();
+    const int width = viewport()->width();
     painter.setOpacity(1 - m_progress);
     for (const Departed &departed : std::as_const(m_departed))
         painter.drawPixmap(departed.position - QPoint(0, scroll), departed.picture);
@@ -319,23 +335,24 @@ void LazyRowStack::paintEvent(QPaintEvent *event) {
     for (const int index : visibleSlots()) {
         const Slot &slot = m_slots.at(index);
         const Item &item = slot.item;
-        const int visible = m_bottoms.at(index) - m_tops.at(index);
+        // A divider that moves with its block is drawn whole, as its rows are.
+        const int visible = opensOrCloses(slot) ? item.height : m_bottoms.at(index) - m_tops.at(index);
         if (!item.divider || visible <= 0)
             continue;
-        const QRect line(item.leading - edgeMargin, m_tops.at(index) + offset(slot) - scroll,
-                         width - item.leading - item.trailing, visible);
+        const QRect line(item.leading, m_drawnTops.at(index) - scroll, width - item.leading - item.trailing,
+                         visible);
         if (line.intersects(event->rect()))
             Hairline::fill(painter, line,
                            Colors::primaryAt(0.1 * share(slot) * (slot.fadesIn ? m_progress : 1)));
     }
 }
 
-int LazyRowStack::listWidth() const {
-    return viewport()->width() + 2 * edgeMargin;
-}
-
 void LazyRowStack::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
+    // The list spans the popover, whose edge is drawn along its sides: nothing of the rows (their hover
+    // fill) covers it, while their insets count from the popover's edge.
+    const int edge = BackgroundModifier::edgeWidth;
+    viewport()->setMask(QRegion(edge, 0, viewport()->width() - 2 * edge, viewport()->height()));
     updateScrollBar();
     layoutRows();
 }

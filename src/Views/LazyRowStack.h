@@ -1,7 +1,5 @@
 #pragma once
 
-#include "BackgroundModifier.h"
-
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
@@ -26,8 +24,8 @@ public:
     struct Item {
         QString key; // identity of the row's widget; unique among the items
         int height = 0;
-        int leading = 0;  // inset from the list's leading edge (the popover's edge included)
-        int trailing = 0; // inset from the trailing edge
+        int leading = 0;  // inset at the leading edge
+        int trailing = 0; // inset at the trailing edge
         bool divider = false;
         // Comes, goes and changes place by a fade alone, without moving.
         bool fadeOnly = false;
@@ -61,11 +59,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    // The viewport keeps off the popover's edge, which is drawn along the list's sides, so that the rows'
-    // hover fill stays inside it; insets still count from the list's own edges.
-    static constexpr int edgeMargin = BackgroundModifier::edgeWidth;
-    int listWidth() const;
-
     // An item as it is laid out now: one of the items, or, while a change runs, a row the change took
     // away, in its old place. The share of its height that it takes goes from `from` to `to` over the
     // change.
@@ -88,6 +81,8 @@ private:
     qreal share(const Slot &slot) const { return slot.from + (slot.to - slot.from) * m_progress; }
     int offset(const Slot &slot) const { return qRound(slot.shift * (1 - m_progress)); }
     bool inPlace(const Slot &slot) const { return slot.from == slot.to && slot.shift == 0 && !slot.fadesIn; }
+    // Comes or goes by moving, as its place opens or closes.
+    static bool opensOrCloses(const Slot &slot) { return slot.from != slot.to && !slot.item.fadeOnly; }
     // The slots of the new items, with the rows they take away after the slot that preceded them.
     QList<Slot> slotsFor(const QList<Item> &items) const;
     // Gives the rows of the new slots that change place their way there from where they are drawn now.
@@ -109,6 +104,8 @@ private:
     // Top and bottom of each slot in content coordinates, as it is drawn now.
     QList<int> m_tops;
     QList<int> m_bottoms;
+    // Where each slot's row or divider is drawn, in content coordinates.
+    QList<int> m_drawnTops;
     QHash<QString, QWidget *> m_widgets;
     QList<Departed> m_departed;
     bool m_moving = false; // some slot has a shift

@@ -34,8 +34,25 @@ protected:
     }
 };
 
+// A button of the alert; the one that has the keyboard is ringed in the accent colour.
+class AlertButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Colors::accent(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
+};
+
 QPushButton *alertButton(const QString &text, const QColor &color) {
-    auto *button = new QPushButton(text);
+    auto *button = new AlertButton(text);
     button->setFont(Fonts::system(13, QFont::Medium));
     button->setFixedHeight(4 + Fonts::lineHeight(13) + 4);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -70,6 +87,7 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
     , m_title(new UserTextLabel(Fonts::system(13, QFont::Bold), Colors::primary(), 0))
     , m_card(new AlertCard(this)) {
     setObjectName(QStringLiteral("alertOverlay"));
+    m_card->setObjectName(QStringLiteral("alertCard"));
     setGeometry(over->rect());
     over->installEventFilter(this);
 
