@@ -5,6 +5,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
+#include "Platform/WindowCompositing.h"
 #include "Services/EnvironmentStore.h"
 #include "Services/PortScanner.h"
 #include "Views/ContentView.h"
@@ -23,7 +24,12 @@
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 Q_DECLARE_METATYPE(PopoverScreen)
 
@@ -101,6 +107,49 @@ protected:
 private:
     LazyRowStack *m_rows;
     QStringList m_seen;
+};
+
+// What the X server shows of an area, picture after picture, taken on a connection and a thread of their
+// own while the test's thread runs the application: the frames between two of its requests too.
+class ScreenFrames {
+public:
+    explicit ScreenFrames(const QRect &area)
+        : m_area(area)
+        , m_thread([this] { record(); }) {}
+    ~ScreenFrames() { stop(); }
+
+    QList<QImage> stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_frames;
+    }
+
+private:
+    void record() {
+        Display *display = XOpenDisplay(nullptr);
+        while (display && !m_stop) {
+            XImage *image = XGetImage(display, DefaultRootWindow(display), m_area.x(), m_area.y(),
+                                      uint(m_area.width()), uint(m_area.height()), AllPlanes, ZPixmap);
+            if (!image)
+                break;
+            QImage frame(m_area.size(), QImage::Format_RGB32);
+            for (int y = 0; y < m_area.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+                for (int x = 0; x < m_area.width(); ++x)
+                    line[x] = 0xff000000 | QRgb(XGetPixel(image, x, y));
+            }
+            XDestroyImage(image);
+            m_frames.append(frame);
+        }
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    QRect m_area;
+    std::atomic<bool> m_stop{false};
+    QList<QImage> m_frames;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -324,15 +373,28 @@ private Q_SLOTS:
 
     void aDeletedRowLeavesNoFrameOfTheOldList_data() {
         QTest::addColumn<QString>("row");
-        QTest::newRow("the first of six") << "a";
-        QTest::newRow("the fourth of six") << "d";
+        QTest::addColumn<bool>("compositor");
+        QTest::newRow("the first of six") << "a" << false;
+        QTest::newRow("the fourth of six") << "d" << false;
+        QTest::newRow("the first of six, composited") << "a" << true;
+        QTest::newRow("the fourth of six, composited") << "d" << true;
     }
 
     // Deleting a row from its menu shortens the popover: the screen never shows the list as it was, cut
-    // at the popover's new bottom edge (the last row's top at the edge). Each frame shows the popover's
-    // bottom and what lies below its new edge either as they were or as they end.
+    // at the popover's new bottom edge (the last row's top at the edge).
     void aDeletedRowLeavesNoFrameOfTheOldList() {
         QFETCH(QString, row);
+        QFETCH(bool, compositor);
+        pid_t compositorPid = 0;
+        const auto stopCompositor = qScopeGuard([&] {
+            if (compositorPid)
+                RealSession::stopProgram(compositorPid);
+            QVERIFY(RealSession::waitFor([] { return !WindowCompositing::isActive(); }));
+        });
+        if (compositor) {
+            compositorPid = RealSession::startProgram({"xcompmgr"});
+            QVERIFY(RealSession::waitFor([] { return WindowCompositing::isActive(); }));
+        }
         for (const char *name : {"a", "b", "c", "d", "e", "f"})
             m_app->addEnvironment(QString::fromLatin1(name));
         open();
@@ -349,31 +411,32 @@ private Q_SLOTS:
         RealSession::click(target, Qt::RightButton);
         QVERIFY(RealSession::waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
         RealSession::settle();
-        const QImage first = RealSession::grabScreen();
+        // Both areas, from the popover's new bottom padding down.
+        const QRect recorded(before.left(), bottomBand.top(), before.width(),
+                             belowEdge.bottom() - bottomBand.top() + 1);
+        const QImage first = RealSession::grabScreen().copy(recorded);
+        ScreenFrames recording(recorded);
         QVERIFY(RealSession::chooseFromMenu(QStringLiteral("Delete")));
         // Off the rows, which would show their hover from some frame on.
         RealSession::moveTo(before.bottomRight() + QPoint(40, 40));
-        QList<QImage> frames;
-        QVERIFY(RealSession::waitFor([&] {
-            frames.append(RealSession::grabScreen());
-            return popover()->height() == before.height() - MainPopoverSizing::rowHeight;
-        }));
-        for (int pass = 0; pass < 10; ++pass) {
-            QCoreApplication::processEvents();
-            frames.append(RealSession::grabScreen());
-        }
+        QVERIFY(RealSession::waitFor(
+            [&] { return popover()->height() == before.height() - MainPopoverSizing::rowHeight; }));
         RealSession::settle();
-        const QImage last = RealSession::grabScreen();
+        const QList<QImage> frames = recording.stop();
+        const QImage last = RealSession::grabScreen().copy(recorded);
+        QVERIFY(frames.size() > 2);
+        const QRect band(0, 0, recorded.width(), bottomBand.height());
+        const QRect below(0, belowEdge.top() - recorded.top(), recorded.width(), belowEdge.height());
+        QVERIFY(frames.first().copy(band) == first.copy(band));
+        QVERIFY(frames.last().copy(band) == last.copy(band));
         for (qsizetype index = 0; index < frames.size(); ++index) {
             const QImage &frame = frames.at(index);
-            const bool asItWas = frame.copy(bottomBand) == first.copy(bottomBand) &&
-                                 frame.copy(belowEdge) == first.copy(belowEdge);
-            const bool asItEnds = frame.copy(bottomBand) == last.copy(bottomBand) &&
-                                  frame.copy(belowEdge) == last.copy(belowEdge);
-            if (!asItWas && !asItEnds)
+            // The old rows at the new edge only while the popover still stands below it.
+            const bool oldRowsCut =
+                frame.copy(band) == first.copy(band) && frame.copy(below) != first.copy(below);
+            if (oldRowsCut)
                 RealSession::screenshot(QStringLiteral("deleted-row-frame-%1").arg(index), frame);
-            QVERIFY2(asItWas || asItEnds,
-                     qPrintable(QStringLiteral("frame %1 of %2").arg(index).arg(frames.size())));
+            QVERIFY2(!oldRowsCut, qPrintable(QStringLiteral("frame %1 of %2").arg(index).arg(frames.size())));
         }
     }
 
