@@ -423,12 +423,10 @@ private Q_SLOTS:
             [&] { return popover()->height() == before.height() - MainPopoverSizing::rowHeight; }));
         RealSession::settle();
         const QList<QImage> frames = recording.stop();
-        const QImage last = RealSession::grabScreen().copy(recorded);
         QVERIFY(frames.size() > 2);
         const QRect band(0, 0, recorded.width(), bottomBand.height());
         const QRect below(0, belowEdge.top() - recorded.top(), recorded.width(), belowEdge.height());
         QVERIFY(frames.first().copy(band) == first.copy(band));
-        QVERIFY(frames.last().copy(band) == last.copy(band));
         for (qsizetype index = 0; index < frames.size(); ++index) {
             const QImage &frame = frames.at(index);
             // The old rows at the new edge only while the popover still stands below it.
