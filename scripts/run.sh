@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds Tolvin (the application and its launcher, not the tests) and starts it.
+# Sets up a fresh machine for building and running (not the tests), builds Tolvin (the application and its
+# launcher) and starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

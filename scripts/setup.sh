@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Installs every system package Tolvin needs to build, test and run. Safe to run again: it installs only
-# what is missing.
+# Installs the system packages Tolvin needs to build and run; with --tests, also those its tests need.
+# Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core
-    fonts-noto-core fonts-cantarell fonts-liberation2
     libgumbo-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-shape0-dev
-    zsh lsof procps iproute2 clang-format dbus-daemon
-    xvfb trayer openbox icewm libx11-dev libxtst-dev libxcb1-dev x11-utils xcompmgr
-    qt6-wayland weston libwayland-dev qt6-base-private-dev plasma-wayland-protocols kwin-wayland libgl1-mesa-dri
+    zsh lsof procps
+    qt6-wayland libwayland-dev qt6-base-private-dev plasma-wayland-protocols
 )
+# The tests' desktop: X and Wayland sessions with trays and window managers, the fonts the screens are
+# checked in, a private session bus, and the format check.
+test_packages=(
+    fonts-noto-core fonts-cantarell fonts-liberation2
+    iproute2 clang-format dbus-daemon
+    xvfb trayer openbox icewm libx11-dev libxtst-dev x11-utils xcompmgr
+    weston kwin-wayland libgl1-mesa-dri
+)
+if [ "${1:-}" = "--tests" ]; then
+    packages+=("${test_packages[@]}")
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -21,10 +35,6 @@ for package in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo="sudo"
-    fi
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -34,10 +44,6 @@ fi
 # package.json and package-lock.json. Its install scripts are not run.
 root=$(cd "$(dirname "$0")/.." && pwd)
 if ! command -v npm >/dev/null 2>&1; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo="sudo"
-    fi
     echo "Installing: nodejs npm"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm

@@ -1030,7 +1030,8 @@ private Q_SLOTS:
     }
 
     // One 0.2 s ease-in-out: the rows below move with the members, which fade and move in from (or out
-    // to) their top edge inside their own place; no row is drawn over another at any step.
+    // to) their top edge, whole at every step and beneath the folder's row; nothing is drawn over the rows
+    // below.
     void foldersOpenAndCloseWithTheRowsAroundThem() {
         QFETCH(bool, expanding);
         AnimationClock clock;
@@ -1051,7 +1052,7 @@ private Q_SLOTS:
             // Without the chevron, which turns at once.
             return popover->grab(QRect(row->mapTo(popover, QPoint()), row->size() - QSize(40, 0))).toImage();
         };
-        const QStringList still{"Tools", "Alpha", "Beta"};
+        const QStringList still{"Alpha", "Beta"};
         QHash<QString, QImage> atRest;
         for (const QString &name : still)
             atRest.insert(name, picture(name));
@@ -1066,9 +1067,10 @@ private Q_SLOTS:
             clock.step(50);
             render(QStringLiteral("folder-%1-%2ms").arg(expanding ? "expand" : "collapse").arg(at));
             below.append({rowWidget(QStringLiteral("Alpha"))->y(), rowWidget(QStringLiteral("Beta"))->y()});
-            // What each row shows, cut to its place; the members are known by their command.
+            // What each row shows; the members are known by their command.
             QList<std::pair<QString, QRect>> shown;
             const ClippedOpacityEffect *member = nullptr;
+            const QWidget *tools = rowWidget(QStringLiteral("Tools"));
             for (QWidget *row : list()->rows()->builtWidgets()) {
                 if (!row->isVisible())
                     continue;
@@ -1077,18 +1079,24 @@ private Q_SLOTS:
                 if (!name)
                     name = row->findChild<QLabel *>(QStringLiteral("commandText"));
                 QVERIFY(name);
-                if (name->text() == QStringLiteral("pnpm lint"))
-                    member = effect;
-                shown.append({name->text(), (effect ? effect->clip() : row->rect()).translated(row->pos())});
+                const QString where = QStringLiteral("%1 at %2 ms").arg(name->text()).arg(at);
+                if (name->text().startsWith(QStringLiteral("pnpm "))) {
+                    member = name->text() == QStringLiteral("pnpm lint") ? effect : member;
+                    QVERIFY2(effect && effect->clip() == row->rect(), qPrintable(where + " is cut"));
+                    const QWidget *parent = row->parentWidget();
+                    QVERIFY2(parent->children().indexOf(row) < parent->children().indexOf(tools),
+                             qPrintable(where + " is drawn over the folder"));
+                }
+                shown.append({name->text(), row->geometry()});
             }
             QVERIFY(shown.size() >= 4);
-            for (qsizetype first = 0; first < shown.size(); ++first) {
-                for (qsizetype second = first + 1; second < shown.size(); ++second) {
-                    QVERIFY2(!shown.at(first).second.intersects(shown.at(second).second),
-                             qPrintable(QStringLiteral("%1 and %2 at %3 ms")
-                                            .arg(shown.at(first).first, shown.at(second).first)
-                                            .arg(at)));
-                }
+            // The members stay above the rows below.
+            for (const auto &[name, place] : std::as_const(shown)) {
+                if (!name.startsWith(QStringLiteral("pnpm ")))
+                    continue;
+                for (const char *below : {"Alpha", "Beta"})
+                    QVERIFY2(place.bottom() < rowWidget(QLatin1String(below))->y(),
+                             qPrintable(QStringLiteral("%1 over %2 at %3 ms").arg(name, below).arg(at)));
             }
             for (const QString &name : still)
                 QVERIFY2(picture(name) == atRest.value(name), qPrintable(name + QStringLiteral(" covered")));

@@ -225,25 +225,23 @@ private Q_SLOTS:
     // saves everything.
     void failedSaveIsShownInThePopover_data() {
         QTest::addColumn<QString>("change");
-        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         QTest::addColumn<PopoverScreen::Kind>("screen");
-        // A new environment at the top level goes into the display order first.
+        // A new environment at the top level goes into the display order first; both failures read alike.
         QTest::newRow("new environment")
             << "new environment"
-            << "Failed to save folders:"
-            << "File too large\nFailed to save environments: File too large" << PopoverScreen::Kind::List;
-        QTest::newRow("renamed environment") << "renamed environment"
-                                             << "Failed to save environments:"
-                                             << "File too large" << PopoverScreen::Kind::Detail;
+            << "Failed to save folders: File too large\nFailed to save environments: File too large"
+            << PopoverScreen::Kind::List;
+        QTest::newRow("renamed environment")
+            << "renamed environment"
+            << "Failed to save environments: File too large" << PopoverScreen::Kind::Detail;
         QTest::newRow("new folder") << "new folder"
-                                    << "Failed to save folders:"
-                                    << "File too large" << PopoverScreen::Kind::FoldersList;
+                                    << "Failed to save folders: File too large"
+                                    << PopoverScreen::Kind::FoldersList;
     }
 
     void failedSaveIsShownInThePopover() {
         QFETCH(QString, change);
-        QFETCH(QString, title);
         QFETCH(QString, message);
         QFETCH(PopoverScreen::Kind, screen);
         m_store.reset();
@@ -275,13 +273,13 @@ private Q_SLOTS:
 
         const QByteArray printed = printedUnderFileSizeLimit(64, [&] { makeChange("first"); });
 
-        QCOMPARE(printed, title.toUtf8() + ' ' + message.toUtf8() + '\n');
+        QCOMPARE(printed, message.toUtf8() + '\n');
         QCOMPARE(filesIn(folder), before);
         QCOMPARE(content->screen().kind(), screen);
         QTRY_VERIFY(content->findChild<AlertOverlay *>());
         auto *alert = content->findChild<AlertOverlay *>();
         QVERIFY(alert->isVisible());
-        QCOMPARE(alert->title(), title);
+        QCOMPARE(alert->title(), QStringLiteral("The change was not saved"));
         QCOMPARE(alert->findChild<QLabel *>("alertMessage")->text(), message);
         // It stands above the screen, which takes no click meanwhile.
         QVERIFY(alert->isAncestorOf(content->childAt(content->rect().center())));

@@ -69,6 +69,22 @@ private Q_SLOTS:
         QCOMPARE(found, expected);
     }
 
+    void programsAreInstalledWithoutDebugInformation_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("tolvin") << QStringLiteral("tolvin");
+        QTest::newRow("tolvin-launcher") << QStringLiteral("tolvin-launcher");
+    }
+
+    // The build keeps its debug information (a debugger reads it there); what is installed carries none.
+    void programsAreInstalledWithoutDebugInformation() {
+        QFETCH(QString, program);
+        const QByteArray installed = TestSandbox::readFile(m_share + QStringLiteral("/../bin/") + program);
+        QVERIFY(installed.startsWith("\x7f"
+                                     "ELF"));
+        QVERIFY(!installed.contains(".debug_info"));
+        QVERIFY(!installed.contains(".symtab"));
+    }
+
     void iconShowsTheWindowsImage_data() {
         QTest::addColumn<int>("side");
         for (const QString &size : QStringLiteral(TOLVIN_APP_ICON_SIZES).split(QLatin1Char(' ')))

@@ -196,6 +196,23 @@ private Q_SLOTS:
         QVERIFY(run.output().endsWith("[Tolvin] Process has exited.\x1b[0m\n"));
     }
 
+    // A process the application found running on its port (adopted) has no log: the live output shows
+    // the banner and, once the process ends, that it has exited, with nothing from tail between.
+    void liveOutputOfAnAdoptedProcessShowsNoError() {
+        RecordingLauncher launcher;
+        const QUuid id = QUuid::createUuid();
+        auto process = std::make_unique<HeldProcess>();
+        ProcessManager::showTerminal(id, process->pid(), TestSandbox::makeFolder("adopted"));
+        QVERIFY(!QFile::exists(ProcessManager::logFileURL(id)));
+        ScriptRun run(TerminalScripts::liveOutput(id));
+        QTRY_VERIFY_WITH_TIMEOUT(run.output().contains("Ctrl+C stops the process"), 10000);
+        process.reset();
+        QVERIFY(run.process().waitForFinished(10000));
+        QCOMPARE(run.output(),
+                 QByteArray("\x1b[2m[Tolvin] Showing live output \u2014 Ctrl+C stops the process\x1b[0m\n\n"
+                            "\n\x1b[2m[Tolvin] Process has exited.\x1b[0m\n"));
+    }
+
     void lastOutputOnlyWhenTheLogExists() {
         RecordingLauncher launcher;
         std::optional<ScopedVariable> path(std::in_place, "PATH", m_fakes.toUtf8());

@@ -785,8 +785,7 @@ private Q_SLOTS:
         addScreens(desktopFamilies.first(), 9);
     }
 
-    // A text field shows its caret; nothing else of the popover draws a focus, so Tab never stops
-    // anywhere else (a scroll area, a button), where the next keys would act unseen.
+    // A text field shows its caret, an alert's button its ring: Tab stops nowhere else.
     void tabStopsOnlyOnFieldsThatShowTheirFocus() {
         QWidget *shown = showScreen();
         QVERIFY(shown);
@@ -801,7 +800,8 @@ private Q_SLOTS:
             QWidget *focus = QApplication::focusWidget();
             if (!focus)
                 continue;
-            QVERIFY2(qobject_cast<QLineEdit *>(focus), qPrintable(described(focus)));
+            QVERIFY2(qobject_cast<QLineEdit *>(focus) || focus->parentWidget()->objectName() == "alertCard",
+                     qPrintable(described(focus)));
             stops.insert(focus);
         }
         for (QLineEdit *field : fields) {

@@ -983,8 +983,7 @@ private Q_SLOTS:
         QWidget *ok = nullptr;
         QVERIFY(RealSession::waitFor(
             [&] { return (ok = m_app->shownInPopover(QStringLiteral("alertOkButton"))); }));
-        QCOMPARE(content()->findChild<AlertOverlay *>()->title(),
-                 QStringLiteral("Failed to save environments:"));
+        QCOMPARE(content()->findChild<AlertOverlay *>()->title(), QStringLiteral("The change was not saved"));
         RealSession::click(RealSession::centreOf(ok));
         QVERIFY(RealSession::waitFor([&] { return !m_app->shownInPopover(QStringLiteral("alertOverlay")); }));
         QVERIFY(m_app->popoverIsOpen());

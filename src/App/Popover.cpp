@@ -68,6 +68,10 @@ void Popover::setContentWidget(QWidget *content) {
 }
 
 void Popover::setContentSize(const QSizeF &size) {
+    // The window system shows a window that shrinks with the picture it last got, cut at the new edge,
+    // until the next one comes: what changed before the shrink (a row deleted) is drawn first.
+    if (isVisible() && size.height() < m_contentSize.height())
+        repaint();
     m_contentSize = size;
     applyContentSize();
     if (m_shown)

@@ -37,6 +37,7 @@ const QString registryKey = QStringLiteral("runningPIDs");
 
 // %1 the directory, %2 the process id, %3 the log path; the texts are inserted escaped for the
 // double-quoted strings around them. Each \033 stays four characters for zsh's echo to turn into ESC.
+// A process found running on its port has no log: tail then has nothing to follow and says nothing.
 const char liveOutputScript[] = R"(#!/bin/zsh
 cd "%1"
 TOLVIN_PID=%2
@@ -58,7 +59,7 @@ trap cleanup INT TERM
 
 echo "\033[2m[Tolvin] Showing live output — Ctrl+C stops the process\033[0m"
 echo ""
-tail -f "%3" &
+tail -f "%3" 2>/dev/null &
 TAIL_PID=$!
 
 # Wait until the real process dies or user hits Ctrl+C

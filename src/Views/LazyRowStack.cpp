@@ -10,6 +10,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 
@@ -25,8 +26,6 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The list spans the popover, whose edge is drawn along its sides: the rows' hover fill keeps off it.
-    setViewportMargins(BackgroundModifier::edgeWidth, 0, BackgroundModifier::edgeWidth, 0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
@@ -148,8 +147,8 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
 void LazyRowStack::moveToPlaces(QList<Slot> &slots) {
     QHash<Key, int> drawnTops;
     drawnTops.reserve(m_slots.size());
-    for (qsizetype index = 0; index < m_slots.size() && index < m_tops.size(); ++index)
-        drawnTops.insert(m_slots.at(index).item.key, m_tops.at(index) + offset(m_slots.at(index)));
+    for (qsizetype index = 0; index < m_slots.size() && index < m_drawnTops.size(); ++index)
+        drawnTops.insert(m_slots.at(index).item.key, m_drawnTops.at(index));
     m_departed.clear();
     const int scroll = verticalScrollBar()->value();
     // Where each slot's place starts when the change starts.
@@ -233,8 +232,20 @@ void LazyRowStack::updateScrollBar() {
     bar->setPageStep(viewport()->height());
     bar->setRange(0, qMax(0, overflow));
     // The popover's height leaves the dividers and paddings a few pixels short; like an overlay
-    // scroller, such a list still scrolls but shows no bar until a row is really hidden.
-    setVerticalScrollBarPolicy(overflow > hiddenOverflow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // scroller, such a list still scrolls but shows no bar until a row is really hidden. Nor does it
+    // while the popover has yet to grow to the rows its size rule counts (a list that got its rows before
+    // the popover its height): only rows past those, or a screen too short for them, keep it short.
+    const bool rowsTheRuleCounts =
+        contentHeight() <=
+        MainPopoverSizing::maxCountedRows * MainPopoverSizing::rowHeight + 2 * verticalPadding;
+    const bool barShows = overflow > hiddenOverflow && (!rowsTheRuleCounts || windowFillsItsScreen());
+    setVerticalScrollBarPolicy(barShows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+bool LazyRowStack::windowFillsItsScreen() const {
+    const QWidget *shown = window();
+    const QScreen *screen = shown->screen();
+    return screen && shown->frameGeometry().height() >= screen->availableGeometry().height();
 }
 
 void LazyRowStack::placeSlots() {
@@ -245,6 +256,24 @@ void LazyRowStack::placeSlots() {
         m_tops[index] = qRound(top);
         top += m_slots.at(index).item.height * share(m_slots.at(index));
         m_bottoms[index] = qRound(top);
+    }
+    // The rows and dividers that open or close their places together move as one block, at their final
+    // distances, hanging from the bottom of those places: each whole, and never over what lies below.
+    m_drawnTops.resize(m_slots.size());
+    for (qsizetype index = 0; index < m_slots.size();) {
+        if (!opensOrCloses(m_slots.at(index))) {
+            m_drawnTops[index] = m_tops.at(index) + offset(m_slots.at(index));
+            ++index;
+            continue;
+        }
+        qsizetype end = index;
+        int blockHeight = 0;
+        for (; end < m_slots.size() && opensOrCloses(m_slots.at(end)); ++end)
+            blockHeight += m_slots.at(end).item.height;
+        for (int drawn = m_bottoms.at(end - 1) - blockHeight; index < end; ++index) {
+            m_drawnTops[index] = drawn;
+            drawn += m_slots.at(index).item.height;
+        }
     }
 }
 
@@ -271,12 +300,11 @@ void LazyRowStack::layoutRows() {
             continue;
         }
         kept.insert(item.key, widget);
-        // A row that comes or goes by moving hangs from the bottom of its place, one that only fades
-        // stands at its top; either is cut to its place.
+        // A row that comes or goes by moving moves in from, or out to, its top edge with its block; one
+        // that only fades stands at the top of its place.
         const int rowWidth = width - item.leading - item.trailing;
         const int placeHeight = m_bottoms.at(index) - m_tops.at(index);
-        const int top = item.fadeOnly ? m_tops.at(index) : m_bottoms.at(index) - item.height;
-        widget->setGeometry(item.leading, top + offset(slot) - scroll, rowWidth, item.height);
+        widget->setGeometry(item.leading, m_drawnTops.at(index) - scroll, rowWidth, item.height);
         if (slot.from == slot.to && !slot.fadesIn) {
             if (widget->graphicsEffect())
                 widget->setGraphicsEffect(nullptr);
@@ -285,10 +313,12 @@ void LazyRowStack::layoutRows() {
             if (!effect) {
                 effect = new ClippedOpacityEffect(widget);
                 widget->setGraphicsEffect(effect);
+                // It passes beneath the rows that stay, which keep their looks.
+                widget->lower();
             }
             effect->setOpacity(slot.fadesIn ? m_progress : share(slot));
-            effect->setClip(item.fadeOnly ? QRect(0, 0, rowWidth, placeHeight)
-                                          : QRect(0, item.height - placeHeight, rowWidth, placeHeight));
+            // Whole in every frame: a row that moves in or out is not cut to the place it opens or closes.
+            effect->setClip(QRect(0, 0, rowWidth, item.height));
         }
         // Only a row in its place takes the pointer.
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, !inPlace(slot));
@@ -319,11 +349,12 @@ void LazyRowStack::paintEvent(QPaintEvent *event) {
     for (const int index : visibleSlots()) {
         const Slot &slot = m_slots.at(index);
         const Item &item = slot.item;
-        const int visible = m_bottoms.at(index) - m_tops.at(index);
+        // A divider that moves with its block is drawn whole, as its rows are.
+        const int visible = opensOrCloses(slot) ? item.height : m_bottoms.at(index) - m_tops.at(index);
         if (!item.divider || visible <= 0)
             continue;
-        const QRect line(item.leading, m_tops.at(index) + offset(slot) - scroll,
-                         width - item.leading - item.trailing, visible);
+        const QRect line(item.leading, m_drawnTops.at(index) - scroll, width - item.leading - item.trailing,
+                         visible);
         if (line.intersects(event->rect()))
             Hairline::fill(painter, line,
                            Colors::primaryAt(0.1 * share(slot) * (slot.fadesIn ? m_progress : 1)));
@@ -332,6 +363,10 @@ void LazyRowStack::paintEvent(QPaintEvent *event) {
 
 void LazyRowStack::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
+    // The list spans the popover, whose edge is drawn along its sides: nothing of the rows (their hover
+    // fill) covers it, while their insets count from the popover's edge.
+    const int edge = BackgroundModifier::edgeWidth;
+    viewport()->setMask(QRegion(edge, 0, viewport()->width() - 2 * edge, viewport()->height()));
     updateScrollBar();
     layoutRows();
 }

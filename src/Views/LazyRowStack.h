@@ -15,8 +15,8 @@
 // updater brings it to the new data. A new set of items shows at once, or, when it is animated, over one
 // ease-in-out: the rows it brings in (not those that scrolling brings into view) or takes away open or
 // close their place, the rows below move with it, and the row itself fades while it moves in from, or
-// out to, its top edge (or, for a row that only fades, fades in its place), cut to its place so that it
-// never covers another; the rows that change places slide to their new ones (those that only fade
+// out to, its top edge (or, for a row that only fades, fades in its place), whole in every frame and
+// beneath the rows that stay; the rows that change places slide to their new ones (those that only fade
 // cross-fade from their old place to their new one).
 class LazyRowStack : public QAbstractScrollArea {
     Q_OBJECT
@@ -95,6 +95,8 @@ private:
     qreal share(const Slot &slot) const { return slot.from + (slot.to - slot.from) * m_progress; }
     int offset(const Slot &slot) const { return qRound(slot.shift * (1 - m_progress)); }
     bool inPlace(const Slot &slot) const { return slot.from == slot.to && slot.shift == 0 && !slot.fadesIn; }
+    // Comes or goes by moving, as its place opens or closes.
+    static bool opensOrCloses(const Slot &slot) { return slot.from != slot.to && !slot.item.fadeOnly; }
     // The slots of the new items, with the rows they take away after the slot that preceded them.
     QList<Slot> slotsFor(const QList<Item> &items) const;
     // Gives the rows of the new slots that change place their way there from where they are drawn now.
@@ -102,8 +104,10 @@ private:
     // Ends the change: the rows it took away go, the others take their whole places.
     void settle();
     void updateScrollBar();
-    // Gives every slot its top and bottom as the change has them now.
+    // Gives every slot its top and bottom as the change has them now, and where its row is drawn.
     void placeSlots();
+    // The popover is as tall as the screen lets it be.
+    bool windowFillsItsScreen() const;
     // Builds the rows in view and sets them in their places.
     void layoutRows();
     // The slots drawn in the viewport, top to bottom in their places.
@@ -116,6 +120,8 @@ private:
     // Top and bottom of each slot in content coordinates, as it is drawn now.
     QList<int> m_tops;
     QList<int> m_bottoms;
+    // Where each slot's row or divider is drawn, in content coordinates.
+    QList<int> m_drawnTops;
     QHash<Key, QWidget *> m_widgets;
     QList<Departed> m_departed;
     bool m_moving = false; // some slot has a shift

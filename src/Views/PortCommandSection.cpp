@@ -2,6 +2,7 @@
 
 #include "Helpers/Colors.h"
 #include "Helpers/Fonts.h"
+#include "Helpers/NoHighlightButtonStyle.h"
 #include "Helpers/Symbol.h"
 #include "Helpers/TextLabel.h"
 #include "Helpers/UserTextLabel.h"
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -36,6 +36,32 @@ QPushButton *plainButton(const QString &text, const QColor &color, QWidget *pare
     return button;
 }
 
+// "Copy" with its symbol, on the baseline of "Command" beside it, as tall as that caption's line: the
+// text gets the row below its own line that a face's descenders may reach at this size.
+QPushButton *copyButton(QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("copyCommandButton"));
+    button->setStyle(NoHighlightButtonStyle::shared());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    auto *icon = new QLabel(button);
+    icon->setPixmap(
+        Symbol::pixmap(QStringLiteral("doc.on.doc"), 10, Colors::secondary(), parent->devicePixelRatioF()));
+    const int textTop = Fonts::baselineOffset(11) - Fonts::baselineOffset(10);
+    const int roomBelow = Fonts::lineHeight(11) - textTop - Fonts::lineHeight(10);
+    QLabel *text = TextLabel::create(QStringLiteral("Copy"), Fonts::system(10, QFont::Medium),
+                                     Colors::secondary(), button, roomBelow);
+    for (QLabel *part : {icon, text})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QHBoxLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    layout->addWidget(text, 0, Qt::AlignBottom);
+    button->setFixedSize(layout->sizeHint().width(), Fonts::lineHeight(11));
+    return button;
+}
+
 } // namespace
 
 PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
@@ -46,10 +72,7 @@ PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     setObjectName(QStringLiteral("commandSection"));
     QLabel *caption = TextLabel::create(QStringLiteral("Command"), Fonts::system(11, QFont::DemiBold),
                                         Colors::secondary(), this);
-    auto *copy = plainButton(QStringLiteral("Copy"), Colors::secondary(), this);
-    copy->setObjectName(QStringLiteral("copyCommandButton"));
-    copy->setIcon(Symbol::icon(QStringLiteral("doc.on.doc"), Colors::secondary()));
-    copy->setIconSize(QSize(Symbol::sideFor(10), Symbol::sideFor(10)));
+    auto *copy = copyButton(this);
     connect(copy, &QPushButton::clicked, this, [this] {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
@@ -73,7 +96,9 @@ PortCommandSection::PortCommandSection(const QString &command, QWidget *parent)
     m_text->setText(command);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setSelectable(true);
-    m_text->installEventFilter(this);
+    // Toggled once the text has taken the click, so that the release is read against the lines it was
+    // pressed on rather than the new ones.
+    connect(m_text, &UserTextLabel::clickedWithoutSelecting, this, &PortCommandSection::toggle);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -136,12 +161,4 @@ void PortCommandSection::refresh() {
     m_text->setMaximumLines(m_expanded ? 0 : collapsedLines);
     if (m_more)
         m_more->setText(m_expanded ? QStringLiteral("Show less") : QStringLiteral("Show more"));
-}
-
-bool PortCommandSection::eventFilter(QObject *watched, QEvent *event) {
-    // A click that selected nothing toggles the text.
-    if (watched == m_text && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !m_text->hasSelectedText())
-        toggle();
-    return QWidget::eventFilter(watched, event);
 }

@@ -21,9 +21,6 @@ public:
     // The number of characters as a reader counts them.
     static int characterCount(const QString &text);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void refresh();
     // The text's box goes from the height it has to the one its lines need.

@@ -168,9 +168,10 @@ QWidget *PortDetailView::buildGrid() {
         box->setObjectName(QStringLiteral("gridCell") + QLatin1String(cell.label));
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(0, 0, 0, 0);
-        boxLayout->setSpacing(2);
+        // The caption's descenders reach into the 2 points above the value.
+        boxLayout->setSpacing(1);
         boxLayout->addWidget(
-            TextLabel::create(QLatin1String(cell.label), Fonts::system(10), Colors::secondary(), box));
+            TextLabel::create(QLatin1String(cell.label), Fonts::system(10), Colors::secondary(), box, 1));
         QFont font = cell.monospaced ? Fonts::monospaced(12) : Fonts::system(12);
         font.setWeight(QFont::Medium);
         auto *value = new UserTextLabel(font, Colors::primary(), 1, box);

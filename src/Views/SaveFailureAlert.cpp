@@ -18,14 +18,12 @@ SaveFailureAlert::SaveFailureAlert(EnvironmentStore *store, QWidget *over)
 
 void SaveFailureAlert::show() {
     // A notice that still stands gives its place to the newer one.
-    if (m_alert) {
-        m_alert->hide();
-        m_alert->deleteLater();
-    }
-    // The first failure's words make the title, its reason the message; any other follows whole.
-    QStringList lines{m_failures.first().second};
-    for (qsizetype index = 1; index < m_failures.size(); ++index)
-        lines.append(m_failures.at(index).first + ' ' + m_failures.at(index).second);
-    m_alert = AlertOverlay::notify(m_over, m_failures.first().first, lines.join('\n'));
+    if (m_alert)
+        m_alert->dismiss();
+    // Every failure on a line of its own, in the words printed for it.
+    QStringList lines;
+    for (const auto &[failure, reason] : std::as_const(m_failures))
+        lines.append(failure + ' ' + reason);
+    m_alert = AlertOverlay::notify(m_over, QStringLiteral("The change was not saved"), lines.join('\n'));
     m_failures.clear();
 }

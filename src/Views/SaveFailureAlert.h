@@ -13,8 +13,8 @@ class EnvironmentStore;
 class QWidget;
 
 // Tells the user, over the popover's screens, that a change of the store did not reach its file: one
-// notice for the failures of one change, in the words printed for them ("Failed to save environments:"
-// and the reason).
+// notice for the failures of one change, each on a line in the words printed for it ("Failed to save
+// environments:" and the reason).
 class SaveFailureAlert : public QObject {
     Q_OBJECT
 

@@ -4,8 +4,10 @@
 #include "Fonts.h"
 #include "UserTextLabel.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,11 +34,28 @@ protected:
     }
 };
 
+// A button of the alert; the one that has the keyboard is ringed in the accent colour.
+class AlertButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Colors::accent(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
+};
+
 QPushButton *alertButton(const QString &text, const QColor &color) {
-    auto *button = new QPushButton(text);
+    auto *button = new AlertButton(text);
     button->setFont(Fonts::system(13, QFont::Medium));
     button->setFixedHeight(4 + Fonts::lineHeight(13) + 4);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
     Colors::setTextColor(button, color);
     return button;
@@ -46,9 +65,15 @@ QPushButton *alertButton(const QString &text, const QColor &color) {
 
 AlertOverlay *AlertOverlay::present(QWidget *over, const QString &title, const QString &message,
                                     const QString &destructiveText, std::function<void()> onDestructive) {
+    // The window's keyboard widget, also while the window is not the active one.
+    QWidget *keyboardBefore = over->window()->focusWidget();
     auto *alert = new AlertOverlay(over, title, message, destructiveText, std::move(onDestructive));
     alert->show();
     alert->raise();
+    alert->m_keyboardBefore = keyboardBefore;
+    alert->m_buttons.first()->setFocus(Qt::OtherFocusReason);
+    connect(qApp, &QApplication::focusChanged, alert,
+            [alert](QWidget *, QWidget *now) { alert->keepKeyboard(now); });
     return alert;
 }
 
@@ -62,6 +87,7 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
     , m_title(new UserTextLabel(Fonts::system(13, QFont::Bold), Colors::primary(), 0))
     , m_card(new AlertCard(this)) {
     setObjectName(QStringLiteral("alertOverlay"));
+    m_card->setObjectName(QStringLiteral("alertCard"));
     setGeometry(over->rect());
     over->installEventFilter(this);
 
@@ -85,6 +111,7 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
 
+    m_buttons.append(cancel);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(cancel, 1);
@@ -96,6 +123,7 @@ AlertOverlay::AlertOverlay(QWidget *over, const QString &title, const QString &m
             onDestructive();
         });
         buttons->addWidget(destructive, 1);
+        m_buttons.append(destructive);
     }
     auto *layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(16, 16, 16, 12);
@@ -117,8 +145,38 @@ QString AlertOverlay::title() const {
 }
 
 void AlertOverlay::dismiss() {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     hide();
+    if (m_keyboardBefore && m_keyboardBefore->isVisible())
+        m_keyboardBefore->setFocus(Qt::OtherFocusReason);
     deleteLater();
+}
+
+void AlertOverlay::keepKeyboard(QWidget *now) {
+    if (!isVisible() || (now && isAncestorOf(now)))
+        return;
+    // Only the keyboard of this window: a menu or another application keeps what it takes.
+    if (now && now->window() != window())
+        return;
+    if (now)
+        m_keyboardBefore = now;
+    m_buttons.first()->setFocus(Qt::OtherFocusReason);
+}
+
+bool AlertOverlay::focusNextPrevChild(bool next) {
+    const qsizetype at = m_buttons.indexOf(QApplication::focusWidget());
+    const qsizetype count = m_buttons.size();
+    m_buttons.at(((at < 0 ? 0 : at) + (next ? 1 : count - 1)) % count)->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void AlertOverlay::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        (m_buttons.contains(button) ? button : m_buttons.first())->click();
+    }
+    // No key goes past the alert to the screen beneath.
+    event->accept();
 }
 
 bool AlertOverlay::eventFilter(QObject *watched, QEvent *event) {

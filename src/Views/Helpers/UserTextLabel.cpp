@@ -216,6 +216,8 @@ void UserTextLabel::mouseReleaseEvent(QMouseEvent *event) {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (hasSelectedText() && clipboard->supportsSelection())
         clipboard->setText(selectedText(), QClipboard::Selection);
+    if (!hasSelectedText())
+        Q_EMIT clickedWithoutSelecting();
 }
 
 void UserTextLabel::mouseDoubleClickEvent(QMouseEvent *event) {

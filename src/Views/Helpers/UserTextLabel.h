@@ -36,6 +36,10 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
+Q_SIGNALS:
+    // A click of a selectable label that selected nothing, once the label has taken it.
+    void clickedWithoutSelecting();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -162,9 +162,12 @@ QWidget *InlineSettingsView::aboutRow() {
     name->setObjectName(QStringLiteral("applicationName"));
     auto *version =
         TextLabel::create(QStringLiteral("Dev Environment Manager · ") + AppConstants::currentVersion(),
-                          Fonts::system(10), Colors::secondary(), nullptr);
+                          Fonts::system(10), Colors::secondary(), nullptr, 1);
     version->setObjectName(QStringLiteral("applicationVersion"));
     auto *texts = new QVBoxLayout;
+    // The version's descenders take a row of the row's padding below it; the texts stay centred on the
+    // icon as without it.
+    texts->setContentsMargins(0, 1, 0, 0);
     texts->setSpacing(2);
     texts->addWidget(name);
     texts->addWidget(version);
