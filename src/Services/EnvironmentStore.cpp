@@ -112,7 +112,7 @@ EnvironmentStore::EnvironmentStore(QObject *parent)
             reconnectRunningProcesses();
         } else {
             Console::printLine("Failed to load environments: " + error);
-            m_unreadablePaths.insert(path);
+            noteUnreadable(path, error);
         }
     }
     loadFolders();
@@ -383,13 +383,62 @@ void EnvironmentStore::loadFolders() {
             : std::nullopt;
     if (!file) {
         Console::printLine("Failed to load folders: " + error);
-        m_unreadablePaths.insert(path);
+        noteUnreadable(path, error);
         rebuildDefaultTopLevelOrder();
         return;
+    }
+    if (m_unreadablePaths.contains(storageURL())) {
+        for (const TopLevelItem &item : file->topLevelOrder) {
+            if (item.kind == TopLevelItem::Kind::Env && indexOfEnvironment(item.id) < 0) {
+                m_unreadEnvironmentIds.insert(item.id);
+            }
+        }
+        m_orderWithUnread = file->topLevelOrder;
     }
     changeFolders([&](QList<EnvironmentFolder> &list) { list = file->folders; });
     changeOrder([&](QList<TopLevelItem> &order) { order = file->topLevelOrder; });
     reconcileTopLevelOrder();
+}
+
+void EnvironmentStore::noteUnreadable(const QString &path, const QString &reason) {
+    m_unreadablePaths.insert(path);
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    m_unreadableFiles.append({path, reason, path + ".unreadable-" + stamp});
+}
+
+QList<TopLevelItem> EnvironmentStore::orderWithUnreadEntries() {
+    if (m_unreadEnvironmentIds.isEmpty()) {
+        return m_topLevelOrder;
+    }
+    // Each unread entry with the entry before it that is still in the order.
+    QList<std::pair<std::optional<TopLevelItem>, TopLevelItem>> unread;
+    std::optional<TopLevelItem> anchor;
+    for (const TopLevelItem &item : std::as_const(m_orderWithUnread)) {
+        if (item.kind == TopLevelItem::Kind::Env && m_unreadEnvironmentIds.contains(item.id) &&
+            indexOfEnvironment(item.id) < 0) {
+            unread.append({anchor, item});
+        } else if (m_topLevelOrder.contains(item)) {
+            anchor = item;
+        }
+    }
+    QList<TopLevelItem> order;
+    const auto appendFollowers = [&](const std::optional<TopLevelItem> &leader) {
+        for (auto entry = unread.begin(); entry != unread.end();) {
+            if (entry->first == leader) {
+                order.append(entry->second);
+                entry = unread.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+    };
+    appendFollowers(std::nullopt);
+    for (const TopLevelItem &item : std::as_const(m_topLevelOrder)) {
+        order.append(item);
+        appendFollowers(item);
+    }
+    m_orderWithUnread = order;
+    return order;
 }
 
 void EnvironmentStore::save() {
@@ -401,7 +450,7 @@ void EnvironmentStore::save() {
 
 void EnvironmentStore::saveFolders() {
     const QJsonObject file{{"folders", encodeArray(m_folders)},
-                           {"topLevelOrder", encodeArray(m_topLevelOrder)}};
+                           {"topLevelOrder", encodeArray(orderWithUnreadEntries())}};
     QString error;
     if (!writeFile(foldersURL(), PrettyJson::write(file), &error)) {
         reportSaveFailure(QStringLiteral("Failed to save folders:"), error);
@@ -435,10 +484,16 @@ void EnvironmentStore::setAsideUnreadable(const QString &path) {
         m_unreadablePaths.remove(path);
         return;
     }
-    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    QString aside = path + ".unreadable-" + stamp;
+    // The name the user was told of, unless something took it since.
+    QString planned;
+    for (const UnreadableFile &file : std::as_const(m_unreadableFiles)) {
+        if (file.path == path) {
+            planned = file.asidePath;
+        }
+    }
+    QString aside = planned;
     for (int attempt = 2; QFileInfo::exists(aside); ++attempt) {
-        aside = path + ".unreadable-" + stamp + '-' + QString::number(attempt);
+        aside = planned + '-' + QString::number(attempt);
     }
     if (QFile::rename(path, aside)) {
         m_unreadablePaths.remove(path);
@@ -535,6 +590,8 @@ bool EnvironmentStore::importJSON(const QByteArray &data, QString *error) {
         changeFolders([](QList<EnvironmentFolder> &list) { list.clear(); });
         rebuildDefaultTopLevelOrder();
     }
+    // What is imported replaces the unread environments' places too.
+    m_unreadEnvironmentIds.clear();
     save();
     saveFolders();
     return true;

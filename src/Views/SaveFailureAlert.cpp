@@ -3,11 +3,21 @@
 #include "Helpers/AlertOverlay.h"
 #include "Services/EnvironmentStore.h"
 
+#include <QFileInfo>
 #include <QWidget>
 
 SaveFailureAlert::SaveFailureAlert(EnvironmentStore *store, QWidget *over)
     : QObject(over)
     , m_over(over) {
+    for (const EnvironmentStore::UnreadableFile &file : store->unreadableFiles()) {
+        const bool environments = file.path == store->storageURL();
+        m_failures.append({environments ? QStringLiteral("Failed to load environments:")
+                                        : QStringLiteral("Failed to load folders:"),
+                           QStringLiteral("%1 could not be read (%2). It is kept aside as %3.")
+                               .arg(QFileInfo(file.path).fileName(), file.reason, file.asidePath)});
+    }
+    if (!m_failures.isEmpty())
+        m_showFailures.schedule();
     connect(store, &EnvironmentStore::saveFailed, this,
             [this](const QString &failure, const QString &reason) {
                 m_failures.append({failure, reason});
