@@ -77,7 +77,8 @@ private Q_SLOTS:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(TOLVIN_SHARING_APP), {record});
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(noted(TestSandbox::readFile(record), "client") > 0, 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(noted(TestSandbox::readFile(record), "client") > 0,
+                                  TestSandbox::readFile(record).constData(), 60000);
         const QByteArray notes = TestSandbox::readFile(record);
         m_environment = TestSandbox::identify(noted(notes, "environment"));
         const TestSandbox::Process client = TestSandbox::identify(noted(notes, "client"));

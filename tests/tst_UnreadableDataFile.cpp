@@ -167,19 +167,21 @@ private Q_SLOTS:
         app.start();
         const QList<EnvironmentStore::UnreadableFile> unreadable = app.store()->unreadableFiles();
         QCOMPARE(unreadable.size(), 1);
-        // The fixture's own clearing of the store was a change: the file is kept by now.
-        QCOMPARE(TestSandbox::readFile(unreadable.first().asidePath), QByteArray("[{\"name\" : "));
+        QVERIFY(!QFileInfo::exists(unreadable.first().asidePath));
         ContentView *content = app.content();
         QTRY_VERIFY(content->findChild<AlertOverlay *>());
         auto *alert = content->findChild<AlertOverlay *>();
         QVERIFY(alert->isVisible());
         QCOMPARE(alert->title(), QStringLiteral("Failed to load environments:"));
         QCOMPARE(alert->findChild<QLabel *>("alertMessage")->text(),
-                 "environments.json could not be read (" + unreadable.first().reason +
-                     "). It is kept aside as " + unreadable.first().asidePath + '.');
+                 unreadable.first().reason + "\nThe file is kept aside with .unreadable-" +
+                     unreadable.first().asidePath.section(".unreadable-", 1) + " added to its name.");
         QVERIFY(ScreenImage::save(app.popover()->grab().toImage(), "unreadable-environments-file"));
         QTest::mouseClick(alert->findChild<QPushButton *>("alertOkButton"), Qt::LeftButton);
         QVERIFY(!alert->isVisible());
+        // The first change keeps the file under that name before it writes.
+        app.addEnvironment("web");
+        QCOMPARE(TestSandbox::readFile(unreadable.first().asidePath), QByteArray("[{\"name\" : "));
     }
 };
 

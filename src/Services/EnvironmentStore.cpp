@@ -402,8 +402,12 @@ void EnvironmentStore::loadFolders() {
 
 void EnvironmentStore::noteUnreadable(const QString &path, const QString &reason) {
     m_unreadablePaths.insert(path);
-    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    m_unreadableFiles.append({path, reason, path + ".unreadable-" + stamp});
+    const QString stamp = path + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString aside = stamp;
+    for (int attempt = 2; QFileInfo::exists(aside); ++attempt) {
+        aside = stamp + '-' + QString::number(attempt);
+    }
+    m_unreadableFiles.append({path, reason, aside});
 }
 
 QList<TopLevelItem> EnvironmentStore::orderWithUnreadEntries() {

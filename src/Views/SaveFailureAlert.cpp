@@ -3,7 +3,6 @@
 #include "Helpers/AlertOverlay.h"
 #include "Services/EnvironmentStore.h"
 
-#include <QFileInfo>
 #include <QWidget>
 
 SaveFailureAlert::SaveFailureAlert(EnvironmentStore *store, QWidget *over)
@@ -13,8 +12,8 @@ SaveFailureAlert::SaveFailureAlert(EnvironmentStore *store, QWidget *over)
         const bool environments = file.path == store->storageURL();
         m_failures.append({environments ? QStringLiteral("Failed to load environments:")
                                         : QStringLiteral("Failed to load folders:"),
-                           QStringLiteral("%1 could not be read (%2). It is kept aside as %3.")
-                               .arg(QFileInfo(file.path).fileName(), file.reason, file.asidePath)});
+                           file.reason + "\nThe file is kept aside with " +
+                               file.asidePath.mid(file.path.size()) + " added to its name."});
     }
     if (!m_failures.isEmpty())
         m_showFailures.schedule();
