@@ -95,7 +95,11 @@ private Q_SLOTS:
             QCOMPARE(TestSandbox::readFile(terms), QByteArray("term\n"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(client), 10000);
+        // The environment runs on and the next start finds it.
         QVERIFY(!TestSandbox::isGone(m_environment));
+        const EnvironmentStore next;
+        QCOMPARE(next.environments().first().status, RunStatus::Running);
+        QCOMPARE(next.environments().first().pid.value_or(0), qint32(m_environment.pid));
     }
 };
 

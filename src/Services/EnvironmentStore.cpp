@@ -388,12 +388,8 @@ void EnvironmentStore::loadFolders() {
         return;
     }
     if (m_unreadablePaths.contains(storageURL())) {
-        for (const TopLevelItem &item : file->topLevelOrder) {
-            if (item.kind == TopLevelItem::Kind::Env && indexOfEnvironment(item.id) < 0) {
-                m_unreadEnvironmentIds.insert(item.id);
-            }
-        }
-        m_orderWithUnread = file->topLevelOrder;
+        m_unreadEntries.keep(file->topLevelOrder,
+                             [this](const QUuid &id) { return indexOfEnvironment(id) >= 0; });
     }
     changeFolders([&](QList<EnvironmentFolder> &list) { list = file->folders; });
     changeOrder([&](QList<TopLevelItem> &order) { order = file->topLevelOrder; });
@@ -410,41 +406,6 @@ void EnvironmentStore::noteUnreadable(const QString &path, const QString &reason
     m_unreadableFiles.append({path, reason, aside});
 }
 
-QList<TopLevelItem> EnvironmentStore::orderWithUnreadEntries() {
-    if (m_unreadEnvironmentIds.isEmpty()) {
-        return m_topLevelOrder;
-    }
-    // Each unread entry with the entry before it that is still in the order.
-    QList<std::pair<std::optional<TopLevelItem>, TopLevelItem>> unread;
-    std::optional<TopLevelItem> anchor;
-    for (const TopLevelItem &item : std::as_const(m_orderWithUnread)) {
-        if (item.kind == TopLevelItem::Kind::Env && m_unreadEnvironmentIds.contains(item.id) &&
-            indexOfEnvironment(item.id) < 0) {
-            unread.append({anchor, item});
-        } else if (m_topLevelOrder.contains(item)) {
-            anchor = item;
-        }
-    }
-    QList<TopLevelItem> order;
-    const auto appendFollowers = [&](const std::optional<TopLevelItem> &leader) {
-        for (auto entry = unread.begin(); entry != unread.end();) {
-            if (entry->first == leader) {
-                order.append(entry->second);
-                entry = unread.erase(entry);
-            } else {
-                ++entry;
-            }
-        }
-    };
-    appendFollowers(std::nullopt);
-    for (const TopLevelItem &item : std::as_const(m_topLevelOrder)) {
-        order.append(item);
-        appendFollowers(item);
-    }
-    m_orderWithUnread = order;
-    return order;
-}
-
 void EnvironmentStore::save() {
     QString error;
     if (!writeFile(storageURL(), PrettyJson::write(encodeArray(m_environments)), &error)) {
@@ -454,7 +415,7 @@ void EnvironmentStore::save() {
 
 void EnvironmentStore::saveFolders() {
     const QJsonObject file{{"folders", encodeArray(m_folders)},
-                           {"topLevelOrder", encodeArray(orderWithUnreadEntries())}};
+                           {"topLevelOrder", encodeArray(m_unreadEntries.placedIn(m_topLevelOrder))}};
     QString error;
     if (!writeFile(foldersURL(), PrettyJson::write(file), &error)) {
         reportSaveFailure(QStringLiteral("Failed to save folders:"), error);
@@ -595,7 +556,7 @@ bool EnvironmentStore::importJSON(const QByteArray &data, QString *error) {
         rebuildDefaultTopLevelOrder();
     }
     // What is imported replaces the unread environments' places too.
-    m_unreadEnvironmentIds.clear();
+    m_unreadEntries.clear();
     save();
     saveFolders();
     return true;

@@ -5,6 +5,7 @@
 #include "Models/TopLevelItem.h"
 
 #include "Services/ListenerLookup.h"
+#include "Services/UnreadOrderEntries.h"
 
 #include <QByteArray>
 #include <QFutureWatcher>
@@ -102,9 +103,6 @@ private:
     void rebuildDefaultTopLevelOrder();
     void reconcileTopLevelOrder();
     void noteUnreadable(const QString &path, const QString &reason);
-    // The order to write: topLevelOrder with the entries of the unread environments, each after the
-    // entry it followed when last read or written (first when none of those is left).
-    QList<TopLevelItem> orderWithUnreadEntries();
     int indexOfEnvironment(const QUuid &id) const;
 
     // Marks a public operation under way; the outermost one, once over, sends changesCompleted().
@@ -135,10 +133,7 @@ private:
     // Files that exist but did not load; they are renamed before anything is written over them.
     QSet<QString> m_unreadablePaths;
     QList<UnreadableFile> m_unreadableFiles;
-    // Top-level environments of the folders file that an unread environments file holds, and the order
-    // as last read or written with their entries.
-    QSet<QUuid> m_unreadEnvironmentIds;
-    QList<TopLevelItem> m_orderWithUnread;
+    UnreadOrderEntries m_unreadEntries;
     int m_operations = 0;
     bool m_changedInOperation = false;
     QFutureWatcher<ListenerLookup::Listeners> m_listenerWatcher;
