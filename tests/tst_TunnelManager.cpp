@@ -1,11 +1,14 @@
 #include "FakeTunnelClients.h"
+#include "HeldProcess.h"
 #include "TestSandbox.h"
 
 #include "Services/TunnelClient.h"
+#include "Services/TunnelClientRegistry.h"
 #include "Services/TunnelManager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -407,7 +410,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file("term-2")), 20000);
     }
 
-    void quitSendsTermOnlyAndClientsThatIgnoreItSurvive() {
+    // Quitting sends SIGTERM to every client's tree and waits for them: one that ignores it is killed
+    // before the manager is done, as is what it started.
+    void quitEndsEveryClientAlsoOneThatIgnoresTerm() {
         writeFake("tmole", "echo $$ > \"" + m_fakes + "/stubborn\"\ntrap 'echo term >> \"" + m_fakes +
                                "/terms\"' TERM\necho '" + moleUrl + "'\nwhile true; do sleep 0.1; done");
         writeFake("cloudflared", "echo '" + quickUrl + "' >&2; exec sleep 1000");
@@ -419,15 +424,58 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager.state(stubborn).isActive() && manager.state(polite).isActive(),
                                  20000);
         const TestSandbox::Process politeClient = TestSandbox::identify(manager.state(polite).pid);
+        const TestSandbox::Process stubbornClient = TestSandbox::identify(manager.state(stubborn).pid);
         manager.stopAllTunnels();
         QCOMPARE(manager.state(stubborn), TunnelState::idle());
         QCOMPARE(manager.state(polite), TunnelState::idle());
+        QCOMPARE(TestSandbox::readFile(file("terms")), QByteArray("term\n"));
+        // Killed by then; the kernel may take a moment to say so.
+        QTRY_VERIFY2_WITH_TIMEOUT(TestSandbox::isGone(stubbornClient),
+                                  processStatus(stubbornClient.pid).constData(), 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(TestSandbox::isGone(politeClient),
                                   processStatus(politeClient.pid).constData(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(TestSandbox::readFile(file("terms")), QByteArray("term\n"), 20000);
-        QTest::qWait(3500); // past the moment a stop's SIGKILL pass would come
-        QVERIFY(!TestSandbox::isGone(
-            TestSandbox::identify(TestSandbox::readFile(file("stubborn")).trimmed().toInt())));
+    }
+
+    // A client recorded by an application that has ended, still running under its id and start time, is
+    // stopped when the next manager is made; one whose id now names another process, or whose
+    // application still runs, is left alone.
+    void leftoverClientsAreStoppedAtStart_data() {
+        QTest::addColumn<bool>("applicationEnded");
+        QTest::addColumn<bool>("sameStartTime");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("left by an ended application") << true << true << true;
+        QTest::newRow("id since given to another process") << true << false << false;
+        QTest::newRow("application still running") << false << true << false;
+    }
+
+    void leftoverClientsAreStoppedAtStart() {
+        QFETCH(bool, applicationEnded);
+        QFETCH(bool, sameStartTime);
+        QFETCH(bool, stopped);
+        const auto recordByEndedApplication = [](const TestSandbox::Process &client) {
+            QCOMPARE(QProcess::execute(TOLVIN_RECORD_TUNNEL_CLIENT,
+                                       {QString::number(client.pid), QString::number(client.startTime)}),
+                     0);
+        };
+        // Stopped in every case: once it has gone, the other one would have had its signal too.
+        HeldProcess control;
+        const TestSandbox::Process controlClient = TestSandbox::identify(control.pid());
+        recordByEndedApplication(controlClient);
+        HeldProcess leftover;
+        TestSandbox::Process client = TestSandbox::identify(leftover.pid());
+        if (!sameStartTime)
+            client.startTime -= 1;
+        if (applicationEnded)
+            recordByEndedApplication(client);
+        else
+            TunnelClientRegistry::record({pid_t(client.pid), quint64(client.startTime)});
+        const auto forget = qScopeGuard([&] {
+            TunnelClientRegistry::forget({pid_t(client.pid), quint64(client.startTime)});
+        });
+
+        TunnelManager manager;
+        QTRY_VERIFY_WITH_TIMEOUT(TestSandbox::isGone(controlClient), 10000);
+        QCOMPARE(TestSandbox::isGone(TestSandbox::identify(leftover.pid())), stopped);
     }
 
     // The client notes the signals it gets: a stop's would come before the test's own, sent afterwards.

@@ -1,5 +1,7 @@
 #include "TolvinApp.h"
 
+#include "Services/TunnelManager.h"
+
 namespace {
 
 // Names the application before QApplication exists, so that everything made with it sees them.
@@ -21,6 +23,11 @@ TolvinApp::TolvinApp(int &argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
     m_appDelegate = std::make_unique<AppDelegate>();
+    QObject::connect(&m_terminationSignals, &TerminationSignals::received, m_appDelegate.get(),
+                     &AppDelegate::quitApp);
+    // Every other way out of the event loop (the settings screen's quit) ends the tunnels too.
+    QObject::connect(&m_application, &QCoreApplication::aboutToQuit, m_appDelegate->tunnelManager(),
+                     &TunnelManager::stopAllTunnels);
 }
 
 void TolvinApp::launch() {

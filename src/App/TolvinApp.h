@@ -2,12 +2,15 @@
 
 #include "AppDelegate.h"
 
+#include "Platform/TerminationSignals.h"
+
 #include <QApplication>
 
 #include <memory>
 
 // The program: the Qt application, set up for a tray application, and its delegate. No window of its
-// own; everything the user sees hangs off the delegate's tray icon.
+// own; everything the user sees hangs off the delegate's tray icon. SIGTERM, SIGINT and SIGHUP end it
+// as the menu's Quit does.
 class TolvinApp {
 public:
     TolvinApp(int &argc, char **argv);
@@ -22,4 +25,5 @@ public:
 private:
     QApplication m_application;
     std::unique_ptr<AppDelegate> m_appDelegate;
+    TerminationSignals m_terminationSignals;
 };

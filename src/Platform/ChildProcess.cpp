@@ -7,10 +7,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -81,6 +85,75 @@ int spawnInOwnSession(pid_t *pid, const QString &program, const QStringList &arg
         posix_spawn(pid, path.constData(), actions.closingTheRest(), &attributes, argv.data(), environment);
     posix_spawnattr_destroy(&attributes);
     return error;
+}
+
+// As spawnInOwnSession() with standard output and error on the two descriptors and the application's
+// environment, and the kernel's SIGKILL to the child when the calling thread ends. posix_spawn cannot ask
+// for that signal: the child is forked, and does only what is safe between fork and exec in a process
+// with threads. Gives the error that kept the program from starting.
+int forkEndingWithCaller(pid_t *pid, const QString &program, const QStringList &arguments, int outputFd,
+                         int errorFd) {
+    const QByteArray path = program.toLocal8Bit();
+    CStringList argv(QStringList{program} + arguments);
+    rlimit files{};
+    const int lastFd = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                           ? int(std::min<rlim_t>(files.rlim_cur, 1 << 20))
+                           : 1 << 16;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        // The parent may have ended before the signal was asked for: then nothing would come.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+            _exit(127);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        for (const auto &[from, to] : {std::pair{outputFd, STDOUT_FILENO}, std::pair{errorFd, STDERR_FILENO},
+                                       std::pair{input, STDIN_FILENO}}) {
+            if (from == to ? fcntl(from, F_SETFD, 0) != 0 : dup2(from, to) < 0) {
+                const int error = errno;
+                (void)!write(report[1], &error, sizeof error);
+                _exit(127);
+            }
+        }
+        // Nothing but 0, 1 and 2 reaches the program; the report pipe closes with the exec.
+        if (syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) != 0) {
+            for (int fd = 3; fd < lastFd; ++fd) {
+                if (fd != report[1]) {
+                    fcntl(fd, F_SETFD, FD_CLOEXEC);
+                }
+            }
+        }
+        execve(path.constData(), argv.data(), environ);
+        const int error = errno;
+        (void)!write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    const int forkError = child < 0 ? errno : 0;
+    close(report[1]);
+    if (child < 0) {
+        close(report[0]);
+        return forkError;
+    }
+    int error = 0;
+    ssize_t count = 0;
+    do {
+        count = read(report[0], &error, sizeof error);
+    } while (count < 0 && errno == EINTR);
+    close(report[0]);
+    if (count == ssize_t(sizeof error)) {
+        waitpid(child, nullptr, 0);
+        return error;
+    }
+    *pid = child;
+    return 0;
 }
 
 QString describe(int error) {
@@ -209,7 +282,7 @@ Launch startDetached(const QString &program, const QStringList &arguments, const
     return {pid, {}};
 }
 
-PipedLaunch startWithPipes(const QString &program, const QStringList &arguments) {
+PipedLaunch startWithPipes(const QString &program, const QStringList &arguments, Lifetime lifetime) {
     int output[2] = {-1, -1};
     int errors[2] = {-1, -1};
     int exit[2] = {-1, -1};
@@ -225,11 +298,16 @@ PipedLaunch startWithPipes(const QString &program, const QStringList &arguments)
         closeAll();
         return {0, -1, -1, -1, describe(error)};
     }
-    SpawnActions actions;
-    posix_spawn_file_actions_adddup2(actions.get(), output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), errors[1], STDERR_FILENO);
     pid_t pid = 0;
-    const int spawnError = spawnInOwnSession(&pid, program, arguments, actions, environ);
+    int spawnError = 0;
+    if (lifetime == Lifetime::EndsWithCaller) {
+        spawnError = forkEndingWithCaller(&pid, program, arguments, output[1], errors[1]);
+    } else {
+        SpawnActions actions;
+        posix_spawn_file_actions_adddup2(actions.get(), output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(actions.get(), errors[1], STDERR_FILENO);
+        spawnError = spawnInOwnSession(&pid, program, arguments, actions, environ);
+    }
     if (spawnError != 0) {
         closeAll();
         return {0, -1, -1, -1, describe(spawnError)};

@@ -56,10 +56,20 @@ struct PipedLaunch {
     QString error;     // why it did not start
 };
 
+// How long a child started with pipes may live.
+enum class Lifetime {
+    Independent, // as long as it likes
+    // SIGKILL from the kernel as soon as the thread that started it ends, the whole application
+    // included, however it ends (a crash, SIGKILL): call from a thread that lives as long as the
+    // application. Kept across the child's own exec of another program, not by its children.
+    EndsWithCaller,
+};
+
 // Starts the program with standard output and standard error on two pipes; the environment is
 // inherited. The three read ends are non-blocking and close-on-exec, and belong to
 // the caller. A background thread reaps the child and then closes the writing end of exitFd; it never
 // touches anything else, so the caller may go away at any time without signalling or waiting.
-PipedLaunch startWithPipes(const QString &program, const QStringList &arguments);
+PipedLaunch startWithPipes(const QString &program, const QStringList &arguments,
+                           Lifetime lifetime = Lifetime::Independent);
 
 } // namespace ChildProcess

@@ -1,7 +1,5 @@
 #include "PipedChild.h"
 
-#include "ChildProcess.h"
-
 #include <cerrno>
 #include <unistd.h>
 
@@ -26,8 +24,9 @@ PipedChild::~PipedChild() {
     }
 }
 
-bool PipedChild::start(const QString &program, const QStringList &arguments) {
-    const ChildProcess::PipedLaunch launch = ChildProcess::startWithPipes(program, arguments);
+bool PipedChild::start(const QString &program, const QStringList &arguments,
+                       ChildProcess::Lifetime lifetime) {
+    const ChildProcess::PipedLaunch launch = ChildProcess::startWithPipes(program, arguments, lifetime);
     if (launch.pid == 0) {
         m_errorString = launch.error;
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
@@ -23,7 +25,8 @@ public:
 
     // Starts the program by absolute path; false, with errorString() set, when it could not start.
     // Call once.
-    bool start(const QString &program, const QStringList &arguments);
+    bool start(const QString &program, const QStringList &arguments,
+               ChildProcess::Lifetime lifetime = ChildProcess::Lifetime::Independent);
 
     QString errorString() const { return m_errorString; }
     qint32 pid() const { return m_pid; }

@@ -121,7 +121,7 @@ EnvironmentStore::EnvironmentStore(QObject *parent)
             reconnectRunningProcesses();
         } else {
             Console::printLine("Failed to load environments: " + error);
-            m_unreadablePaths.insert(path);
+            noteUnreadable(path, error);
         }
     }
     loadFolders();
@@ -388,13 +388,27 @@ void EnvironmentStore::loadFolders() {
     const auto file = data ? decodeFoldersText(*data, &error) : std::nullopt;
     if (!file) {
         Console::printLine("Failed to load folders: " + error);
-        m_unreadablePaths.insert(path);
+        noteUnreadable(path, error);
         rebuildDefaultTopLevelOrder();
         return;
+    }
+    if (m_unreadablePaths.contains(storageURL())) {
+        m_unreadEntries.keep(file->topLevelOrder,
+                             [this](const QUuid &id) { return indexOfEnvironment(id) >= 0; });
     }
     changeFolders([&](QList<EnvironmentFolder> &list) { list = file->folders; });
     changeOrder([&](QList<TopLevelItem> &order) { order = file->topLevelOrder; });
     reconcileTopLevelOrder();
+}
+
+void EnvironmentStore::noteUnreadable(const QString &path, const QString &reason) {
+    m_unreadablePaths.insert(path);
+    const QString stamp = path + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString aside = stamp;
+    for (int attempt = 2; QFileInfo::exists(aside); ++attempt) {
+        aside = stamp + '-' + QString::number(attempt);
+    }
+    m_unreadableFiles.append({path, reason, aside});
 }
 
 void EnvironmentStore::save() {
@@ -406,7 +420,8 @@ void EnvironmentStore::save() {
 
 void EnvironmentStore::saveFolders() {
     QString error;
-    if (!writeFile(foldersURL(), StoreFileText::folders(m_folders, m_topLevelOrder), &error)) {
+    if (!writeFile(foldersURL(), StoreFileText::folders(m_folders, m_unreadEntries.placedIn(m_topLevelOrder)),
+                   &error)) {
         reportSaveFailure(QStringLiteral("Failed to save folders:"), error);
     }
 }
@@ -438,10 +453,16 @@ void EnvironmentStore::setAsideUnreadable(const QString &path) {
         m_unreadablePaths.remove(path);
         return;
     }
-    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    QString aside = path + ".unreadable-" + stamp;
+    // The name the user was told of, unless something took it since.
+    QString planned;
+    for (const UnreadableFile &file : std::as_const(m_unreadableFiles)) {
+        if (file.path == path) {
+            planned = file.asidePath;
+        }
+    }
+    QString aside = planned;
     for (int attempt = 2; QFileInfo::exists(aside); ++attempt) {
-        aside = path + ".unreadable-" + stamp + '-' + QString::number(attempt);
+        aside = planned + '-' + QString::number(attempt);
     }
     if (QFile::rename(path, aside)) {
         m_unreadablePaths.remove(path);
@@ -533,6 +554,8 @@ bool EnvironmentStore::importJSON(const QByteArray &data, QString *error) {
         changeFolders([](QList<EnvironmentFolder> &list) { list.clear(); });
         rebuildDefaultTopLevelOrder();
     }
+    // What is imported replaces the unread environments' places too.
+    m_unreadEntries.clear();
     save();
     saveFolders();
     return true;

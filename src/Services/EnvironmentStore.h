@@ -5,6 +5,7 @@
 #include "Models/TopLevelItem.h"
 
 #include "Services/ListenerLookup.h"
+#include "Services/UnreadOrderEntries.h"
 
 #include <QByteArray>
 #include <QFutureWatcher>
@@ -34,6 +35,17 @@ public:
 
     // The environments file, "environments.json" in the data folder.
     QString storageURL() const;
+
+    // A data file that existed at creation but could not be read: why, and the name it is set aside
+    // under before anything is written over it. Loading goes on without it; while the environments file
+    // is unread, the order keeps the places of its top-level environments, so the file put back brings
+    // them back where they were.
+    struct UnreadableFile {
+        QString path;
+        QString reason;
+        QString asidePath;
+    };
+    const QList<UnreadableFile> &unreadableFiles() const { return m_unreadableFiles; }
 
     void add(DevEnvironment environment);
     // Replaces the record with the same id, keeping its run state; moves its order entry when its
@@ -90,6 +102,7 @@ private:
                         const ListenerLookup::Listeners &listeners);
     void rebuildDefaultTopLevelOrder();
     void reconcileTopLevelOrder();
+    void noteUnreadable(const QString &path, const QString &reason);
     int indexOfEnvironment(const QUuid &id) const;
 
     // Marks a public operation under way; the outermost one, once over, sends changesCompleted().
@@ -119,6 +132,8 @@ private:
     QList<TopLevelItem> m_topLevelOrder;
     // Files that exist but did not load; they are renamed before anything is written over them.
     QSet<QString> m_unreadablePaths;
+    QList<UnreadableFile> m_unreadableFiles;
+    UnreadOrderEntries m_unreadEntries;
     int m_operations = 0;
     bool m_changedInOperation = false;
     QFutureWatcher<ListenerLookup::Listeners> m_listenerWatcher;

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -277,9 +278,20 @@ void stopProcess(qint32 pid) {
 }
 
 void stopProcess(qint32 pid, SignalSender send) {
+    const std::optional<ProcessSignals::Identity> root = ProcessSignals::identify(pid);
+    if (root) {
+        stopProcess(*root, std::move(send));
+    }
+}
+
+void stopProcess(const ProcessSignals::Identity &process) {
+    stopProcess(process, sendSignal);
+}
+
+void stopProcess(const ProcessSignals::Identity &process, SignalSender send) {
     // The second pass goes to every member of the tree that got SIGTERM, whatever became of the root
     // (its children outlive it, moved to another parent), and to what those members started since.
-    const QList<ProcessSignals::Identity> tree = signalTree(pid, SIGTERM, send);
+    const QList<ProcessSignals::Identity> tree = signalTree(process, SIGTERM, send);
     if (tree.isEmpty()) {
         return;
     }
@@ -291,6 +303,26 @@ void stopProcess(qint32 pid, SignalSender send) {
             }
         }
     }).detach();
+}
+
+void endProcessTrees(const QList<qint32> &pids, std::chrono::milliseconds grace) {
+    QList<ProcessSignals::Identity> members;
+    for (const qint32 pid : pids) {
+        members += signalTree(pid, SIGTERM, sendSignal);
+    }
+    const auto running = [](const ProcessSignals::Identity &member) {
+        return ProcessSignals::identify(member.pid) == member;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::any_of(members.cbegin(), members.cend(), running) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const ProcessSignals::Identity &member : std::as_const(members)) {
+        if (running(member)) {
+            signalTree(member, SIGKILL, sendSignal);
+        }
+    }
 }
 
 std::optional<qint32> findPIDListening(qint64 port) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -38,9 +39,18 @@ using SignalSender = std::function<bool(const ProcessSignals::Identity &process,
 // it is called on the background thread too.
 void stopProcess(qint32 pid, SignalSender send);
 
+// stopProcess() for a process known by id and start time: nothing is sent once the id names another.
+void stopProcess(const ProcessSignals::Identity &process);
+void stopProcess(const ProcessSignals::Identity &process, SignalSender send);
+
 // SIGTERM to the process and all its descendants (deepest first), with no later SIGKILL. Ids below 1
 // are refused.
 void terminateProcessTree(qint32 pid);
+
+// For quitting: SIGTERM to each process and all its descendants now, then waits, blocking, until every
+// one of them has ended or the grace has passed, and sends SIGKILL to those left (with what they
+// started since).
+void endProcessTrees(const QList<qint32> &pids, std::chrono::milliseconds grace);
 
 // The id of a process listening on the TCP port (the first that lsof prints), or nothing. Blocks until
 // lsof has answered (at most 10 seconds): the GUI thread uses ListenerLookup on the thread pool instead.

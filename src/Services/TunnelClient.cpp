@@ -3,6 +3,7 @@
 #include "Extensions/Utf8Text.h"
 #include "Platform/SystemPrograms.h"
 #include "Services/ShellQuoting.h"
+#include "Services/TunnelClientRegistry.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -101,16 +102,28 @@ void TunnelClient::launch(const QString &path) {
     m_child = new PipedChild(this);
     connect(m_child, &PipedChild::received, this, &TunnelClient::receive);
     connect(m_child, &PipedChild::closed, this, &TunnelClient::streamClosed);
-    connect(m_child, &PipedChild::exited, this, [this] {
-        Q_EMIT exited();
-        deleteWhenDone();
-    });
+    // The login shell becomes the client (exec): the kernel's signal at the application's end, asked for
+    // before the shell started, reaches the client itself. Started from the GUI thread, which lives as
+    // long as the application.
     if (!m_child->start(SystemPrograms::loginShell(),
-                        {"-l", "-c", commandLine(path, buildArguments(m_provider, m_port))})) {
+                        {"-l", "-c", "exec " + commandLine(path, buildArguments(m_provider, m_port))},
+                        ChildProcess::Lifetime::EndsWithCaller)) {
         const QString message = "Failed to start: " + m_child->errorString();
         delete m_child;
         Q_EMIT failed(message);
+        return;
     }
+    const std::optional<ProcessSignals::Identity> client = ProcessSignals::identify(m_child->pid());
+    if (client) {
+        TunnelClientRegistry::record(*client);
+    }
+    connect(m_child, &PipedChild::exited, this, [this, client] {
+        if (client) {
+            TunnelClientRegistry::forget(*client);
+        }
+        Q_EMIT exited();
+        deleteWhenDone();
+    });
 }
 
 void TunnelClient::release() {

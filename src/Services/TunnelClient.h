@@ -16,7 +16,9 @@
 // interactive shell, started under the login shell, and its output read line by line on the owning
 // thread (never blocking it) until the public URL appears; a line is kept up to 64 KiB, the rest of it
 // dropped. The stream that does not carry the URL, and everything after the URL, is read and dropped so
-// that the client never blocks on a full pipe.
+// that the client never blocks on a full pipe. The login shell becomes the client, which the kernel ends
+// when the application ends, and which is recorded in the registry of tunnel clients until it is seen to
+// end. Start it on the GUI thread.
 class TunnelClient : public QObject {
     Q_OBJECT
 
@@ -31,7 +33,7 @@ public:
     void release();
 
     TunnelProvider provider() const { return m_provider; }
-    // The id of the login shell running the client; 0 until it has started.
+    // The id of the login shell that became the client; 0 until it has started.
     qint32 pid() const { return m_child ? m_child->pid() : 0; }
     bool isRunning() const { return m_child && m_child->isRunning(); }
 

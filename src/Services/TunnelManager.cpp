@@ -2,6 +2,7 @@
 
 #include "Services/ProcessManager.h"
 #include "Services/TunnelClient.h"
+#include "Services/TunnelClientRegistry.h"
 
 #include <memory>
 
@@ -9,10 +10,14 @@ namespace {
 
 const QString exitedWithoutUrl = QStringLiteral("Tunnel exited without providing URL");
 
+// How long quitting waits for the clients to end on their SIGTERM before it kills them.
+constexpr std::chrono::milliseconds quitGrace{2000};
+
 } // namespace
 
 TunnelManager::TunnelManager(QObject *parent)
     : QObject(parent) {
+    TunnelClientRegistry::stopLeftovers();
     refreshInstalledProviders();
 }
 
@@ -85,34 +90,39 @@ void TunnelManager::clientExited(const QUuid &environmentId) {
     cleanupProcess(environmentId);
 }
 
-void TunnelManager::stopTunnel(const QUuid &environmentId) {
-    stop(environmentId, Signalling::TermThenKill);
-}
-
 void TunnelManager::stopAllTunnels() {
+    QList<qint32> pids;
     const QList<QUuid> followed = m_clients.keys();
     for (const QUuid &environmentId : followed) {
-        stop(environmentId, Signalling::TermOnly);
+        if (const std::optional<qint32> pid = runningClient(environmentId)) {
+            pids.append(*pid);
+        }
+        cleanupProcess(environmentId);
+        setState(environmentId, TunnelState::idle());
+    }
+    if (!pids.isEmpty()) {
+        ProcessManager::endProcessTrees(pids, quitGrace);
     }
 }
 
-void TunnelManager::stop(const QUuid &environmentId, Signalling signalling) {
-    const auto signal = [signalling](qint32 pid) {
-        if (signalling == Signalling::TermOnly) {
-            ProcessManager::terminateProcessTree(pid);
-        } else {
-            ProcessManager::stopProcess(pid);
-        }
-    };
-    const TunnelState current = state(environmentId);
-    const QPointer<TunnelClient> client = m_clients.value(environmentId);
-    if (current.isActive()) {
-        signal(current.pid);
-    } else if (client && client->isRunning()) {
-        signal(client->pid());
+void TunnelManager::stopTunnel(const QUuid &environmentId) {
+    if (const std::optional<qint32> pid = runningClient(environmentId)) {
+        ProcessManager::stopProcess(*pid);
     }
     cleanupProcess(environmentId);
     setState(environmentId, TunnelState::idle());
+}
+
+std::optional<qint32> TunnelManager::runningClient(const QUuid &environmentId) const {
+    const TunnelState current = state(environmentId);
+    const QPointer<TunnelClient> client = m_clients.value(environmentId);
+    if (current.isActive()) {
+        return current.pid;
+    }
+    if (client && client->isRunning()) {
+        return client->pid();
+    }
+    return std::nullopt;
 }
 
 void TunnelManager::cleanupProcess(const QUuid &environmentId) {

@@ -9,17 +9,22 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <optional>
+
 class TunnelClient;
 
 // At most one tunnel client per environment, sharing the environment's local port on the internet, and
 // the published state of each environment's tunnel. Everything runs on the GUI thread without blocking
 // it: the look-ups in the user's login shell, the clients' output and their ends arrive as events.
-// Destroying the manager stops no client.
+// No client outlives the application: quitting stops them all, the kernel kills any left when the
+// application ends otherwise, and one that an earlier application left running is stopped when the
+// manager is made. Destroying the manager stops no client.
 class TunnelManager : public QObject {
     Q_OBJECT
 
 public:
-    // Starts looking up both clients; installedProviders() is filled when the answers are in.
+    // Stops the clients that an application which has ended left running; starts looking up both
+    // clients, installedProviders() is filled when the answers are in.
     explicit TunnelManager(QObject *parent = nullptr);
     ~TunnelManager() override;
 
@@ -44,8 +49,8 @@ public:
     // if it is still alive) and sets the state to idle, also when there was no tunnel.
     void stopTunnel(const QUuid &environmentId);
 
-    // For quitting: SIGTERM to the process tree of every client still followed, no later SIGKILL, and
-    // their states set to idle.
+    // For quitting: sets the state of every client still followed to idle, sends SIGTERM to their process
+    // trees and waits (blocking) until they have ended, at most 2 seconds, then kills what is left.
     void stopAllTunnels();
 
 Q_SIGNALS:
@@ -53,9 +58,9 @@ Q_SIGNALS:
     void installedProvidersChanged();
 
 private:
-    enum class Signalling { TermThenKill, TermOnly };
-
-    void stop(const QUuid &environmentId, Signalling signalling);
+    // The id to stop for the environment's tunnel: its active client's, or that of a client still
+    // starting; nothing when none runs.
+    std::optional<qint32> runningClient(const QUuid &environmentId) const;
     void setState(const QUuid &environmentId, const TunnelState &state);
     void cleanupProcess(const QUuid &environmentId);
     void clientExited(const QUuid &environmentId);

@@ -8,6 +8,15 @@
 SaveFailureAlert::SaveFailureAlert(EnvironmentStore *store, QWidget *over)
     : QObject(over)
     , m_over(over) {
+    for (const EnvironmentStore::UnreadableFile &file : store->unreadableFiles()) {
+        const bool environments = file.path == store->storageURL();
+        m_failures.append({environments ? QStringLiteral("Failed to load environments:")
+                                        : QStringLiteral("Failed to load folders:"),
+                           file.reason + "\nThe file is kept aside with " +
+                               file.asidePath.mid(file.path.size()) + " added to its name."});
+    }
+    if (!m_failures.isEmpty())
+        m_showFailures.schedule();
     connect(store, &EnvironmentStore::saveFailed, this,
             [this](const QString &failure, const QString &reason) {
                 m_failures.append({failure, reason});

@@ -14,7 +14,8 @@ class QWidget;
 
 // Tells the user, over the popover's screens, that a change of the store did not reach its file: one
 // notice for the failures of one change, each on a line in the words printed for it ("Failed to save
-// environments:" and the reason).
+// environments:" and the reason). A data file that could not be read when the store was made is told the
+// same way once the screens are there, with the name it is kept aside under.
 class SaveFailureAlert : public QObject {
     Q_OBJECT
 
@@ -25,7 +26,7 @@ private:
     void show();
 
     QWidget *m_over;
-    // "Failed to save folders:" and the reason, in the order the saves failed, not yet shown.
+    // "Failed to save folders:" and the reason, in the order the loads and saves failed, not yet shown.
     QList<QPair<QString, QString>> m_failures;
     QPointer<AlertOverlay> m_alert;
     NextTurnCall m_showFailures{[this] { show(); }, this};

@@ -203,9 +203,9 @@ QWidget *InlineSettingsView::quitRow() {
     layout->addWidget(text);
     layout->addStretch(1);
     button->setMinimumHeight(layout->sizeHint().height());
-    // Ends the application at once; tunnel clients and environment processes keep running. exit(), not
-    // quit(): quit() first closes every window, and closing the window of a desktop without a tray
-    // quits as the menu's Quit does, which ends the tunnels.
+    // Ends the event loop at once; environment processes keep running, the program's end stops the
+    // tunnels. exit(), not quit(): quit() first closes every window, and closing the window of a desktop
+    // without a tray quits as the menu's Quit does.
     connect(button, &QPushButton::clicked, qApp, [] { QCoreApplication::exit(0); });
     return button;
 }
