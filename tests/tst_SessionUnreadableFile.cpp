@@ -17,15 +17,6 @@
 class TestSessionUnreadableFile : public QObject {
     Q_OBJECT
 
-private:
-    static QWidget *shown(const AppFixture &app, const QString &name) {
-        for (QWidget *widget : app.popover()->findChildren<QWidget *>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
-
 private Q_SLOTS:
     void cleanup() { RealSession::screenshotIfFailed(); }
 
@@ -46,13 +37,14 @@ private Q_SLOTS:
         RealSession::click(icon.center());
         QVERIFY(RealSession::waitFor([&] { return app.popover()->isShown() && app.popover()->isVisible(); }));
         QWidget *ok = nullptr;
-        QVERIFY(RealSession::waitFor([&] { return (ok = shown(app, QStringLiteral("alertOkButton"))); }));
+        QVERIFY(
+            RealSession::waitFor([&] { return (ok = app.shownInPopover(QStringLiteral("alertOkButton"))); }));
         QCOMPARE(app.content()->findChild<AlertOverlay *>()->title(),
-                 QStringLiteral("Failed to load environments:"));
+                 QStringLiteral("A data file could not be read"));
         RealSession::settle();
         RealSession::screenshot(QStringLiteral("unreadable-environments-file"));
         RealSession::click(RealSession::centreOf(ok));
-        QVERIFY(RealSession::waitFor([&] { return !shown(app, QStringLiteral("alertOverlay")); }));
+        QVERIFY(RealSession::waitFor([&] { return !app.shownInPopover(QStringLiteral("alertOverlay")); }));
         QVERIFY(app.popover()->isShown() && app.popover()->isVisible());
     }
 };

@@ -172,9 +172,10 @@ private Q_SLOTS:
         QTRY_VERIFY(content->findChild<AlertOverlay *>());
         auto *alert = content->findChild<AlertOverlay *>();
         QVERIFY(alert->isVisible());
-        QCOMPARE(alert->title(), QStringLiteral("Failed to load environments:"));
+        QCOMPARE(alert->title(), QStringLiteral("A data file could not be read"));
         QCOMPARE(alert->findChild<QLabel *>("alertMessage")->text(),
-                 unreadable.first().reason + "\nThe file is kept aside with .unreadable-" +
+                 "Failed to load environments: " + unreadable.first().reason +
+                     "\nThe file is kept aside with .unreadable-" +
                      unreadable.first().asidePath.section(".unreadable-", 1) + " added to its name.");
         QVERIFY(ScreenImage::save(app.popover()->grab().toImage(), "unreadable-environments-file"));
         QTest::mouseClick(alert->findChild<QPushButton *>("alertOkButton"), Qt::LeftButton);

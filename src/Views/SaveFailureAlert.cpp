@@ -20,6 +20,7 @@ SaveFailureAlert::SaveFailureAlert(EnvironmentStore *store, QWidget *over)
     connect(store, &EnvironmentStore::saveFailed, this,
             [this](const QString &failure, const QString &reason) {
                 m_failures.append({failure, reason});
+                m_saveFailed = true;
                 // Shown once the change is over: the screen it leads to is in place by then.
                 m_showFailures.schedule();
             });
@@ -33,6 +34,10 @@ void SaveFailureAlert::show() {
     QStringList lines;
     for (const auto &[failure, reason] : std::as_const(m_failures))
         lines.append(failure + ' ' + reason);
-    m_alert = AlertOverlay::notify(m_over, QStringLiteral("The change was not saved"), lines.join('\n'));
+    m_alert = AlertOverlay::notify(m_over,
+                                   m_saveFailed ? QStringLiteral("The change was not saved")
+                                                : QStringLiteral("A data file could not be read"),
+                                   lines.join('\n'));
     m_failures.clear();
+    m_saveFailed = false;
 }

@@ -28,6 +28,8 @@ private:
     QWidget *m_over;
     // "Failed to save folders:" and the reason, in the order the loads and saves failed, not yet shown.
     QList<QPair<QString, QString>> m_failures;
+    // Whether a save is among them, or only files that could not be read.
+    bool m_saveFailed = false;
     QPointer<AlertOverlay> m_alert;
     NextTurnCall m_showFailures{[this] { show(); }, this};
 };
