@@ -71,6 +71,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     sharedDelegate = this;
     OpenFilesLimit::raise();
     OpenGLDriverGuard::install();
+    // A platform theme's native file dialog would run another toolkit (and its GL driver) in this process;
+    // where the portal does not answer, Qt's own dialog shows.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
     Menus::useDarkPalette();
     // What the window without a tray and the file panels show in title bars and task lists: the image
@@ -268,7 +271,10 @@ void AppDelegate::configureRightClickMenu() {
     m_menu = new QMenu;
     // The popover closes before the menu shows. The menu is built once: a tray that shows it over D-Bus
     // asks for it just before showing it, and some show nothing when its items change at that moment.
-    connect(m_menu, &QMenu::aboutToShow, m_popover, &Popover::performClose);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        if (!m_panelRuns)
+            m_popover->performClose();
+    });
     connect(m_menu, &QMenu::aboutToShow, this, &AppDelegate::rememberIconPlace);
     m_menu->addAction(QStringLiteral("Settings"), this, &AppDelegate::openSettings);
     m_menu->addSeparator();
@@ -328,8 +334,15 @@ void AppDelegate::setMonotonicClock(MonotonicClock clock) {
     m_clock = std::move(clock);
 }
 
+bool AppDelegate::bringPanelToFront() {
+    if (!m_panelRuns)
+        return false;
+    FilePanel::bringToFront();
+    return true;
+}
+
 void AppDelegate::togglePopover() {
-    if (!hasStatusButton())
+    if (!hasStatusButton() || bringPanelToFront())
         return;
     if (m_activationMayBeClosingPress) {
         forgetClosingPress();
@@ -351,12 +364,16 @@ void AppDelegate::togglePopover() {
 }
 
 void AppDelegate::openSettings() {
+    if (bringPanelToFront())
+        return;
     NotificationCenter::defaultCenter()->post(NotificationName::openSettingsRequest);
     if (hasStatusButton())
         showPopover();
 }
 
 void AppDelegate::openList() {
+    if (bringPanelToFront())
+        return;
     NotificationCenter::defaultCenter()->post(NotificationName::openListRequest);
     if (hasStatusButton())
         showPopover();
@@ -400,15 +417,17 @@ void AppDelegate::setPanelFactory(PanelFactory factory) {
 }
 
 void AppDelegate::runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
-                                const std::function<void(int)> &completion) {
-    if (!hasStatusButton())
+                                const std::function<void(int, const QString &)> &completion) {
+    if (!hasStatusButton() || bringPanelToFront())
         return;
+    m_panelRuns = true;
     m_popover->setBehavior(Popover::Behavior::ApplicationDefined);
     m_popover->orderOut();
     configure(panel);
-    const int response =
+    const FilePanel::Choice choice =
         FilePanel::runModal(panel, WindowSystem::portalWindowName(m_popover->windowHandle()));
-    completion(response);
+    m_panelRuns = false;
+    completion(choice.response, choice.path);
     m_popover->orderFront();
     QMetaObject::invokeMethod(
         this, [this] { m_popover->setBehavior(Popover::Behavior::Transient); }, Qt::QueuedConnection);
@@ -504,6 +523,8 @@ void AppDelegate::folderDropped(const QUrl &url) {
 }
 
 void AppDelegate::handleDroppedFolder(const QUrl &url) {
+    if (bringPanelToFront())
+        return;
     if (!m_popover->isShown() && hasStatusButton())
         showPopover();
     QMetaObject::invokeMethod(
