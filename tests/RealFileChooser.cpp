@@ -33,7 +33,7 @@ QByteArray property(std::uint32_t window, const QByteArray &name, std::uint32_t 
     if (!reply)
         return {};
     return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+                      xcb_get_property_value_length(reply.get()));
 }
 
 } // namespace
@@ -59,3 +59,18 @@ std::uint32_t RealFileChooser::topmostWindow() {
     return *reinterpret_cast<const std::uint32_t *>(stacking.constData() + stacking.size() - 4);
 }
 
+
+bool RealFileChooser::keyboardIsIn(std::uint32_t window) {
+    const X11Connection x11 = X11Connection::ofApplication();
+    if (!x11 || !window)
+        return false;
+    const auto focus =
+        xcbReply(xcb_get_input_focus_reply(x11.connection, xcb_get_input_focus(x11.connection), nullptr));
+    xcb_window_t inside = focus ? focus->focus : XCB_NONE;
+    while (inside != XCB_NONE && inside != x11.root && inside != window) {
+        const auto tree =
+            xcbReply(xcb_query_tree_reply(x11.connection, xcb_query_tree(x11.connection, inside), nullptr));
+        inside = tree ? tree->parent : XCB_NONE;
+    }
+    return inside == window;
+}

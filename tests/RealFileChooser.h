@@ -18,6 +18,9 @@ public:
 
     // The topmost window the window manager stacks (_NET_CLIENT_LIST_STACKING); 0 without one.
     static std::uint32_t topmostWindow();
+    // Whether the keyboard is in the window or one of its own (a toolkit may focus a child of its
+    // top-level window).
+    static bool keyboardIsIn(std::uint32_t window);
 
 private:
     pid_t m_backend = 0;

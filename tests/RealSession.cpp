@@ -318,6 +318,8 @@ KeySym keySym(Qt::Key key) {
         return XK_Left;
     case Qt::Key_Right:
         return XK_Right;
+    case Qt::Key_Home:
+        return XK_Home;
     default:
         qFatal("RealSession::key: no key symbol for Qt key %d", int(key));
     }

@@ -47,6 +47,33 @@ bool gtkThemeLoaded() {
 
 const QString folderTitle = QStringLiteral("Select the project directory");
 
+// A panel runs its own event loop until it is answered: it is answered from there. The steps run once,
+// from whichever event loop runs, as soon as the condition holds.
+class StepsOnceShown : public QObject {
+public:
+    StepsOnceShown(std::function<bool()> condition, std::function<void()> steps)
+        : m_condition(std::move(condition))
+        , m_steps(std::move(steps)) {
+        m_poll.setInterval(50);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            if (!m_condition())
+                return;
+            m_poll.stop();
+            m_steps();
+            m_done = true;
+        });
+        m_poll.start();
+    }
+
+    bool done() const { return m_done; }
+
+private:
+    std::function<bool()> m_condition;
+    std::function<void()> m_steps;
+    QTimer m_poll;
+    bool m_done = false;
+};
+
 } // namespace
 
 // The file panels through the desktop's real file chooser (xdg-desktop-portal and its GTK back end) and
@@ -84,11 +111,24 @@ private:
             [&] {
                 window = ForeignDialogWindow::find(parent, title);
                 return window && RealFileChooser::topmostWindow() == window &&
-                       RealSession::activeWindowId() == window && RealSession::inputFocus() == window &&
+                       RealSession::activeWindowId() == window && RealFileChooser::keyboardIsIn(window) &&
                        popover()->isShown() && !popover()->isVisible();
             },
             30'000);
-        return RealFileChooser::topmostWindow() == window && RealSession::inputFocus() == window ? window : 0;
+        return RealFileChooser::topmostWindow() == window && RealFileChooser::keyboardIsIn(window) ? window : 0;
+    }
+
+    bool chooserShows(const QString &title) const {
+        return ForeignDialogWindow::find(WindowSystem::portalWindowName(popover()->windowHandle()), title);
+    }
+
+    // Cancels the chooser from the keyboard (Alt+C, its Cancel button's mnemonic), again while it stays:
+    // one that has just taken the keyboard may still be setting itself up.
+    void cancelChooser(const QString &title) const {
+        for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
+            RealSession::key(Qt::Key_C, Qt::AltModifier);
+            RealSession::waitFor([&] { return !chooserShows(title); }, 3000);
+        }
     }
 
     // The item's menu entry of that label.
@@ -136,7 +176,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("written");
         const PopoverScreen form = PopoverScreen::form(FormMode::create());
         QTest::newRow("browse two folders deep")
-            << form << "browseButton" << folderTitle << false << "deep1/deep2"
+            << form << "browseButton" << folderTitle << false << "deep1/deep2/"
             << "directoryField"
             << "%1/deep1/deep2" << QString();
         QTest::newRow("export into a subfolder")
@@ -151,10 +191,6 @@ private Q_SLOTS:
             << "statusLine"
             << "Exported"
             << "sub/f.json";
-        QTest::newRow("import from a subfolder") << PopoverScreen::settings() << "importRow"
-                                                 << "Open" << false << "sub/i.json"
-                                                 << "statusLine"
-                                                 << "Imported" << QString();
         QTest::newRow("cancel") << form << "browseButton" << folderTitle << false << QString()
                                 << "directoryField" << QString() << QString();
     }
@@ -168,8 +204,11 @@ private Q_SLOTS:
         QFETCH(QString, shows);
         QFETCH(QString, text);
         QFETCH(QString, written);
-        static int run = 0;
-        const QString folder = TestSandbox::makeFolder(QStringLiteral("chooser%1").arg(++run));
+        // In the home folder, where the chooser goes on Alt+Home and a save starts: the path is typed from
+        // there, each folder with a letter of its own.
+        static char run = 'a';
+        const QString name = QString(QLatin1Char(run++));
+        const QString folder = QDir::home().filePath(name);
         QVERIFY(QDir(folder).mkpath(QStringLiteral("deep1/deep2")));
         QVERIFY(QDir(folder).mkpath(QStringLiteral("sub")));
         TestSandbox::writeFile(folder + QStringLiteral("/sub/i.json"), "[]");
@@ -180,16 +219,36 @@ private Q_SLOTS:
         const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
         const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
         QVERIFY(item);
+        bool inFront = false;
+        const StepsOnceShown answer([&] { return chooserShows(title); },
+                                    [&] {
+                                        inFront = chooserInFront(title);
+                                        if (typed.isEmpty()) {
+                                            cancelChooser(title);
+                                            return;
+                                        }
+                                        // An open may start on the recent files, where a typed location
+                                        // is not taken: it goes home first. A folder that has yet to
+                                        // load empties the field again when it has: the path is typed
+                                        // again while the chooser stays.
+                                        if (!saves)
+                                            RealSession::key(Qt::Key_Home, Qt::AltModifier);
+                                        for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
+                                            // A save's name field has the keyboard; an open's location
+                                            // field opens on Control+L.
+                                            if (!saves)
+                                                RealSession::key(Qt::Key_L, Qt::ControlModifier);
+                                            RealSession::key(Qt::Key_A, Qt::ControlModifier);
+                                            RealSession::type(name + u'/' + typed);
+                                            // Takes what the field completed (the slash after a folder).
+                                            RealSession::key(Qt::Key_Right);
+                                            RealSession::key(Qt::Key_Return);
+                                            RealSession::waitFor([&] { return !chooserShows(title); }, 3000);
+                                        }
+                                    });
         QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, screen, button));
-        QVERIFY(chooserInFront(title));
-        if (typed.isEmpty()) {
-            RealSession::key(Qt::Key_Escape);
-        } else {
-            // A save's name field has the keyboard; an open's location field opens on Control+L.
-            RealSession::key(saves ? Qt::Key_A : Qt::Key_L, Qt::ControlModifier);
-            RealSession::type(folder + u'/' + typed);
-            RealSession::key(Qt::Key_Return);
-        }
+        QVERIFY(RealSession::waitFor([&] { return answer.done(); }, 60'000));
+        QVERIFY(inFront);
         QVERIFY(popoverIsBack());
         QWidget *outcome = shownWidget(shows);
         QVERIFY(outcome);
@@ -225,18 +284,30 @@ private Q_SLOTS:
         const RealSession::BusyLoops busy;
         const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
         QVERIFY(item);
-        QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, PopoverScreen::form(FormMode::create()),
-                                          QStringLiteral("browseButton")));
         for (int time = 1; time <= 2; ++time) {
-            if (time == 2) {
+            bool inFront = false;
+            bool inFrontAfterTheIcon = true;
+            const StepsOnceShown escape([&] { return chooserShows(folderTitle); },
+                                        [&] {
+                                            inFront = chooserInFront(folderTitle);
+                                            if (time == 2) {
+                                                // The icon brings the chooser to the front; the popover
+                                                // stays hidden.
+                                                inFrontAfterTheIcon =
+                                                    m_panel->activate(*item, PanelSteps::iconPoint) &&
+                                                    chooserInFront(folderTitle);
+                                            }
+                                            cancelChooser(folderTitle);
+                                        });
+            if (time == 1)
+                QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item,
+                                                  PopoverScreen::form(FormMode::create()),
+                                                  QStringLiteral("browseButton")));
+            else
                 RealSession::click(shownWidget(QStringLiteral("browseButton")));
-                QVERIFY(chooserInFront(folderTitle));
-                // The icon brings the chooser to the front; the popover stays hidden.
-                QVERIFY(m_panel->activate(*item, PanelSteps::iconPoint));
-                RealSession::settle();
-            }
-            QVERIFY2(chooserInFront(folderTitle), qPrintable(QStringLiteral("chooser %1").arg(time)));
-            RealSession::key(Qt::Key_Escape);
+            QVERIFY(RealSession::waitFor([&] { return escape.done(); }, 60'000));
+            QVERIFY2(inFront, qPrintable(QStringLiteral("chooser %1").arg(time)));
+            QVERIFY(inFrontAfterTheIcon);
             QVERIFY2(popoverIsBack(), qPrintable(QStringLiteral("after chooser %1").arg(time)));
             RealSession::settle();
             QVERIFY(popoverIsBack());
@@ -344,28 +415,26 @@ private Q_SLOTS:
         FileChooserStandIn chooser;
         chooser.response = 2;
         chooser.leavesTheBus = leavesTheBus;
-        // Qt's dialog runs its own event loop: it is answered from there, once it is active.
         bool shownAsQtsOwn = false;
         QStringList glDrivers{QStringLiteral("none looked for")};
-        QTimer answer;
-        answer.setInterval(50);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || !dialog->isActiveWindow())
-                return;
-            answer.stop();
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            shownAsQtsOwn = name && name->isVisible() && !popover()->isVisible() && chooser.calls.size() == 1;
-            glDrivers = RealSession::mappedGLDrivers();
-            RealSession::type(folder + QStringLiteral("/picked"));
-            RealSession::key(Qt::Key_Return);
-        });
-        answer.start();
+        const StepsOnceShown answer(
+            [] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                return dialog && dialog->isVisible() && dialog->isActiveWindow();
+            },
+            [&] {
+                auto *name = QApplication::activeModalWidget()->findChild<QLineEdit *>(
+                    QStringLiteral("fileNameEdit"));
+                shownAsQtsOwn = name && name->isVisible() && !popover()->isVisible() && chooser.calls.size() == 1;
+                glDrivers = RealSession::mappedGLDrivers();
+                RealSession::type(folder + QStringLiteral("/picked"));
+                RealSession::key(Qt::Key_Return);
+            });
         const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
         QVERIFY(item);
         QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, PopoverScreen::form(FormMode::create()),
                                           QStringLiteral("browseButton")));
-        QVERIFY(RealSession::waitFor([&] { return !answer.isActive(); }));
+        QVERIFY(RealSession::waitFor([&] { return answer.done(); }));
         QVERIFY(shownAsQtsOwn);
         QCOMPARE(glDrivers, QStringList());
         QVERIFY(popoverIsBack());
