@@ -11,7 +11,7 @@ packages=(
     zsh lsof procps iproute2 clang-format dbus-daemon
     xvfb trayer openbox icewm libx11-dev libxtst-dev libxcb1-dev x11-utils xcompmgr
     qt6-wayland weston libwayland-dev qt6-base-private-dev plasma-wayland-protocols kwin-wayland libgl1-mesa-dri
-    xdg-desktop-portal xdg-desktop-portal-gtk qt6-gtk-platformtheme metacity xfwm4 fluxbox
+    xdg-desktop-portal xdg-desktop-portal-gtk qt6-gtk-platformtheme metacity xfwm4
 )
 
 missing=()

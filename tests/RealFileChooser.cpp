@@ -1,12 +1,14 @@
 #include "RealFileChooser.h"
 
 #include "RealSession.h"
+#include "TestSandbox.h"
 
 #include "Platform/X11Connection.h"
 #include "Platform/XcbReply.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 
 #include <xcb/xcb.h>
 
@@ -18,10 +20,13 @@ bool onTheBus(const QString &name) {
 }
 
 std::vector<std::string> withSystemData(const std::string &program) {
-    // The sandbox's data folders hold neither the portal's descriptions nor GTK's schemas. Settings live
-    // in memory, and no accessibility bus is looked for.
-    return {"env", "XDG_DATA_DIRS=/usr/local/share:/usr/share", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1",
-            "GDK_BACKEND=x11", program, "--replace"};
+    // The sandbox's data folders hold neither the portal's descriptions nor GTK's schemas. The chooser
+    // starts in the folder it runs in, the home folder (an open is given none by a portal before version
+    // 4 of its interface); no accessibility bus is looked for.
+    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/glib-2.0/settings/keyfile");
+    TestSandbox::writeFile(settings, "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n");
+    return {"env", "--chdir=" + QDir::homePath().toStdString(), "XDG_DATA_DIRS=/usr/local/share:/usr/share",
+            "GSETTINGS_BACKEND=keyfile", "NO_AT_BRIDGE=1", "GDK_BACKEND=x11", program, "--replace"};
 }
 
 QByteArray property(std::uint32_t window, const QByteArray &name, std::uint32_t type) {

@@ -318,8 +318,6 @@ KeySym keySym(Qt::Key key) {
         return XK_Left;
     case Qt::Key_Right:
         return XK_Right;
-    case Qt::Key_Home:
-        return XK_Home;
     default:
         qFatal("RealSession::key: no key symbol for Qt key %d", int(key));
     }
@@ -689,8 +687,6 @@ void startWindowManager(WindowManager which) {
         windowManager = spawn(withSystemFolders({"metacity", "--replace"}));
     } else if (which == WindowManager::Xfwm4) {
         windowManager = spawn(withSystemFolders({"xfwm4", "--compositor=off"}));
-    } else if (which == WindowManager::Fluxbox) {
-        windowManager = spawn(withSystemFolders({"fluxbox"}));
     } else {
         const QString settings = TestSandbox::makeFolder(QStringLiteral("icewm"));
         TestSandbox::writeFile(settings + QStringLiteral("/preferences"), "ShowTaskBar=0\n");

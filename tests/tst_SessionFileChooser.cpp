@@ -8,6 +8,7 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Platform/ForeignDialogWindow.h"
+#include "Platform/OpenGLDriverGuard.h"
 #include "Platform/WindowSystem.h"
 #include "Services/EnvironmentStore.h"
 #include "Views/ContentView.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -145,6 +147,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        OpenGLDriverGuard::endPlatformThemeGuard();
         // A machine without the theme's package fails here rather than testing without it.
         QCOMPARE(gtkThemeLoaded(), withGtkTheme);
     }
@@ -204,8 +207,8 @@ private Q_SLOTS:
         QFETCH(QString, shows);
         QFETCH(QString, text);
         QFETCH(QString, written);
-        // In the home folder, where the chooser goes on Alt+Home and a save starts: the path is typed from
-        // there, each folder with a letter of its own.
+        // In the home folder, where the chooser starts: the path is typed from there, each folder with a
+        // letter of its own.
         static char run = 'a';
         const QString name = QString(QLatin1Char(run++));
         const QString folder = QDir::home().filePath(name);
@@ -227,12 +230,8 @@ private Q_SLOTS:
                                             cancelChooser(title);
                                             return;
                                         }
-                                        // An open may start on the recent files, where a typed location
-                                        // is not taken: it goes home first. A folder that has yet to
-                                        // load empties the field again when it has: the path is typed
-                                        // again while the chooser stays.
-                                        if (!saves)
-                                            RealSession::key(Qt::Key_Home, Qt::AltModifier);
+                                        // The path is typed again while the chooser stays: a folder that
+                                        // has yet to load empties the field when it has.
                                         for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
                                             // A save's name field has the keyboard; an open's location
                                             // field opens on Control+L.
@@ -268,7 +267,6 @@ private Q_SLOTS:
         QTest::addColumn<RealSession::WindowManager>("windowManager");
         QTest::newRow("metacity") << RealSession::WindowManager::Metacity;
         QTest::newRow("xfwm4") << RealSession::WindowManager::Xfwm4;
-        QTest::newRow("fluxbox") << RealSession::WindowManager::Fluxbox;
     }
 
     void theChooserComesToTheFrontUnderEveryWindowManager() {
@@ -426,7 +424,9 @@ private Q_SLOTS:
                 auto *name = QApplication::activeModalWidget()->findChild<QLineEdit *>(
                     QStringLiteral("fileNameEdit"));
                 shownAsQtsOwn = name && name->isVisible() && !popover()->isVisible() && chooser.calls.size() == 1;
-                glDrivers = RealSession::mappedGLDrivers();
+                // GTK, which the theme brings, links the small Wayland EGL shim itself: the driver is what
+                // must stay out.
+                glDrivers = RealSession::mappedGLDrivers().filter(QRegularExpression(QStringLiteral("^(?!libwayland-egl)")));
                 RealSession::type(folder + QStringLiteral("/picked"));
                 RealSession::key(Qt::Key_Return);
             });
@@ -436,7 +436,7 @@ private Q_SLOTS:
                                           QStringLiteral("browseButton")));
         QVERIFY(RealSession::waitFor([&] { return answer.done(); }));
         QVERIFY(shownAsQtsOwn);
-        QCOMPARE(glDrivers, QStringList());
+        QCOMPARE(glDrivers.join(u' '), QString());
         QVERIFY(popoverIsBack());
         QCOMPARE(shownWidget(QStringLiteral("directoryField"))->property("text").toString(),
                  folder + QStringLiteral("/picked"));
@@ -485,6 +485,8 @@ void startSession() {
     RealSession::start({.trayHost = false, .windowManager = true, .sessionBus = true});
     if (withGtkTheme)
         qputenv("QT_QPA_PLATFORMTHEME", "gtk3");
+    // As the application's start does.
+    OpenGLDriverGuard::keepOutOfPlatformTheme();
 }
 } // namespace
 

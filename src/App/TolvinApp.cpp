@@ -1,5 +1,7 @@
 #include "TolvinApp.h"
 
+#include "Platform/OpenGLDriverGuard.h"
+
 namespace {
 
 // Names the application before QApplication exists, so that everything made with it sees them.
@@ -10,6 +12,7 @@ int &configured(int &argc) {
     // The application's id under Wayland: compositors match it to the desktop entry and window rules to
     // the windows.
     QApplication::setDesktopFileName(QStringLiteral("com.tolvin.app"));
+    OpenGLDriverGuard::keepOutOfPlatformTheme();
     return argc;
 }
 
@@ -17,6 +20,7 @@ int &configured(int &argc) {
 
 TolvinApp::TolvinApp(int &argc, char **argv)
     : m_application(configured(argc), argv) {
+    OpenGLDriverGuard::endPlatformThemeGuard();
     // The application lives in the tray: closing a panel or the popover never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
