@@ -23,10 +23,17 @@ std::vector<std::string> withSystemData(const std::string &program) {
     // The sandbox's data folders hold neither the portal's descriptions nor GTK's schemas. The chooser
     // starts in the folder it runs in, the home folder (an open is given none by a portal before version
     // 4 of its interface); no accessibility bus is looked for.
-    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/glib-2.0/settings/keyfile");
+    const QString settings =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/glib-2.0/settings/keyfile");
     TestSandbox::writeFile(settings, "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n");
-    return {"env", "--chdir=" + QDir::homePath().toStdString(), "XDG_DATA_DIRS=/usr/local/share:/usr/share",
-            "GSETTINGS_BACKEND=keyfile", "NO_AT_BRIDGE=1", "GDK_BACKEND=x11", program, "--replace"};
+    return {"env",
+            "--chdir=" + QDir::homePath().toStdString(),
+            "XDG_DATA_DIRS=/usr/local/share:/usr/share",
+            "GSETTINGS_BACKEND=keyfile",
+            "NO_AT_BRIDGE=1",
+            "GDK_BACKEND=x11",
+            program,
+            "--replace"};
 }
 
 QByteArray property(std::uint32_t window, const QByteArray &name, std::uint32_t type) {
@@ -58,12 +65,12 @@ RealFileChooser::~RealFileChooser() {
 
 std::uint32_t RealFileChooser::topmostWindow() {
     const X11Connection x11 = X11Connection::ofApplication();
-    const QByteArray stacking = property(x11.root, QByteArrayLiteral("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    const QByteArray stacking =
+        property(x11.root, QByteArrayLiteral("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     if (stacking.size() < 4)
         return 0;
     return *reinterpret_cast<const std::uint32_t *>(stacking.constData() + stacking.size() - 4);
 }
-
 
 bool RealFileChooser::keyboardIsIn(std::uint32_t window) {
     const X11Connection x11 = X11Connection::ofApplication();

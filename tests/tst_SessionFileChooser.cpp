@@ -117,7 +117,8 @@ private:
                        popover()->isShown() && !popover()->isVisible();
             },
             30'000);
-        return RealFileChooser::topmostWindow() == window && RealFileChooser::keyboardIsIn(window) ? window : 0;
+        return RealFileChooser::topmostWindow() == window && RealFileChooser::keyboardIsIn(window) ? window
+                                                                                                   : 0;
     }
 
     bool chooserShows(const QString &title) const {
@@ -182,12 +183,11 @@ private Q_SLOTS:
             << form << "browseButton" << folderTitle << false << "deep1/deep2/"
             << "directoryField"
             << "%1/deep1/deep2" << QString();
-        QTest::newRow("export into a subfolder")
-            << PopoverScreen::settings() << "exportRow"
-            << "Save As" << true << "sub/e.json"
-            << "statusLine"
-            << "Exported"
-            << "sub/e.json";
+        QTest::newRow("export into a subfolder") << PopoverScreen::settings() << "exportRow"
+                                                 << "Save As" << true << "sub/e.json"
+                                                 << "statusLine"
+                                                 << "Exported"
+                                                 << "sub/e.json";
         QTest::newRow("export into a subfolder without the suffix")
             << PopoverScreen::settings() << "exportRow"
             << "Save As" << true << "sub/f"
@@ -254,7 +254,8 @@ private Q_SLOTS:
         QCOMPARE(outcome->property("text").toString(), text.contains(u'%') ? text.arg(folder) : text);
         if (!written.isEmpty())
             QCOMPARE(TestSandbox::readFile(folder + u'/' + written), m_app->store()->exportJSON());
-        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(), written.isEmpty() ? 1 : 2);
+        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(),
+                 written.isEmpty() ? 1 : 2);
         QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
     }
 
@@ -335,10 +336,10 @@ private Q_SLOTS:
                                 << "OpenFile" << true << QString() << QStringList() << 0u << "deep1/deep2"
                                 << "directoryField"
                                 << "%1/deep1/deep2";
-        QTest::newRow("cancel naming a folder") << form << "browseButton"
-                                                << "OpenFile" << true << QString() << QStringList() << 1u
-                                                << "deep1/deep2"
-                                                << "directoryField" << QString();
+        QTest::newRow("cancel naming a folder")
+            << form << "browseButton"
+            << "OpenFile" << true << QString() << QStringList() << 1u << "deep1/deep2"
+            << "directoryField" << QString();
         QTest::newRow("export") << PopoverScreen::settings() << "exportRow"
                                 << "SaveFile" << false << "environments.json" << json << 0u << "sub/e.json"
                                 << "statusLine"
@@ -421,12 +422,14 @@ private Q_SLOTS:
                 return dialog && dialog->isVisible() && dialog->isActiveWindow();
             },
             [&] {
-                auto *name = QApplication::activeModalWidget()->findChild<QLineEdit *>(
-                    QStringLiteral("fileNameEdit"));
-                shownAsQtsOwn = name && name->isVisible() && !popover()->isVisible() && chooser.calls.size() == 1;
+                auto *name =
+                    QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                shownAsQtsOwn =
+                    name && name->isVisible() && !popover()->isVisible() && chooser.calls.size() == 1;
                 // GTK, which the theme brings, links the small Wayland EGL shim itself: the driver is what
                 // must stay out.
-                glDrivers = RealSession::mappedGLDrivers().filter(QRegularExpression(QStringLiteral("^(?!libwayland-egl)")));
+                glDrivers = RealSession::mappedGLDrivers().filter(
+                    QRegularExpression(QStringLiteral("^(?!libwayland-egl)")));
                 RealSession::type(folder + QStringLiteral("/picked"));
                 RealSession::key(Qt::Key_Return);
             });

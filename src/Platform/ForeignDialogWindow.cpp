@@ -13,7 +13,8 @@
 namespace {
 
 // The property's values as 32-bit words; empty when the window has none of that type.
-QList<std::uint32_t> words(const X11Connection &x11, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+QList<std::uint32_t> words(const X11Connection &x11, xcb_window_t window, xcb_atom_t property,
+                           xcb_atom_t type) {
     const auto reply = xcbReply(xcb_get_property_reply(
         x11.connection, xcb_get_property(x11.connection, 0, window, property, type, 0, 4096), nullptr));
     if (!reply || reply->format != 32)
@@ -24,10 +25,11 @@ QList<std::uint32_t> words(const X11Connection &x11, xcb_window_t window, xcb_at
 
 QString title(const X11Connection &x11, xcb_window_t window) {
     const xcb_atom_t name = x11.atom(QByteArrayLiteral("_NET_WM_NAME"));
-    const auto reply = xcbReply(xcb_get_property_reply(
-        x11.connection,
-        xcb_get_property(x11.connection, 0, window, name, x11.atom(QByteArrayLiteral("UTF8_STRING")), 0, 1024),
-        nullptr));
+    const auto reply =
+        xcbReply(xcb_get_property_reply(x11.connection,
+                                        xcb_get_property(x11.connection, 0, window, name,
+                                                         x11.atom(QByteArrayLiteral("UTF8_STRING")), 0, 1024),
+                                        nullptr));
     if (!reply || reply->format != 8)
         return {};
     return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply.get())),
@@ -42,8 +44,8 @@ QList<std::uint32_t> clientWindows(const X11Connection &x11) {
         if (!managed.isEmpty())
             return managed;
     }
-    const auto tree = xcbReply(
-        xcb_query_tree_reply(x11.connection, xcb_query_tree(x11.connection, x11.root), nullptr));
+    const auto tree =
+        xcbReply(xcb_query_tree_reply(x11.connection, xcb_query_tree(x11.connection, x11.root), nullptr));
     if (!tree)
         return {};
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
@@ -64,12 +66,12 @@ std::uint32_t find(const QString &portalParentName, const QString &wantedTitle) 
     if (!x11)
         return 0;
     bool isId = false;
-    const std::uint32_t parent = portalParentName.startsWith(QLatin1String("x11:"))
-                                     ? portalParentName.mid(4).toUInt(&isId, 16)
-                                     : 0;
+    const std::uint32_t parent =
+        portalParentName.startsWith(QLatin1String("x11:")) ? portalParentName.mid(4).toUInt(&isId, 16) : 0;
     const xcb_atom_t pidAtom = x11.atom(QByteArrayLiteral("_NET_WM_PID"));
     for (const std::uint32_t window : clientWindows(x11)) {
-        if (!shows(window) || words(x11, window, pidAtom, XCB_ATOM_CARDINAL).value(0) == std::uint32_t(getpid()))
+        if (!shows(window) ||
+            words(x11, window, pidAtom, XCB_ATOM_CARDINAL).value(0) == std::uint32_t(getpid()))
             continue;
         const bool transientForParent =
             isId && words(x11, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).value(0) == parent;

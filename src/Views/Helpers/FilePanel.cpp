@@ -75,7 +75,8 @@ Choice runModal(QFileDialog *panel, const QString &parentWindow) {
     switch (answer.outcome) {
     case FileChooserPortal::Outcome::Chosen: {
         QString path = answer.path;
-        const bool inPanelsFilter = !request.filterLabel.isEmpty() && answer.filterLabel == request.filterLabel;
+        const bool inPanelsFilter =
+            !request.filterLabel.isEmpty() && answer.filterLabel == request.filterLabel;
         if (request.mode == FileChooserPortal::Mode::SaveFile && inPanelsFilter &&
             !panel->defaultSuffix().isEmpty() && QFileInfo(path).suffix().isEmpty())
             path += u'.' + panel->defaultSuffix();
