@@ -44,10 +44,14 @@ QDBusObjectPath FileChooserStandIn::answer(const QString &method, const QString 
     QTimer::singleShot(0, this, [this, handle] {
         if (whileOpen)
             whileOpen();
+        if (leavesTheBus) {
+            m_bus.unregisterService(portalService);
+            return;
+        }
         QDBusMessage signal = QDBusMessage::createSignal(
             handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
         QVariantMap results;
-        if (response == 0)
+        if (!path.isEmpty())
             results.insert(QStringLiteral("uris"), QStringList{QUrl::fromLocalFile(path).toString()});
         signal << response << results;
         m_bus.send(signal);

@@ -24,9 +24,12 @@ public:
         QVariantMap options;
     };
 
-    // What the chooser answers: 0 chosen, 1 cancelled; the chosen path.
+    // What the chooser answers: 0 chosen, 1 cancelled, 2 failed; the chosen path, sent with any answer (a
+    // portal may name the selection it had when cancelled).
     uint response = 0;
     QString path;
+    // Instead of answering, the portal leaves the bus while its chooser is open.
+    bool leavesTheBus = false;
     // What happens while the chooser is open, before it answers.
     std::function<void()> whileOpen;
 

@@ -693,10 +693,19 @@ quint64 goneWindow() {
 
 void startWindowManager(WindowManager which) {
     stopWindowManager();
+    // Their configuration and themes are the system's.
+    const std::vector<std::string> systemFolders{"env", "XDG_CONFIG_DIRS=/etc/xdg",
+                                                 "XDG_DATA_DIRS=/usr/local/share:/usr/share"};
+    const auto withSystemFolders = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), systemFolders.begin(), systemFolders.end());
+        return command;
+    };
     if (which == WindowManager::Openbox) {
-        // Its configuration and theme are the system's.
-        windowManager = spawn({"env", "XDG_CONFIG_DIRS=/etc/xdg", "XDG_DATA_DIRS=/usr/local/share:/usr/share",
-                               "openbox", "--sm-disable"});
+        windowManager = spawn(withSystemFolders({"openbox", "--sm-disable"}));
+    } else if (which == WindowManager::Metacity) {
+        windowManager = spawn(withSystemFolders({"metacity", "--replace"}));
+    } else if (which == WindowManager::Xfwm4) {
+        windowManager = spawn(withSystemFolders({"xfwm4", "--compositor=off"}));
     } else {
         const QString settings = TestSandbox::makeFolder(QStringLiteral("icewm"));
         TestSandbox::writeFile(settings + QStringLiteral("/preferences"), "ShowTaskBar=0\n");

@@ -22,8 +22,9 @@ class QWidget;
 namespace RealSession {
 
 // Window managers a case can run under. icewm runs without its task bar, so that its tray leaves the tray
-// selection to trayer.
-enum class WindowManager { Openbox, Icewm };
+// selection to trayer. metacity and xfwm4 keep a window that maps from a program the user did
+// not click behind the one that has the keyboard.
+enum class WindowManager { Openbox, Icewm, Metacity, Xfwm4 };
 
 struct Options {
     bool trayHost = true;       // trayer, an XEmbed system tray along the top edge

@@ -266,7 +266,7 @@ private Q_SLOTS:
         m_app->delegate()->runModalPanel(
             &panel,
             [&](QFileDialog *configured) { configuredBeforeRun = configured == &panel && !script.ran; },
-            [&](int result) {
+            [&](int result, const QString &) {
                 response = result;
                 QVERIFY(!popover()->isVisible());
             });
@@ -296,7 +296,7 @@ private Q_SLOTS:
         FakePanel panel(&script);
         int response = -1;
         m_app->delegate()->runModalPanel(
-            &panel, [](QFileDialog *) {}, [&](int result) { response = result; });
+            &panel, [](QFileDialog *) {}, [&](int result, const QString &) { response = result; });
         QCOMPARE(response, int(QDialog::Rejected));
         QCOMPARE(content->screenWidget(), settings);
         QCOMPARE(content->screen(), PopoverScreen::settings());
@@ -307,7 +307,7 @@ private Q_SLOTS:
         FakePanel panel(&script);
         bool called = false;
         m_app->delegate()->runModalPanel(
-            &panel, [&](QFileDialog *) { called = true; }, [&](int) { called = true; });
+            &panel, [&](QFileDialog *) { called = true; }, [&](int, const QString &) { called = true; });
         QVERIFY(!called);
         QVERIFY(!script.ran);
     }

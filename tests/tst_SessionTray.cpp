@@ -5,6 +5,7 @@
 #include "FakePanel.h"
 #include "FileChooserStandIn.h"
 #include "GlyphContrast.h"
+#include "PanelSteps.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
 #include "TrayMenu.h"
@@ -81,33 +82,19 @@ private:
 
     Popover *popover() const { return m_app->popover(); }
 
-    // Where the panel shows the icon: the pointer is there when the panel tells of a click on it.
-    static constexpr QPoint iconPoint{1200, 10};
+    static constexpr QPoint iconPoint = PanelSteps::iconPoint;
 
-    // The panel's click on the icon; gives where the popover opened, a null point when it did not.
     QPoint openByClickOnIcon(const StatusNotifierHost::Item &item) {
-        RealSession::moveTo(iconPoint);
-        RealSession::settle();
-        if (!m_panel->activate(item, iconPoint) ||
-            !RealSession::waitFor([this] { return m_app->popoverIsOpen(); }))
-            return {};
-        return popover()->pos();
+        return PanelSteps::openByClickOnIcon(*m_panel, *m_app, item);
     }
 
-    // Starts the application with the panel already there and waits for its item.
     std::optional<StatusNotifierHost::Item> startUnderPanel() {
-        m_panel->appear();
-        m_app->start();
-        return m_panel->waitForItem();
+        return PanelSteps::startUnderPanel(*m_panel, *m_app);
     }
 
-    // Opens the popover on a screen and clicks the shown widget of that name there.
     bool clickOnScreen(const StatusNotifierHost::Item &item, const PopoverScreen &screen,
                        const QString &name) {
-        if (openByClickOnIcon(item).isNull())
-            return false;
-        m_app->content()->navigate(screen, true);
-        return RealSession::clickShown(*m_app, name);
+        return PanelSteps::clickOnScreen(*m_panel, *m_app, item, screen, name);
     }
 
 private Q_SLOTS:
@@ -163,7 +150,7 @@ private Q_SLOTS:
             FakePanel panel(script);
             int response = -1;
             m_app->delegate()->runModalPanel(
-                &panel, [](QFileDialog *) {}, [&](int answer) { response = answer; });
+                &panel, [](QFileDialog *) {}, [&](int answer, const QString &) { response = answer; });
             return response;
         };
         QVERIFY(RealSession::startWaitingForATray(*m_app));

@@ -503,7 +503,7 @@ private Q_SLOTS:
         poll.start(20);
         int response = -1;
         m_app->delegate()->runModalPanel(
-            &panel, [](QFileDialog *) {}, [&](int answer) { response = answer; });
+            &panel, [](QFileDialog *) {}, [&](int answer, const QString &) { response = answer; });
         QVERIFY(frameOnScreen.isValid());
         QVERIFY(titleBarShows);
         QCOMPARE(response, int(QDialog::Rejected));

@@ -77,6 +77,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     setCurrent(this);
     OpenFilesLimit::raise();
     OpenGLDriverGuard::install();
+    // A platform theme's native file dialog would run another toolkit (and its GL driver) in this process;
+    // where the portal does not answer, Qt's own dialog shows.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     m_processMonitor = new ProcessMonitor(m_environmentStore, m_tunnelManager, this);
     Menus::useDarkPalette();
     // What the window without a tray and the file panels show in title bars and task lists: the image
@@ -268,8 +271,10 @@ void AppDelegate::configureRightClickMenu() {
     // The popover closes before the menu shows. The menu is built once: a tray that shows it over D-Bus
     // asks for it just before showing it, and some show nothing when its items change at that moment.
     connect(m_menu, &QMenu::aboutToShow, this, [this] {
-        const bool closes = m_popover->isShown();
-        m_popover->performClose();
+        // While a panel runs the popover stays, hidden, for the panel's answer.
+        const bool closes = !m_panelRuns && m_popover->isShown();
+        if (closes)
+            m_popover->performClose();
         m_trayActivation.menuAsked(closes, m_trayHostTurnsClickIntoMenu);
     });
     connect(m_menu, &QMenu::aboutToShow, this, &AppDelegate::rememberIconPlace);
@@ -327,8 +332,15 @@ QRect AppDelegate::iconArea() const {
     return QRect(*m_iconPoint - QPoint(iconReach, iconReach), QSize(2 * iconReach, 2 * iconReach));
 }
 
+bool AppDelegate::bringPanelToFront() {
+    if (!m_panelRuns)
+        return false;
+    FilePanel::bringToFront();
+    return true;
+}
+
 void AppDelegate::togglePopover() {
-    if (!hasStatusButton())
+    if (!hasStatusButton() || bringPanelToFront())
         return;
     switch (m_trayActivation.activated(m_popover->isShown())) {
     case TrayActivation::Action::Open:
@@ -343,12 +355,16 @@ void AppDelegate::togglePopover() {
 }
 
 void AppDelegate::openSettings() {
+    if (bringPanelToFront())
+        return;
     NotificationCenter::defaultCenter()->post(NotificationName::openSettingsRequest);
     if (hasStatusButton())
         showPopover();
 }
 
 void AppDelegate::openList() {
+    if (bringPanelToFront())
+        return;
     NotificationCenter::defaultCenter()->post(NotificationName::openListRequest);
     if (hasStatusButton())
         showPopover();
@@ -392,15 +408,17 @@ void AppDelegate::setPanelFactory(PanelFactory factory) {
 }
 
 void AppDelegate::runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
-                                const std::function<void(int)> &completion) {
-    if (!hasStatusButton())
+                                const std::function<void(int, const QString &)> &completion) {
+    if (!hasStatusButton() || bringPanelToFront())
         return;
+    m_panelRuns = true;
     m_popover->setBehavior(Popover::Behavior::ApplicationDefined);
     m_popover->orderOut();
     configure(panel);
-    const int response =
+    const FilePanel::Choice choice =
         FilePanel::runModal(panel, WindowSystem::portalWindowName(m_popover->windowHandle()));
-    completion(response);
+    m_panelRuns = false;
+    completion(choice.response, choice.path);
     m_popover->orderFront();
     QMetaObject::invokeMethod(
         this, [this] { m_popover->setBehavior(Popover::Behavior::Transient); }, Qt::QueuedConnection);
@@ -496,6 +514,8 @@ void AppDelegate::folderDropped(const QUrl &url) {
 }
 
 void AppDelegate::handleDroppedFolder(const QUrl &url) {
+    if (bringPanelToFront())
+        return;
     if (!m_popover->isShown() && hasStatusButton())
         showPopover();
     QMetaObject::invokeMethod(

@@ -75,12 +75,13 @@ public:
                               std::optional<qreal> duration = std::nullopt) override;
 
     // Runs a file panel modally (the desktop's chooser, see FilePanel::runModal) while the popover stays
-    // open with its window hidden; the popover does
-    // not close on outside clicks until one event-loop turn after the panel. Does nothing while the
-    // popover has nowhere to show (no tray icon and no window yet). configure sets the panel up; completion
-    // gets its result (QDialog::Accepted or Rejected).
+    // open with its window hidden; the popover does not close on outside clicks until one event-loop turn
+    // after the panel. While it runs, what would show the popover (the icon, the menu, a drop) or another
+    // panel brings the panel to the front instead. Does nothing while the popover has nowhere to show (no
+    // tray icon and no window yet) or another panel runs. configure sets the panel up; completion gets its
+    // response (QDialog::Accepted or Rejected) and the path chosen.
     void runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
-                       const std::function<void(int)> &completion) override;
+                       const std::function<void(int, const QString &)> &completion) override;
 
     // A new file panel for runModalPanel(): it carries what the desktop's chooser is asked for, and shows
     // itself only where no portal answers. Tests put in panels that answer without showing; an empty
@@ -119,6 +120,8 @@ private:
     void configureDidCloseNotification();
     void configureRightClickMenu();
     void showPopover();
+    // While a panel runs, it comes to the front in place of the popover: true when it did.
+    bool bringPanelToFront();
     // The watch for clicks on other applications' windows that close the popover, while it is shown.
     void addClickMonitor();
     void removeClickMonitor();
@@ -183,4 +186,5 @@ private:
     qint64 m_lastDragPasteboardChangeCount = 0;
     bool m_isSystemDragActive = false;
     std::unique_ptr<DropIndicatorPanel> m_dropIndicatorPanel;
+    bool m_panelRuns = false;
 };

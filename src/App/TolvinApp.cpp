@@ -1,5 +1,6 @@
 #include "TolvinApp.h"
 
+#include "Platform/OpenGLDriverGuard.h"
 #include "Services/TunnelManager.h"
 
 namespace {
@@ -12,6 +13,7 @@ int &configured(int &argc) {
     // The application's id under Wayland: compositors match it to the desktop entry and window rules to
     // the windows.
     QApplication::setDesktopFileName(QStringLiteral("com.tolvin.app"));
+    OpenGLDriverGuard::keepOutOfPlatformTheme();
     return argc;
 }
 
@@ -19,6 +21,7 @@ int &configured(int &argc) {
 
 TolvinApp::TolvinApp(int &argc, char **argv)
     : m_application(configured(argc), argv) {
+    OpenGLDriverGuard::endPlatformThemeGuard();
     // The application lives in the tray: closing a panel or the popover never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));

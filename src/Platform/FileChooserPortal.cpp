@@ -1,5 +1,7 @@
 #include "FileChooserPortal.h"
 
+#include "ForeignDialogWindow.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,9 +9,13 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
 
 namespace {
 
@@ -17,6 +23,13 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString fileChooserInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+constexpr std::chrono::milliseconds windowPoll{50};
+// How long an answer waits for the chooser's window to go, for a window manager that never unmaps it.
+constexpr std::chrono::seconds windowGoneLimit{2};
+
+// The answer's portal codes.
+constexpr uint chosenCode = 0;
+constexpr uint cancelledCode = 1;
 
 // The portal's name filter, a(sa(us)): a label and patterns, each of kind 0 (a glob) or 1 (a MIME type).
 struct FilterPattern {
@@ -93,7 +106,12 @@ QString requestPath(const QDBusConnection &bus, const QString &token) {
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
+FileChooserPortal *openChooser = nullptr;
+
 } // namespace
+
+FileChooserPortal::FileChooserPortal(const Request &request)
+    : m_request(request) {}
 
 FileChooserPortal::Answer FileChooserPortal::choose(const Request &request) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -106,7 +124,7 @@ FileChooserPortal::Answer FileChooserPortal::choose(const Request &request) {
 
     static int requests = 0;
     const QString token = QStringLiteral("tolvin%1").arg(++requests);
-    FileChooserPortal chooser;
+    FileChooserPortal chooser(request);
     QString handle = requestPath(bus, token);
     const auto listen = [&](bool on) {
         const QString signal = QStringLiteral("Response");
@@ -126,6 +144,18 @@ FileChooserPortal::Answer FileChooserPortal::choose(const Request &request) {
     QEventLoop loop;
     chooser.m_loop = &loop;
     bool called = false;
+    bool portalLeft = false;
+    // A portal that goes while its chooser is open never answers.
+    QDBusServiceWatcher portalWatcher(portalService, bus, QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&portalWatcher, &QDBusServiceWatcher::serviceUnregistered, &loop, [&] {
+        if (chooser.m_responded)
+            return;
+        portalLeft = true;
+        loop.quit();
+    });
+    QTimer windowFollower;
+    windowFollower.setInterval(windowPoll);
+    QObject::connect(&windowFollower, &QTimer::timeout, &chooser, &FileChooserPortal::followWindow);
     QDBusPendingCallWatcher watcher(bus.asyncCall(call));
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
         const QDBusPendingReply<QDBusObjectPath> reply = watcher;
@@ -141,9 +171,14 @@ FileChooserPortal::Answer FileChooserPortal::choose(const Request &request) {
             listen(true);
         }
     });
+    openChooser = &chooser;
+    windowFollower.start();
     loop.exec();
+    openChooser = nullptr;
     chooser.m_loop = nullptr;
     listen(false);
+    if (portalLeft)
+        return {};
     if (called && !chooser.m_responded) {
         // The loop ended without an answer (the application quits): the chooser goes too.
         bus.asyncCall(
@@ -153,14 +188,48 @@ FileChooserPortal::Answer FileChooserPortal::choose(const Request &request) {
     return chooser.m_answer;
 }
 
+bool FileChooserPortal::bringToFront() {
+    if (!openChooser)
+        return false;
+    if (openChooser->m_window && !openChooser->m_responded)
+        ForeignDialogWindow::activate(openChooser->m_window);
+    return true;
+}
+
+void FileChooserPortal::followWindow() {
+    if (m_responded) {
+        if (m_loop && (!ForeignDialogWindow::shows(m_window) || m_windowGoneDeadline.hasExpired()))
+            m_loop->quit();
+        return;
+    }
+    if (m_window)
+        return;
+    m_window = ForeignDialogWindow::find(m_request.parentWindow, m_request.title);
+    if (m_window)
+        ForeignDialogWindow::activate(m_window);
+}
+
 void FileChooserPortal::response(uint code, const QVariantMap &results) {
     if (m_responded)
         return;
     m_responded = true;
-    // 0: chosen, 1: cancelled by the user, 2: ended otherwise.
-    const QStringList uris = results.value(QStringLiteral("uris")).toStringList();
-    const QString path = uris.isEmpty() ? QString() : QUrl(uris.constFirst()).toLocalFile();
-    m_answer = code == 0 && !path.isEmpty() ? Answer{Outcome::Chosen, path} : Answer{Outcome::Cancelled, {}};
+    // Anything but a choice or the user's cancel is the portal failing.
+    if (code == chosenCode) {
+        const QStringList uris = results.value(QStringLiteral("uris")).toStringList();
+        const QString path = uris.isEmpty() ? QString() : QUrl(uris.constFirst()).toLocalFile();
+        const QVariant filter = results.value(QStringLiteral("current_filter"));
+        const QString label = filter.canConvert<QDBusArgument>()
+                                  ? qdbus_cast<NameFilter>(filter.value<QDBusArgument>()).label
+                                  : QString();
+        m_answer = path.isEmpty() ? Answer{Outcome::Cancelled, {}, {}} : Answer{Outcome::Chosen, path, label};
+    } else {
+        m_answer = {code == cancelledCode ? Outcome::Cancelled : Outcome::Unanswered, {}, {}};
+    }
+    // The window the chooser leaves behind takes the keyboard from anything shown before it has gone.
+    if (ForeignDialogWindow::shows(m_window)) {
+        m_windowGoneDeadline.setRemainingTime(windowGoneLimit);
+        return;
+    }
     if (m_loop)
         m_loop->quit();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <cstdint>
 
 class QEventLoop;
 
@@ -34,26 +37,40 @@ public:
     enum class Outcome {
         Chosen,
         Cancelled,
-        // No portal took the call: no session bus, no portal, or one without a file chooser.
+        // No portal saw the call through: no session bus, no portal, one without a file chooser, one that
+        // answered with an error, or one that left the bus while its chooser was open.
         Unanswered,
     };
 
     struct Answer {
         Outcome outcome = Outcome::Unanswered;
         QString path; // when chosen
+        // The label of the name filter the user had chosen; empty where the chooser tells none.
+        QString filterLabel;
     };
 
     // Shows the chooser and waits for the user's answer in an event loop of its own, modal for the
-    // parent window.
+    // parent window. Where the window system lets the application find the chooser's window, the chooser
+    // is brought to the front with the keyboard when it shows, and the answer waits until that window
+    // has gone.
     static Answer choose(const Request &request);
+
+    // Brings the chooser open now to the front with the keyboard; false when none is open.
+    static bool bringToFront();
 
 private Q_SLOTS:
     void response(uint code, const QVariantMap &results);
 
 private:
-    using QObject::QObject;
+    explicit FileChooserPortal(const Request &request);
+    // Finds the chooser's window once it shows and activates it; ends the wait once it has gone after
+    // the answer.
+    void followWindow();
 
+    const Request &m_request;
     Answer m_answer;
     bool m_responded = false;
+    std::uint32_t m_window = 0;
+    QDeadlineTimer m_windowGoneDeadline;
     QEventLoop *m_loop = nullptr;
 };

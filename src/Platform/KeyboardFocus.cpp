@@ -23,9 +23,10 @@ void setInputFocus(xcb_connection_t *connection, uint32_t window, uint8_t revert
     Q_UNUSED(error)
 }
 
-// The X server's time now, which it stamps a property change with: read on a connection of its own, whose
-// events no toolkit takes. The current time where that fails.
-uint32_t serverTime() {
+} // namespace
+
+// Read on a connection of its own, whose events no toolkit takes.
+uint32_t KeyboardFocus::serverTime() {
     static xcb_connection_t *own = nullptr;
     static xcb_window_t window = 0;
     if (!own) {
@@ -53,8 +54,6 @@ uint32_t serverTime() {
     }
     return XCB_CURRENT_TIME;
 }
-
-} // namespace
 
 void KeyboardFocus::take(QWindow *window) {
     xcb_connection_t *connection = x11Connection();

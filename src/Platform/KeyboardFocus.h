@@ -29,6 +29,10 @@ public:
     // False where no window manager names the active window.
     static bool windowManagerHasYetToAnswer();
 
+    // The X server's time now, which it stamps a property change with; the current time (0) where that
+    // cannot be read.
+    static uint32_t serverTime();
+
 private:
     void giveBackAt(uint32_t time);
 

@@ -23,6 +23,31 @@ void OpenGLDriverGuard::install() {
     QCoreApplication::instance()->installEventFilter(new OpenGLDriverGuard(QCoreApplication::instance()));
 }
 
+namespace {
+constexpr char gtkGLVariable[] = "GDK_GL";
+std::optional<QByteArray> gtkGLGiven;
+bool gtkGLGuarded = false;
+} // namespace
+
+void OpenGLDriverGuard::keepOutOfPlatformTheme() {
+    if (gtkGLGuarded)
+        return;
+    gtkGLGuarded = true;
+    if (qEnvironmentVariableIsSet(gtkGLVariable))
+        gtkGLGiven = qgetenv(gtkGLVariable);
+    qputenv(gtkGLVariable, "disable");
+}
+
+void OpenGLDriverGuard::endPlatformThemeGuard() {
+    if (!gtkGLGuarded)
+        return;
+    gtkGLGuarded = false;
+    if (gtkGLGiven)
+        qputenv(gtkGLVariable, *gtkGLGiven);
+    else
+        qunsetenv(gtkGLVariable);
+}
+
 bool OpenGLDriverGuard::eventFilter(QObject *watched, QEvent *event) {
     // A window's show event comes before the window system is asked to show it.
     if (event->type() != QEvent::Show || !qobject_cast<QWindow *>(watched))

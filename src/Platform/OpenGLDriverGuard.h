@@ -15,6 +15,12 @@ public:
     // the first call of a run does anything.
     static void install();
 
+    // A platform theme that brings GTK into the program (as on GNOME) opens GTK's display with GL visuals,
+    // which loads the driver. Call before QApplication exists, and endPlatformThemeGuard() once it does:
+    // what the program starts later gets the environment it was given.
+    static void keepOutOfPlatformTheme();
+    static void endPlatformThemeGuard();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

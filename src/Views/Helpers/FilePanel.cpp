@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
+
+// Qt's dialog while it runs.
+QPointer<QWidget> shownDialog;
 
 // Qt's dialog in a window with a title bar of ours, where the window system draws no frames: the dialog
 // runs inside it, and closing the window cancels it.
@@ -27,6 +31,7 @@ int execInOwnFrame(QFileDialog *panel, const QString &title) {
     layout->addWidget(panel);
     QObject::connect(panel, &QDialog::finished, &frame, &QDialog::done);
     panel->show();
+    shownDialog = &frame;
     const int result = frame.exec();
     // The panel belongs to its caller, not to the frame.
     panel->setParent(formerParent, Qt::Dialog);
@@ -45,7 +50,7 @@ QString startFolder(const QString &path) {
     return QDir::homePath();
 }
 
-int runModal(QFileDialog *panel, const QString &parentWindow) {
+Choice runModal(QFileDialog *panel, const QString &parentWindow) {
     FileChooserPortal::Request request;
     if (panel->acceptMode() == QFileDialog::AcceptSave) {
         request.mode = FileChooserPortal::Mode::SaveFile;
@@ -68,15 +73,42 @@ int runModal(QFileDialog *panel, const QString &parentWindow) {
     }
     const FileChooserPortal::Answer answer = FileChooserPortal::choose(request);
     switch (answer.outcome) {
-    case FileChooserPortal::Outcome::Chosen:
-        panel->selectFile(answer.path);
-        return QDialog::Accepted;
+    case FileChooserPortal::Outcome::Chosen: {
+        QString path = answer.path;
+        const bool inPanelsFilter =
+            !request.filterLabel.isEmpty() && answer.filterLabel == request.filterLabel;
+        if (request.mode == FileChooserPortal::Mode::SaveFile && inPanelsFilter &&
+            !panel->defaultSuffix().isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += u'.' + panel->defaultSuffix();
+        return {QDialog::Accepted, path};
+    }
     case FileChooserPortal::Outcome::Cancelled:
-        return QDialog::Rejected;
+        return {QDialog::Rejected, {}};
     case FileChooserPortal::Outcome::Unanswered:
         break;
     }
-    return WindowSystem::framesWindows() ? panel->exec() : execInOwnFrame(panel, request.title);
+    int response = 0;
+    if (WindowSystem::framesWindows()) {
+        shownDialog = panel;
+        response = panel->exec();
+    } else {
+        response = execInOwnFrame(panel, request.title);
+    }
+    shownDialog.clear();
+    if (response != QDialog::Accepted)
+        return {response, {}};
+    // Read from the dialog that was shown, Qt's own.
+    return {response, panel->selectedFiles().value(0)};
+}
+
+bool bringToFront() {
+    if (FileChooserPortal::bringToFront())
+        return true;
+    if (!shownDialog)
+        return false;
+    shownDialog->raise();
+    shownDialog->activateWindow();
+    return true;
 }
 
 void run(const QString &folder, const std::function<void(QFileDialog *)> &configure,
@@ -91,10 +123,9 @@ void run(const QString &folder, const std::function<void(QFileDialog *)> &config
             dialog->setDirectory(startFolder(folder));
             configure(dialog);
         },
-        [&](int response) {
-            const QStringList chosen = panel->selectedFiles();
+        [&](int response, const QString &chosen) {
             if (response == QDialog::Accepted && !chosen.isEmpty())
-                onChosen(chosen.first());
+                onChosen(chosen);
         });
 }
 

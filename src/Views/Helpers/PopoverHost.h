@@ -21,9 +21,9 @@ public:
     virtual void animatePopoverHeight(qreal height, bool immediate,
                                       std::optional<qreal> duration = std::nullopt) = 0;
     // Runs a file panel modally while the popover stays open with its window hidden. configure sets the
-    // panel up; completion gets its result (QDialog::Accepted or Rejected).
+    // panel up; completion gets its response (QDialog::Accepted or Rejected) and the path chosen.
     virtual void runModalPanel(QFileDialog *panel, const std::function<void(QFileDialog *)> &configure,
-                               const std::function<void(int)> &completion) = 0;
+                               const std::function<void(int, const QString &)> &completion) = 0;
     // A new file panel for runModalPanel().
     virtual std::unique_ptr<QFileDialog> newPanel() const = 0;
 

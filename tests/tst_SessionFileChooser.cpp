@@ -1,0 +1,497 @@
+#include "AppFixture.h"
+#include "FileChooserStandIn.h"
+#include "PanelSteps.h"
+#include "RealFileChooser.h"
+#include "RealSession.h"
+#include "StatusNotifierHost.h"
+
+#include "App/AppDelegate.h"
+#include "App/Popover.h"
+#include "Platform/ForeignDialogWindow.h"
+#include "Platform/OpenGLDriverGuard.h"
+#include "Platform/WindowSystem.h"
+#include "Services/EnvironmentStore.h"
+#include "Views/ContentView.h"
+#include "Views/FormMode.h"
+#include "Views/PopoverScreen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(PopoverScreen)
+Q_DECLARE_METATYPE(RealSession::WindowManager)
+
+namespace {
+
+// Built once as it is and once with Qt's GTK platform theme loaded, as on GNOME or wherever
+// QT_QPA_PLATFORMTHEME=gtk3: the theme backs a file dialog with one of GTK's own.
+#ifdef TOLVIN_GTK_PLATFORM_THEME
+constexpr bool withGtkTheme = true;
+#else
+constexpr bool withGtkTheme = false;
+#endif
+
+bool gtkThemeLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libqgtk3");
+}
+
+const QString folderTitle = QStringLiteral("Select the project directory");
+
+// A panel runs its own event loop until it is answered: it is answered from there. The steps run once,
+// from whichever event loop runs, as soon as the condition holds.
+class StepsOnceShown : public QObject {
+public:
+    StepsOnceShown(std::function<bool()> condition, std::function<void()> steps)
+        : m_condition(std::move(condition))
+        , m_steps(std::move(steps)) {
+        m_poll.setInterval(50);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            if (!m_condition())
+                return;
+            m_poll.stop();
+            m_steps();
+            m_done = true;
+        });
+        m_poll.start();
+    }
+
+    bool done() const { return m_done; }
+
+private:
+    std::function<bool()> m_condition;
+    std::function<void()> m_steps;
+    QTimer m_poll;
+    bool m_done = false;
+};
+
+} // namespace
+
+// The file panels through the desktop's real file chooser (xdg-desktop-portal and its GTK back end) and
+// through a portal the test plays, under a panel that hosts StatusNotifierItems over D-Bus.
+class TestSessionFileChooser : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StatusNotifierHost> m_panel;
+    std::unique_ptr<AppFixture> m_app;
+    std::chrono::nanoseconds m_now = 1h;
+
+    Popover *popover() const { return m_app->popover(); }
+
+    std::optional<StatusNotifierHost::Item> startUnderPanel() {
+        return PanelSteps::startUnderPanel(*m_panel, *m_app);
+    }
+
+    // The popover shows again, active, with the keyboard.
+    bool popoverIsBack() const {
+        return RealSession::waitFor([this] {
+            return popover()->isShown() && popover()->isVisible() &&
+                   RealSession::inputFocus() == quint64(popover()->winId());
+        });
+    }
+
+    // The chooser's window once it shows on top of every window, as the active one, with the keyboard,
+    // the popover hidden; 0 when it never does.
+    std::uint32_t chooserInFront(const QString &title) const {
+        std::uint32_t window = 0;
+        const QString parent = WindowSystem::portalWindowName(popover()->windowHandle());
+        RealSession::waitFor(
+            [&] {
+                window = ForeignDialogWindow::find(parent, title);
+                return window && RealFileChooser::topmostWindow() == window &&
+                       RealSession::activeWindowId() == window && RealFileChooser::keyboardIsIn(window) &&
+                       popover()->isShown() && !popover()->isVisible();
+            },
+            30'000);
+        return RealFileChooser::topmostWindow() == window && RealFileChooser::keyboardIsIn(window) ? window
+                                                                                                   : 0;
+    }
+
+    bool chooserShows(const QString &title) const {
+        return ForeignDialogWindow::find(WindowSystem::portalWindowName(popover()->windowHandle()), title);
+    }
+
+    // Cancels the chooser from the keyboard (Alt+C, its Cancel button's mnemonic), again while it stays:
+    // one that has just taken the keyboard may still be setting itself up.
+    void cancelChooser(const QString &title) const {
+        for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
+            RealSession::key(Qt::Key_C, Qt::AltModifier);
+            RealSession::waitFor([&] { return !chooserShows(title); }, 3000);
+        }
+    }
+
+    // The item's menu entry of that label.
+    int menuEntry(const StatusNotifierHost::Item &item, const QString &label) {
+        const std::optional<StatusNotifierHost::Menu> menu = m_panel->menu(item);
+        if (!menu)
+            return -1;
+        for (const StatusNotifierHost::MenuEntry &entry : menu->entries) {
+            if (entry.label == label)
+                return entry.id;
+        }
+        return -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        OpenGLDriverGuard::endPlatformThemeGuard();
+        // A machine without the theme's package fails here rather than testing without it.
+        QCOMPARE(gtkThemeLoaded(), withGtkTheme);
+    }
+
+    void init() {
+        m_panel = std::make_unique<StatusNotifierHost>();
+        m_app = std::make_unique<AppFixture>();
+        m_app->delegate()->setTrayHostWait(1h);
+        m_app->delegate()->setMonotonicClock([this] { return m_now; });
+    }
+
+    void cleanup() {
+        RealSession::screenshotIfFailed();
+        m_app.reset();
+        m_panel.reset();
+    }
+
+    // The real chooser, driven by its keys: what the user chose is what the screen gets, in a folder of
+    // its own as anywhere; Escape changes nothing. The window that had the keyboard before gets none of
+    // the keys, and the popover is back with the keyboard afterwards.
+    void theRealChooserGivesWhatTheUserChose_data() {
+        QTest::addColumn<PopoverScreen>("screen");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("saves");
+        QTest::addColumn<QString>("typed"); // in the test's folder; empty: Escape
+        QTest::addColumn<QString>("shows");
+        QTest::addColumn<QString>("text"); // %1: the test's folder
+        QTest::addColumn<QString>("written");
+        const PopoverScreen form = PopoverScreen::form(FormMode::create());
+        QTest::newRow("browse two folders deep")
+            << form << "browseButton" << folderTitle << false << "deep1/deep2/"
+            << "directoryField"
+            << "%1/deep1/deep2" << QString();
+        QTest::newRow("export into a subfolder") << PopoverScreen::settings() << "exportRow"
+                                                 << "Save As" << true << "sub/e.json"
+                                                 << "statusLine"
+                                                 << "Exported"
+                                                 << "sub/e.json";
+        QTest::newRow("export into a subfolder without the suffix")
+            << PopoverScreen::settings() << "exportRow"
+            << "Save As" << true << "sub/f"
+            << "statusLine"
+            << "Exported"
+            << "sub/f.json";
+        QTest::newRow("cancel") << form << "browseButton" << folderTitle << false << QString()
+                                << "directoryField" << QString() << QString();
+    }
+
+    void theRealChooserGivesWhatTheUserChose() {
+        QFETCH(PopoverScreen, screen);
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(bool, saves);
+        QFETCH(QString, typed);
+        QFETCH(QString, shows);
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        // In the home folder, where the chooser starts: the path is typed from there, each folder with a
+        // letter of its own.
+        static char run = 'a';
+        const QString name = QString(QLatin1Char(run++));
+        const QString folder = QDir::home().filePath(name);
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("deep1/deep2")));
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("sub")));
+        TestSandbox::writeFile(folder + QStringLiteral("/sub/i.json"), "[]");
+        const RealFileChooser chooser;
+        QVERIFY(chooser.isRunning());
+        const RealSession::OtherWindow other = RealSession::startOtherWindow();
+        QVERIFY(other.pid);
+        const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        bool inFront = false;
+        const StepsOnceShown answer([&] { return chooserShows(title); },
+                                    [&] {
+                                        inFront = chooserInFront(title);
+                                        if (typed.isEmpty()) {
+                                            cancelChooser(title);
+                                            return;
+                                        }
+                                        // The path is typed again while the chooser stays: a folder that
+                                        // has yet to load empties the field when it has.
+                                        for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
+                                            // A save's name field has the keyboard; an open's location
+                                            // field opens on Control+L.
+                                            if (!saves)
+                                                RealSession::key(Qt::Key_L, Qt::ControlModifier);
+                                            RealSession::key(Qt::Key_A, Qt::ControlModifier);
+                                            RealSession::type(name + u'/' + typed);
+                                            // Takes what the field completed (the slash after a folder).
+                                            RealSession::key(Qt::Key_Right);
+                                            RealSession::key(Qt::Key_Return);
+                                            RealSession::waitFor([&] { return !chooserShows(title); }, 3000);
+                                        }
+                                    });
+        QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, screen, button));
+        QVERIFY(RealSession::waitFor([&] { return answer.done(); }, 60'000));
+        QVERIFY(inFront);
+        QVERIFY(popoverIsBack());
+        QWidget *outcome = m_app->shownInPopover(shows);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->property("text").toString(), text.contains(u'%') ? text.arg(folder) : text);
+        if (!written.isEmpty())
+            QCOMPARE(TestSandbox::readFile(folder + u'/' + written), m_app->store()->exportJSON());
+        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(),
+                 written.isEmpty() ? 1 : 2);
+        QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
+    }
+
+#ifndef TOLVIN_GTK_PLATFORM_THEME
+    // Window managers that keep a window of a program the user did not click behind the active one: the
+    // chooser still comes up in front with the keyboard, each time, also when the icon is clicked while it
+    // shows; after Escape the popover is back with the keyboard. Under busy loops, which slow every program
+    // of the session.
+    void theChooserComesToTheFrontUnderEveryWindowManager_data() {
+        QTest::addColumn<RealSession::WindowManager>("windowManager");
+        QTest::newRow("metacity") << RealSession::WindowManager::Metacity;
+        QTest::newRow("xfwm4") << RealSession::WindowManager::Xfwm4;
+    }
+
+    void theChooserComesToTheFrontUnderEveryWindowManager() {
+        QFETCH(RealSession::WindowManager, windowManager);
+        RealSession::startWindowManager(windowManager);
+        const auto openbox =
+            qScopeGuard([] { RealSession::startWindowManager(RealSession::WindowManager::Openbox); });
+        const RealFileChooser chooser;
+        QVERIFY(chooser.isRunning());
+        const RealSession::OtherWindow other = RealSession::startOtherWindow();
+        QVERIFY(other.pid);
+        const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
+        const RealSession::BusyLoops busy;
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        for (int time = 1; time <= 2; ++time) {
+            bool inFront = false;
+            bool inFrontAfterTheIcon = true;
+            const StepsOnceShown escape([&] { return chooserShows(folderTitle); },
+                                        [&] {
+                                            inFront = chooserInFront(folderTitle);
+                                            if (time == 2) {
+                                                // The icon brings the chooser to the front; the popover
+                                                // stays hidden.
+                                                inFrontAfterTheIcon =
+                                                    m_panel->activate(*item, PanelSteps::iconPoint) &&
+                                                    chooserInFront(folderTitle);
+                                            }
+                                            cancelChooser(folderTitle);
+                                        });
+            if (time == 1)
+                QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item,
+                                                  PopoverScreen::form(FormMode::create()),
+                                                  QStringLiteral("browseButton")));
+            else
+                RealSession::click(m_app->shownInPopover(QStringLiteral("browseButton")));
+            QVERIFY(RealSession::waitFor([&] { return escape.done(); }, 60'000));
+            QVERIFY2(inFront, qPrintable(QStringLiteral("chooser %1").arg(time)));
+            QVERIFY(inFrontAfterTheIcon);
+            QVERIFY2(popoverIsBack(), qPrintable(QStringLiteral("after chooser %1").arg(time)));
+            RealSession::settle();
+            QVERIFY(popoverIsBack());
+        }
+        QCOMPARE(m_app->shownInPopover(QStringLiteral("directoryField"))->property("text").toString(),
+                 QString());
+        QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
+    }
+#endif
+
+    // The request carries what the panel is set up for whatever theme Qt loaded, one file or folder at a
+    // time; the answer is the portal's own: a save writes exactly the file chosen, or says it failed, and
+    // a cancel that names a selection changes nothing.
+    void theRequestAndTheAnswerAreThePortals_data() {
+        QTest::addColumn<PopoverScreen>("screen");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("proposedName");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<uint>("response");
+        QTest::addColumn<QString>("chosen"); // in the test's folder
+        QTest::addColumn<QString>("shows");
+        QTest::addColumn<QString>("text"); // %1: the test's folder
+        const PopoverScreen form = PopoverScreen::form(FormMode::create());
+        const QStringList json{QStringLiteral("JSON: *.json")};
+        QTest::newRow("browse") << form << "browseButton"
+                                << "OpenFile" << true << QString() << QStringList() << 0u << "deep1/deep2"
+                                << "directoryField"
+                                << "%1/deep1/deep2";
+        QTest::newRow("cancel naming a folder")
+            << form << "browseButton"
+            << "OpenFile" << true << QString() << QStringList() << 1u << "deep1/deep2"
+            << "directoryField" << QString();
+        QTest::newRow("export") << PopoverScreen::settings() << "exportRow"
+                                << "SaveFile" << false << "environments.json" << json << 0u << "sub/e.json"
+                                << "statusLine"
+                                << "Exported";
+        QTest::newRow("export into a folder that is gone")
+            << PopoverScreen::settings() << "exportRow"
+            << "SaveFile" << false << "environments.json" << json << 0u << "gone/e.json"
+            << "statusLine"
+            << "Export failed";
+        QTest::newRow("import") << PopoverScreen::settings() << "importRow"
+                                << "OpenFile" << false << QString() << json << 0u << "sub/i.json"
+                                << "statusLine"
+                                << "Imported";
+    }
+
+    void theRequestAndTheAnswerAreThePortals() {
+        QFETCH(PopoverScreen, screen);
+        QFETCH(QString, button);
+        QFETCH(QString, method);
+        QFETCH(bool, directory);
+        QFETCH(QString, proposedName);
+        QFETCH(QStringList, filters);
+        QFETCH(uint, response);
+        QFETCH(QString, chosen);
+        QFETCH(QString, shows);
+        QFETCH(QString, text);
+        static int run = 0;
+        const QString folder = TestSandbox::makeFolder(QStringLiteral("answers%1").arg(++run));
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("deep1/deep2")));
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("sub")));
+        TestSandbox::writeFile(folder + QStringLiteral("/sub/i.json"), "[]");
+        FileChooserStandIn chooser;
+        chooser.response = response;
+        chooser.path = folder + u'/' + chosen;
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, screen, button));
+        QVERIFY(RealSession::waitFor([&] { return chooser.calls.size() == 1; }));
+        QVERIFY(popoverIsBack());
+        const FileChooserStandIn::Call call = chooser.calls.constFirst();
+        QCOMPARE(call.method, method);
+        QCOMPARE(call.options.value(QStringLiteral("directory")).toBool(), directory);
+        if (method == QLatin1String("OpenFile"))
+            QCOMPARE(call.options.value(QStringLiteral("multiple")), QVariant(false));
+        QCOMPARE(call.options.value(QStringLiteral("current_name")).toString(), proposedName);
+        QCOMPARE(call.options.value(QStringLiteral("current_folder")).toByteArray(),
+                 QFile::encodeName(QDir::homePath()) + '\0');
+        QCOMPARE(FileChooserStandIn::filters(call.options), filters);
+        QWidget *outcome = m_app->shownInPopover(shows);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->property("text").toString(), text.contains(u'%') ? text.arg(folder) : text);
+        if (method == QLatin1String("SaveFile")) {
+            const bool written = text == QLatin1String("Exported");
+            QCOMPARE(QFileInfo::exists(chooser.path), written);
+            QVERIFY(!QFileInfo::exists(QDir::home().filePath(QFileInfo(chosen).fileName())));
+        }
+    }
+
+    // A portal that answers with an error, or leaves the bus while its chooser is open, leaves the choice
+    // to Qt's own dialog, made of Qt's widgets whatever the theme and without a GL driver; what the user
+    // chooses there is what the form gets.
+    void aFailingPortalLeavesItToQtsOwnDialog_data() {
+        QTest::addColumn<bool>("leavesTheBus");
+        QTest::newRow("error answer") << false;
+        QTest::newRow("portal leaves the bus") << true;
+    }
+
+    void aFailingPortalLeavesItToQtsOwnDialog() {
+        QFETCH(bool, leavesTheBus);
+        const QString folder = TestSandbox::makeFolder(QStringLiteral("qt-dialog-%1").arg(leavesTheBus));
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("picked")));
+        FileChooserStandIn chooser;
+        chooser.response = 2;
+        chooser.leavesTheBus = leavesTheBus;
+        bool shownAsQtsOwn = false;
+        QStringList glDrivers{QStringLiteral("none looked for")};
+        const StepsOnceShown answer(
+            [] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                return dialog && dialog->isVisible() && dialog->isActiveWindow();
+            },
+            [&] {
+                auto *name =
+                    QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                shownAsQtsOwn =
+                    name && name->isVisible() && !popover()->isVisible() && chooser.calls.size() == 1;
+                // GTK, which the theme brings, links the small Wayland EGL shim itself: the driver is what
+                // must stay out.
+                glDrivers = RealSession::mappedGLDrivers().filter(
+                    QRegularExpression(QStringLiteral("^(?!libwayland-egl)")));
+                RealSession::type(folder + QStringLiteral("/picked"));
+                RealSession::key(Qt::Key_Return);
+            });
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, PopoverScreen::form(FormMode::create()),
+                                          QStringLiteral("browseButton")));
+        QVERIFY(RealSession::waitFor([&] { return answer.done(); }));
+        QVERIFY(shownAsQtsOwn);
+        QCOMPARE(glDrivers.join(u' '), QString());
+        QVERIFY(popoverIsBack());
+        QCOMPARE(m_app->shownInPopover(QStringLiteral("directoryField"))->property("text").toString(),
+                 folder + QStringLiteral("/picked"));
+    }
+
+    // While a panel runs, the icon, the menu's Settings and another panel bring it to the front instead of
+    // showing the popover or a second chooser; once it is answered the popover is back and the icon
+    // toggles it as before.
+    void whileAPanelRunsTheIconAndTheMenuBringItToTheFront() {
+        const QString folder = TestSandbox::makeFolder(QStringLiteral("while-open"));
+        FileChooserStandIn chooser;
+        chooser.path = folder;
+        std::optional<StatusNotifierHost::Item> item;
+        bool popoverStayedHidden = false;
+        bool secondPanelRan = false;
+        chooser.whileOpen = [&] {
+            const bool activated = m_panel->activate(*item, PanelSteps::iconPoint);
+            const bool chosen = m_panel->clickMenuEntry(*item, menuEntry(*item, QStringLiteral("Settings")));
+            QFileDialog second;
+            m_app->delegate()->runModalPanel(
+                &second, [&](QFileDialog *) { secondPanelRan = true; },
+                [&](int, const QString &) { secondPanelRan = true; });
+            RealSession::settle();
+            popoverStayedHidden = activated && chosen && popover()->isShown() && !popover()->isVisible() &&
+                                  m_app->content()->screen().kind() == PopoverScreen::Kind::Form;
+        };
+        item = startUnderPanel();
+        QVERIFY(item);
+        QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, PopoverScreen::form(FormMode::create()),
+                                          QStringLiteral("browseButton")));
+        QVERIFY(popoverIsBack());
+        QVERIFY(popoverStayedHidden);
+        QVERIFY(!secondPanelRan);
+        QCOMPARE(chooser.calls.size(), 1);
+        QCOMPARE(m_app->shownInPopover(QStringLiteral("directoryField"))->property("text").toString(),
+                 folder);
+        RealSession::settle();
+        QVERIFY(m_panel->activate(*item, PanelSteps::iconPoint));
+        QVERIFY(RealSession::waitFor([this] { return !popover()->isShown() && !popover()->isVisible(); }));
+        QVERIFY(!PanelSteps::openByClickOnIcon(*m_panel, *m_app, *item).isNull());
+    }
+};
+
+namespace {
+void startSession() {
+    TestSandbox::require();
+    RealSession::start({.trayHost = false, .windowManager = true, .sessionBus = true});
+    if (withGtkTheme)
+        qputenv("QT_QPA_PLATFORMTHEME", "gtk3");
+    // As the application's start does.
+    OpenGLDriverGuard::keepOutOfPlatformTheme();
+}
+} // namespace
+
+QTEST_MAIN_WRAPPER(TestSessionFileChooser, startSession(); QTEST_MAIN_SETUP())
+#include "tst_SessionFileChooser.moc"
