@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "BusyLoops.h"
 #include "FileChooserStandIn.h"
 #include "PanelSteps.h"
 #include "RealFileChooser.h"
@@ -86,7 +87,6 @@ class TestSessionFileChooser : public QObject {
 private:
     std::unique_ptr<StatusNotifierHost> m_panel;
     std::unique_ptr<AppFixture> m_app;
-    std::chrono::nanoseconds m_now = 1h;
 
     Popover *popover() const { return m_app->popover(); }
 
@@ -155,7 +155,6 @@ private Q_SLOTS:
         m_panel = std::make_unique<StatusNotifierHost>();
         m_app = std::make_unique<AppFixture>();
         m_app->delegate()->setTrayHostWait(1h);
-        m_app->delegate()->setMonotonicClock([this] { return m_now; });
     }
 
     void cleanup() {
@@ -278,7 +277,7 @@ private Q_SLOTS:
         const RealSession::OtherWindow other = RealSession::startOtherWindow();
         QVERIFY(other.pid);
         const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
-        const RealSession::BusyLoops busy;
+        const BusyLoops busy;
         const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
         QVERIFY(item);
         for (int time = 1; time <= 2; ++time) {
