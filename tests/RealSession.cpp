@@ -272,28 +272,36 @@ bool hasWindowManager() {
     return check && windowProperty(check, "_NET_SUPPORTING_WM_CHECK") == check;
 }
 
-// A window manager names itself before it manages windows (openbox does): a window mapped now is managed
-// once the window manager has given it its state.
+// A window manager names itself before it manages windows (openbox does), and a window mapped in between
+// may be passed over for good: the window manager manages windows once a window mapped now gets its state
+// from it, each try with a new window.
 bool managesWindows() {
-    const Window probe =
-        XCreateSimpleWindow(inputDisplay, DefaultRootWindow(inputDisplay), 0, 0, 16, 16, 0, 0, 0);
-    XMapWindow(inputDisplay, probe);
-    XSync(inputDisplay, False);
     const Atom state = XInternAtom(inputDisplay, "WM_STATE", False);
-    const bool managed = pollServer([&] {
+    const auto hasState = [&](Window window) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        XGetWindowProperty(inputDisplay, probe, state, 0, 1, False, AnyPropertyType, &type, &format, &count,
+        XGetWindowProperty(inputDisplay, window, state, 0, 1, False, AnyPropertyType, &type, &format, &count,
                            &after, &data);
         if (data)
             XFree(data);
         return type != None;
+    };
+    return pollServer([&] {
+        const Window probe =
+            XCreateSimpleWindow(inputDisplay, DefaultRootWindow(inputDisplay), 0, 0, 16, 16, 0, 0, 0);
+        XMapWindow(inputDisplay, probe);
+        XSync(inputDisplay, False);
+        bool managed = hasState(probe);
+        for (int look = 0; look < 25 && !managed; ++look) {
+            ::usleep(20'000);
+            managed = hasState(probe);
+        }
+        XDestroyWindow(inputDisplay, probe);
+        XSync(inputDisplay, False);
+        return managed;
     });
-    XDestroyWindow(inputDisplay, probe);
-    XSync(inputDisplay, False);
-    return managed;
 }
 
 unsigned int buttonNumber(Qt::MouseButton button) {
@@ -714,7 +722,10 @@ void startWindowManager(WindowManager which) {
     }
     if (!pollServer(hasWindowManager) || !managesWindows())
         fail("the window manager did not start");
-    windowManagerName = which == WindowManager::Openbox ? "openbox" : "icewm";
+    windowManagerName = which == WindowManager::Openbox    ? "openbox"
+                        : which == WindowManager::Metacity ? "metacity"
+                        : which == WindowManager::Xfwm4    ? "xfwm4"
+                                                           : "icewm";
 }
 
 void stopWindowManager() {
