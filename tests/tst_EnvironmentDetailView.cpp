@@ -1,7 +1,6 @@
 #include "AnimationClock.h"
 #include "CrossFade.h"
-#include "FakeTunnelClients.h"
-#include "HeldProcess.h"
+#include "EnvironmentDetailViewFixture.h"
 #include "RecordingLauncher.h"
 #include "ScreenImage.h"
 #include "TerminalScripts.h"
@@ -42,18 +41,6 @@
 
 namespace {
 
-const QString tunnelUrl = QStringLiteral("https://quick-brown-fox.trycloudflare.com");
-
-// One that runs for real, in a folder that exists.
-DevEnvironment environment(const QString &name, IDEType ide = IDEType::None,
-                           std::optional<qint64> port = std::nullopt) {
-    DevEnvironment record = TestRecords::environment(name, std::nullopt, QStringLiteral("sleep 60"));
-    record.workingDirectory = QDir::tempPath();
-    record.ide = ide;
-    record.port = port;
-    return record;
-}
-
 // Counts the Run and Stop rows built anywhere: each build of the detail screen's blocks makes one.
 class RunStopRowBuilds : public QObject {
 public:
@@ -76,100 +63,10 @@ private:
 
 } // namespace
 
-class TestEnvironmentDetailView : public QObject {
+class TestEnvironmentDetailView : public EnvironmentDetailViewFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<FakeTunnelClients> m_fakes;
-    std::unique_ptr<EnvironmentStore> m_store;
-    std::unique_ptr<TunnelManager> m_tunnels;
-    std::unique_ptr<EnvironmentDetailView> m_view;
-    // The live process of records shown as running; it outlives cleanup(), which ends their processes.
-    std::unique_ptr<HeldProcess> m_process = std::make_unique<HeldProcess>();
-    int m_backs = 0;
-    QList<DevEnvironment> m_edits;
-
-    // A tunnel manager that has looked up the fake clients written so far.
-    void makeTunnelManager() {
-        m_view.reset();
-        m_tunnels = std::make_unique<TunnelManager>();
-        QSignalSpy published(m_tunnels.get(), &TunnelManager::installedProvidersChanged);
-        QVERIFY(published.wait(20000));
-    }
-
-    EnvironmentDetailView *show(const DevEnvironment &record) {
-        m_view = std::make_unique<EnvironmentDetailView>(
-            record, m_store.get(), m_tunnels.get(), [this] { ++m_backs; },
-            [this](const DevEnvironment &edited) { m_edits.append(edited); });
-        m_view->resize(340, 520);
-        m_view->show();
-        return m_view.get();
-    }
-
-    DevEnvironment stored(const QUuid &id) const {
-        for (const DevEnvironment &record : m_store->environments())
-            if (record.id == id)
-                return record;
-        return {};
-    }
-
-    template <typename T = QWidget> T *find(const QString &name) const {
-        return m_view->findChild<T *>(name);
-    }
-
-    QStringList detailLabels() const {
-        QStringList labels;
-        for (const DetailRow *row : m_view->findChildren<DetailRow *>())
-            labels.append(row->label());
-        return labels;
-    }
-
-    // The grid's captions row by row, a row's cells joined by "|".
-    QStringList gridRows() const {
-        auto *grid = static_cast<QGridLayout *>(find(QStringLiteral("actionGrid"))->layout());
-        QStringList rows(grid->rowCount());
-        for (int index = 0; index < grid->count(); ++index) {
-            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-            grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-            const auto *cell = static_cast<ActionGridButton *>(grid->itemAt(index)->widget());
-            rows[row] += (column == 0 ? QString() : QStringLiteral("|")) + cell->label();
-        }
-        rows.removeAll(QString());
-        return rows;
-    }
-
-    // Starts the environment's command for real through the Run row.
-    DevEnvironment runThroughTheScreen(const DevEnvironment &record) {
-        show(record);
-        find<QAbstractButton>(QStringLiteral("runButton"))->click();
-        return stored(record.id);
-    }
-
 private Q_SLOTS:
-    void initTestCase() { m_fakes = std::make_unique<FakeTunnelClients>(); }
-
-    void init() {
-        m_fakes->clear();
-        m_store = std::make_unique<EnvironmentStore>();
-        m_backs = 0;
-        m_edits.clear();
-    }
-
-    void cleanup() {
-        m_view.reset();
-        const QList<DevEnvironment> environments = m_store->environments();
-        for (const DevEnvironment &record : environments) {
-            if (m_tunnels)
-                m_tunnels->stopTunnel(record.id);
-            if (record.pid)
-                ProcessManager::terminateProcessTree(*record.pid);
-            m_store->deleteEnvironment(record);
-        }
-        m_tunnels.reset();
-        m_store.reset();
-        m_process = std::make_unique<HeldProcess>();
-    }
-
     void showsRowsAndCellsForTheState_data() {
         QTest::addColumn<int>("ide");
         QTest::addColumn<bool>("hasPort");
@@ -251,110 +148,6 @@ private Q_SLOTS:
         QCOMPARE(gridRows().first(), QStringLiteral("Terminal|Last Output|Files"));
     }
 
-    void tunnelSectionOffersTheInstalledClients_data() {
-        QTest::addColumn<QStringList>("clients");
-        QTest::addColumn<QString>("share");
-        QTest::addColumn<QStringList>("menu");
-        QTest::newRow("none") << QStringList() << QString() << QStringList();
-        QTest::newRow("tunnelmole") << QStringList{QStringLiteral("tmole")}
-                                    << QStringLiteral("Share via Tunnelmole") << QStringList();
-        QTest::newRow("both") << QStringList{QStringLiteral("tmole"), QStringLiteral("cloudflared")}
-                              << QString()
-                              << QStringList{QStringLiteral("cloudflared"), QStringLiteral("tunnelmole")};
-    }
-
-    void tunnelSectionOffersTheInstalledClients() {
-        QFETCH(QStringList, clients);
-        QFETCH(QString, share);
-        QFETCH(QStringList, menu);
-        for (const QString &client : clients)
-            m_fakes->write(client, QStringLiteral("exec sleep 60"));
-        makeTunnelManager();
-        DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4303);
-        m_store->add(record);
-        m_store->setRunning(record.id, m_process->pid());
-        show(stored(record.id));
-        auto *shareButton = find<ActionRow>(QStringLiteral("shareButton"));
-        QCOMPARE(shareButton ? shareButton->label() : QString(), share);
-        auto *menuButton = find<QPushButton>(QStringLiteral("shareMenuButton"));
-        QStringList items;
-        if (menuButton) {
-            menuButton->click();
-            auto *shareMenu = find<QMenu>(QStringLiteral("shareMenu"));
-            QTRY_VERIFY(shareMenu->isVisible());
-            for (const QAction *action : shareMenu->actions())
-                items.append(action->objectName());
-        }
-        QCOMPARE(items, menu);
-        // The section shows only while running with a port, whatever the tunnel state.
-        m_store->setStopped(record.id);
-        QVERIFY(!find(QStringLiteral("shareButton")));
-        QVERIFY(!find(QStringLiteral("shareMenuButton")));
-    }
-
-    // Share through the menu: connecting, then the URL row, which copies; the grid gains "Open URL" and
-    // "Stop Share"; Stop Share ends only the share.
-    void sharesThroughTheChosenClient() {
-        m_fakes->write(QStringLiteral("tmole"), QStringLiteral("exec sleep 60"));
-        m_fakes->write(QStringLiteral("cloudflared"),
-                       "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
-        makeTunnelManager();
-        const DevEnvironment running = runThroughTheScreen([this] {
-            DevEnvironment record = environment(QStringLiteral("web"), IDEType::None, 4304);
-            m_store->add(record);
-            return record;
-        }());
-        QVERIFY(running.pid);
-        find<QAbstractButton>(QStringLiteral("shareMenuButton"))->click();
-        const QList<QAction *> items = find<QMenu>(QStringLiteral("shareMenu"))->actions();
-        items.first()->trigger();
-        QVERIFY(!find(QStringLiteral("shareMenu")));
-        QCOMPARE(find<QLabel>(QStringLiteral("tunnelConnectingText"))->text(),
-                 QStringLiteral("Connecting via Cloudflare Tunnel..."));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tunnelURLButton")), 20000);
-        QCOMPARE(find<QLabel>(QStringLiteral("tunnelURL"))->text(), tunnelUrl);
-        QCOMPARE(gridRows().last(), QStringLiteral("localhost:4304|Open URL|Stop Share"));
-
-        RecordingLauncher launcher;
-        find<QAbstractButton>(QStringLiteral("openURLCell"))->click();
-        QCOMPARE(launcher.requests,
-                 QList<RecordingLauncher::Request>({RecordingLauncher::Request::openUrl(QUrl(tunnelUrl))}));
-        find<QAbstractButton>(QStringLiteral("tunnelURLButton"))->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), tunnelUrl);
-        QVERIFY(m_view->showsURLCopied());
-        // The check mark eases in over the copy symbol, as Copy Path's feedback does.
-        QVERIFY(find(QStringLiteral("tunnelCopyIndicator"))->graphicsEffect());
-        QVERIFY(
-            find(QStringLiteral("tunnelURLButton"))->findChild<QWidget *>(QStringLiteral("fadingPicture")));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_view->showsURLCopied(), 10000);
-
-        find<QAbstractButton>(QStringLiteral("stopShareCell"))->click();
-        QCOMPARE(m_tunnels->state(running.id), TunnelState::idle());
-        QVERIFY(!find(QStringLiteral("openURLCell")));
-        QVERIFY(find(QStringLiteral("shareMenuButton")));
-        QCOMPARE(stored(running.id).status, RunStatus::Running);
-        QVERIFY(ProcessSignals::exists(*running.pid));
-    }
-
-    void showsWhyAShareFailed() {
-        m_fakes->write(QStringLiteral("cloudflared"), QStringLiteral("echo starting >&2; exit 1"));
-        makeTunnelManager();
-        DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4305);
-        m_store->add(record);
-        const DevEnvironment running = runThroughTheScreen(record);
-        find<QAbstractButton>(QStringLiteral("shareButton"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tunnelError")), 20000);
-        QCOMPARE(find<QLabel>(QStringLiteral("tunnelErrorMessage"))->text(),
-                 QStringLiteral("Tunnel exited without providing URL"));
-        QVERIFY(!find(QStringLiteral("shareButton")));
-        QVERIFY(!find(QStringLiteral("openURLCell")));
-        // Stop ends the tunnel with the environment.
-        find<QAbstractButton>(QStringLiteral("stopButton"))->click();
-        QCOMPARE(m_tunnels->state(running.id), TunnelState::idle());
-        QVERIFY(!find(QStringLiteral("tunnelError")));
-    }
-
-    // The feedback ends one second after the first copy of a series.
     void copyPathFeedbackEndsASecondAfterTheFirstCopy() {
         DevEnvironment record = environment(QStringLiteral("api"));
         m_store->add(record);
@@ -493,28 +286,7 @@ private Q_SLOTS:
     }
 
     // Leaving the screen, by Back or as it goes, never changes a share.
-    void leavingTheScreenKeepsTheShare() {
-        m_fakes->write(QStringLiteral("cloudflared"),
-                       "echo \"INF |  " + tunnelUrl + "  |\" >&2\nexec sleep 60");
-        makeTunnelManager();
-        DevEnvironment record = environment(QStringLiteral("api"), IDEType::None, 4307);
-        m_store->add(record);
-        runThroughTheScreen(record);
-        find<QAbstractButton>(QStringLiteral("shareButton"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tunnelURLButton")), 20000);
-        const TunnelState shared = m_tunnels->state(record.id);
-        QVERIFY(shared.isActive());
-        QSignalSpy changes(m_tunnels.get(), &TunnelManager::tunnelStatesChanged);
-        find<QAbstractButton>(QStringLiteral("backButton"))->click();
-        QCOMPARE(m_backs, 1);
-        m_view.reset();
-        QCoreApplication::processEvents();
-        QCOMPARE(changes.count(), 0);
-        QCOMPARE(m_tunnels->state(record.id), shared);
-    }
 
-    // Delete asks first; "Delete" removes the record and goes back, leaving the process running but
-    // ending its share, which would have no control left.
     void deleteAsksAndLeavesTheProcess_data() {
         QTest::addColumn<bool>("confirm");
         QTest::newRow("cancel") << false;

@@ -1,4 +1,5 @@
 #include "AnimationClock.h"
+#include "SharedControlsFixture.h"
 #include "TestSandbox.h"
 
 #include "Views/Helpers/ActionGridButton.h"
@@ -45,13 +46,10 @@
 #include <functional>
 #include <memory>
 
-using ButtonFactory = std::function<QAbstractButton *(std::function<void()>)>;
-Q_DECLARE_METATYPE(ButtonFactory)
-
 namespace {
 
-// A panel holding a block that draws white, which holds a child with an opacity effect of its own (as
-// a port row's kill button has).
+// A panel holding a block that draws white, which holds a child with an opacity
+// effect of its own (as a port row's kill button has).
 struct FadeFixture {
     std::unique_ptr<QWidget> panel = std::make_unique<QWidget>();
     QPointer<QWidget> block = new QWidget(panel.get());
@@ -77,188 +75,12 @@ struct FadeFixture {
     int centre() const { return qGray(panel->grab().toImage().pixel(50, 50)); }
 };
 
-void hover(QWidget *widget, bool inside) {
-    if (inside) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-        QCoreApplication::sendEvent(widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(widget, &leave);
-    }
-}
-
-// The 13-pixel layout of a screen: a fixed-width panel holding the control.
-std::unique_ptr<QWidget> panelWith(QWidget *control, int width = 340) {
-    auto panel = std::make_unique<QWidget>();
-    Colors::applyDarkPalette(panel.get());
-    panel->setFixedWidth(width);
-    auto *layout = new QVBoxLayout(panel.get());
-    layout->addWidget(control);
-    panel->show();
-    return panel;
-}
-
-QStringList symbolTableNames() {
-    QFile table(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../src/Views/Helpers/SymbolTable.txt"));
-    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
-        qFatal("cannot read the symbol table");
-    QStringList names;
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        if (line.trimmed().isEmpty() || line.startsWith('#'))
-            continue;
-        names.append(QString::fromUtf8(line.split(' ').first()));
-    }
-    return names;
-}
-
 } // namespace
 
 class TestSharedControls : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void everyTableSymbolIsEmbeddedAndDraws() {
-        const QStringList names = symbolTableNames();
-        QVERIFY(names.size() >= 40);
-        QCOMPARE(Symbol::names(), [&] {
-            QStringList sorted = names;
-            sorted.sort();
-            return sorted;
-        }());
-        for (const QString &name : names) {
-            const QImage image = Symbol::pixmap(name, 16, Colors::red()).toImage();
-            QVERIFY2(!image.isNull(), qPrintable(name));
-            int tinted = 0;
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < image.width(); ++x) {
-                    const QColor pixel = image.pixelColor(x, y);
-                    if (pixel.alpha() > 200) {
-                        const QColor red = Colors::red();
-                        QVERIFY(qAbs(pixel.red() - red.red()) <= 4 &&
-                                qAbs(pixel.green() - red.green()) <= 4 &&
-                                qAbs(pixel.blue() - red.blue()) <= 4);
-                        ++tinted;
-                    }
-                }
-            }
-            QVERIFY2(tinted > 4, qPrintable(name));
-        }
-    }
-
-    void unknownSymbolDrawsNothing() {
-        QVERIFY(!Symbol::exists(QStringLiteral("no.such.symbol")));
-        QVERIFY(Symbol::pixmap(QStringLiteral("no.such.symbol"), 12, Colors::primary()).isNull());
-    }
-
-    void filledSymbolsAreSolid() {
-        // The solid play triangle covers far more than its outline does.
-        const auto covered = [](const QString &name) {
-            const QImage image = Symbol::pixmap(name, 40, Qt::white).toImage();
-            int count = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    count += image.pixelColor(x, y).alpha() > 128;
-            return count;
-        };
-        QVERIFY(covered(QStringLiteral("play.fill")) > 2 * covered(QStringLiteral("chevron.right")));
-    }
-
-    // Points on a 24-unit grid, the icons' own: inside the disc away from the mark, and on the mark.
-    void filledCircleSymbolsHaveTheirMarkCutOut_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QPointF>("solid");
-        QTest::addColumn<QPointF>("cut");
-        QTest::newRow("xmark") << "xmark.circle.fill" << QPointF(12, 4.5) << QPointF(12, 12);
-        QTest::newRow("checkmark") << "checkmark.circle.fill" << QPointF(12, 4.5) << QPointF(10.5, 14.5);
-        QTest::newRow("warning") << "exclamationmark.triangle.fill" << QPointF(7, 19) << QPointF(12, 11);
-        QTest::newRow("pencil") << "pencil.circle.fill" << QPointF(12, 3.5) << QPointF(12, 12);
-    }
-
-    void filledCircleSymbolsHaveTheirMarkCutOut() {
-        QFETCH(QString, name);
-        QFETCH(QPointF, solid);
-        QFETCH(QPointF, cut);
-        const QImage image = Symbol::pixmap(name, 40, Qt::white).toImage();
-        const auto alphaAt = [&](QPointF point) {
-            return image.pixelColor((point * image.width() / 24).toPoint()).alpha();
-        };
-        QVERIFY2(alphaAt(solid) > 200, qPrintable(QString::number(alphaAt(solid))));
-        QVERIFY2(alphaAt(cut) < 60, qPrintable(QString::number(alphaAt(cut))));
-    }
-
-    // At the size of a small text the mark still reads: a clear cross through a solid disc, not a
-    // smudge of half-covered pixels.
-    void smallFilledCircleShowsItsMarkClearly_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<qreal>("size");
-        QTest::newRow("search clear, 10") << "xmark.circle.fill" << 10.0;
-        QTest::newRow("kill, 11") << "xmark.circle.fill" << 11.0;
-        QTest::newRow("fetch, 14") << "checkmark.circle.fill" << 14.0;
-    }
-
-    void smallFilledCircleShowsItsMarkClearly() {
-        QFETCH(QString, name);
-        QFETCH(qreal, size);
-        const QImage image = Symbol::pixmap(name, size, Qt::white).toImage();
-        const QPointF centre(image.width() / 2.0, image.height() / 2.0);
-        // Within the inner part of the disc, the mark's pixels are clear and the rest solid.
-        const qreal inner = image.width() * 0.3;
-        int clear = 0;
-        int solid = 0;
-        int inside = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() > inner)
-                    continue;
-                ++inside;
-                const int alpha = image.pixelColor(x, y).alpha();
-                clear += alpha < 90;
-                solid += alpha > 200;
-            }
-        }
-        const QString counts = QStringLiteral("%1 clear, %2 solid of %3").arg(clear).arg(solid).arg(inside);
-        QVERIFY2(clear >= 8, qPrintable(counts));
-        QVERIFY2(solid * 4 >= inside, qPrintable(counts));
-        // No more pixels half way than clear ones: the mark's lines are wide enough to read.
-        QVERIFY2(inside - clear - solid <= clear, qPrintable(counts));
-    }
-
-    void capsuleIsRoundedByHalfItsHeight_data() {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("one digit") << "1";
-        QTest::newRow("two digits") << "12";
-        QTest::newRow("process type") << "Development";
-    }
-
-    // 9-pixel bold text padded 5 and 1, on a shape whose ends are half circles: every pixel well inside
-    // the ideal capsule is covered, every pixel well outside it (the corners) is clear.
-    void capsuleIsRoundedByHalfItsHeight() {
-        QFETCH(QString, text);
-        Capsule capsule(Qt::white, QColor(0, 160, 0));
-        capsule.setText(text);
-        const QFontMetrics metrics(Fonts::system(9, QFont::Bold));
-        // One line of 9-pixel text is 11 high, whatever the face.
-        QCOMPARE(capsule.sizeHint(), QSize(metrics.horizontalAdvance(text) + 10, 1 + 11 + 1));
-        capsule.resize(capsule.sizeHint());
-        QImage image(capsule.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        capsule.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        const qreal radius = image.height() / 2.0;
-        const QLineF spine(radius, radius, image.width() - radius, radius);
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QPointF point(x + 0.5, y + 0.5);
-                const qreal along = qBound(spine.x1(), point.x(), spine.x2());
-                const qreal distance = QLineF(point, QPointF(along, radius)).length();
-                const int alpha = image.pixelColor(x, y).alpha();
-                if (distance < radius - 1)
-                    QVERIFY2(alpha > 200, qPrintable(QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(alpha)));
-                else if (distance > radius + 0.75)
-                    QVERIFY2(alpha < 40, qPrintable(QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(alpha)));
-            }
-        }
-    }
-
     void labelTakesItsColourWhereverItSits_data() {
         QTest::addColumn<QString>("place");
         QTest::newRow("window") << "window";
@@ -266,8 +88,8 @@ private Q_SLOTS:
         QTest::newRow("scroll area") << "scroll area";
     }
 
-    // A label takes its text role from where it sits (a button's text, a viewport's text); the shared
-    // colour setter holds in each place.
+    // A label takes its text role from where it sits (a button's text, a
+    // viewport's text); the shared colour setter holds in each place.
     void labelTakesItsColourWhereverItSits() {
         QFETCH(QString, place);
         std::unique_ptr<QWidget> top;
@@ -310,8 +132,8 @@ private Q_SLOTS:
         QTest::newRow("long, with one") << QStringLiteral("R&D_") + QString(300, u'x');
     }
 
-    // A menu item shows the name as written, cut with an ellipsis when it would widen the menu past the
-    // popover.
+    // A menu item shows the name as written, cut with an ellipsis when it would
+    // widen the menu past the popover.
     void menuItemTextsShowAmpersands() {
         QFETCH(QString, name);
         QMenu menu;
@@ -336,7 +158,8 @@ private Q_SLOTS:
         QMenu ours(&parent);
         std::unique_ptr<QMenu> edit(field->createStandardContextMenu());
         for (QMenu *menu : {&ours, edit.get()}) {
-            // Class palettes take effect when the widget is polished, before it first shows.
+            // Class palettes take effect when the widget is polished, before it first
+            // shows.
             menu->ensurePolished();
             QVERIFY(menu->palette().color(QPalette::Window).lightness() < 60);
             QVERIFY(menu->palette().color(QPalette::WindowText).lightness() > 180);
@@ -344,8 +167,9 @@ private Q_SLOTS:
         }
     }
 
-    // User text never asks for more width than it gets: it wraps between words, or anywhere in a word
-    // longer than a line, up to its lines, and the last line shown ends with an ellipsis.
+    // User text never asks for more width than it gets: it wraps between words,
+    // or anywhere in a word longer than a line, up to its lines, and the last
+    // line shown ends with an ellipsis.
     void userTextWrapsOrIsCutInItsWidth_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("maximumLines");
@@ -403,8 +227,8 @@ private Q_SLOTS:
         }
     }
 
-    // A selection that runs past the ellipsis takes the rest of the text, and copying puts it on the
-    // clipboard whole.
+    // A selection that runs past the ellipsis takes the rest of the text, and
+    // copying puts it on the clipboard whole.
     void userTextSelectionCopiesTheWholeText() {
         const QString text = QStringLiteral("/home/dev/projects/") + QString(200, u'x');
         auto *label = new UserTextLabel(Fonts::monospaced(12), Colors::primary(), 2);
@@ -461,7 +285,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(bool, fieldsFolder);
         const QString folder = TestSandbox::makeFolder(QStringLiteral("projects"));
-        // The working directory holds a folder of the relative name; it must not be taken.
+        // The working directory holds a folder of the relative name; it must not be
+        // taken.
         const QString working = TestSandbox::makeFolder(QStringLiteral("started here"));
         QVERIFY(QDir(working).mkdir(QStringLiteral("relative")));
         TestSandbox::writeFile(folder + QStringLiteral("/notes.txt"), "x");
@@ -474,159 +299,6 @@ private Q_SLOTS:
         const QString start = FilePanel::startFolder(paths.value(field));
         QDir::setCurrent(previous);
         QCOMPARE(start, fieldsFolder ? folder : QDir::homePath());
-    }
-
-    void rowActionIsA24SquareWithTooltip() {
-        int clicks = 0;
-        RowAction action(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"),
-                         [&] { ++clicks; });
-        auto panel = panelWith(&action);
-        QCOMPARE(action.size(), QSize(24, 24));
-        QCOMPARE(action.toolTip(), QStringLiteral("Run"));
-        QCOMPARE(action.accessibleName(), QStringLiteral("Run"));
-        QTest::mouseClick(&action, Qt::LeftButton);
-        QCOMPARE(clicks, 1);
-        action.setParent(nullptr);
-    }
-
-    void rowActionHoverShowsAtOnce() {
-        RowAction action(QStringLiteral("folder"), Colors::primary(), QStringLiteral("Open in Finder"), {});
-        QCOMPARE(action.fillOpacity(), 0.0);
-        hover(&action, true);
-        QCOMPARE(action.fillOpacity(), 0.08);
-        hover(&action, false);
-        QCOMPARE(action.fillOpacity(), 0.0);
-    }
-
-    void hoverFadesOverAFifthOfASecond_data() {
-        QTest::addColumn<ButtonFactory>("make");
-        QTest::addColumn<qreal>("rest");
-        QTest::addColumn<qreal>("hovered");
-        QTest::newRow("action row") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
-            return new ActionRow(QStringLiteral("play.fill"), Colors::green(), QStringLiteral("Run"), action);
-        }) << 0.03 << 0.06;
-        QTest::newRow("grid button") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
-            return new ActionGridButton(QStringLiteral("terminal"), Colors::primary(),
-                                        QStringLiteral("Terminal"), action);
-        }) << 0.03 << 0.08;
-    }
-
-    void hoverFadesOverAFifthOfASecond() {
-        QFETCH(ButtonFactory, make);
-        QFETCH(qreal, rest);
-        QFETCH(qreal, hovered);
-        AnimationClock clock;
-        std::unique_ptr<QAbstractButton> button(make({}));
-        const auto fill = [&] { return button->property("fillOpacity").toReal(); };
-        // Every 10 ms strictly on the way until 0.15 s, there at 0.15 s; easing out, more than half the
-        // way is covered in the first half of the time.
-        const auto fades = [&](qreal from, qreal to) {
-            QCOMPARE(fill(), from);
-            qreal last = from;
-            for (int at = 10; at < 150; at += 10) {
-                clock.step(10);
-                const qreal now = fill();
-                QVERIFY2(std::abs(now - from) > std::abs(last - from) &&
-                             std::abs(now - from) < std::abs(to - from),
-                         qPrintable(QStringLiteral("%1 at %2 ms").arg(now).arg(at)));
-                if (at == 70)
-                    QVERIFY2(std::abs(now - from) > std::abs(to - from) / 2,
-                             qPrintable(QString::number(now)));
-                last = now;
-            }
-            clock.step(10);
-            QCOMPARE(fill(), to);
-            clock.step(100);
-            QCOMPARE(fill(), to);
-        };
-        hover(button.get(), true);
-        fades(rest, hovered);
-        if (QTest::currentTestFailed())
-            return;
-        hover(button.get(), false);
-        fades(hovered, rest);
-    }
-
-    void pressingChangesNoLook_data() {
-        QTest::addColumn<ButtonFactory>("make");
-        QTest::newRow("row action") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
-            return new RowAction(QStringLiteral("stop.fill"), Colors::red(), QStringLiteral("Stop"), action);
-        });
-        QTest::newRow("action row") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
-            return new ActionRow(QStringLiteral("link"), Colors::blue(),
-                                 QStringLiteral("Share via Tunnelmole"), action);
-        });
-        QTest::newRow("grid button") << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
-            return new ActionGridButton(QStringLiteral("folder"), Colors::primary(), QStringLiteral("Finder"),
-                                        action);
-        });
-        QTest::newRow("whole-row button")
-            << ButtonFactory([](std::function<void()> action) -> QAbstractButton * {
-                   auto *row = new QPushButton(QStringLiteral("api  npm run dev"));
-                   row->setStyle(NoHighlightButtonStyle::shared());
-                   QObject::connect(row, &QPushButton::clicked, action);
-                   return row;
-               });
-    }
-
-    void pressingChangesNoLook() {
-        QFETCH(ButtonFactory, make);
-        int clicks = 0;
-        QAbstractButton *button = make([&] { ++clicks; });
-        auto panel = panelWith(button);
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-        const QImage released = button->grab().toImage();
-        button->setDown(true);
-        const QImage pressed = button->grab().toImage();
-        button->setDown(false);
-        QCOMPARE(pressed, released);
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
-        QCOMPARE(clicks, 1);
-    }
-
-    void noHighlightStyleDrawsNoBevel() {
-        QPushButton plain(QStringLiteral("Row"));
-        QPushButton bare(QStringLiteral("Row"));
-        bare.setStyle(NoHighlightButtonStyle::shared());
-        auto panel = panelWith(&bare);
-        // Only the label's pixels: every pixel away from the text is the panel's background.
-        const QImage image = bare.grab().toImage();
-        QCOMPARE(image.pixelColor(1, 1), image.pixelColor(image.width() - 2, image.height() - 2));
-        QCOMPARE(image.pixelColor(1, image.height() / 2), image.pixelColor(1, 1));
-        bare.setParent(nullptr);
-    }
-
-    void actionRowFillsTheWidthWithItsPadding() {
-        ActionRow row(QStringLiteral("globe"), Colors::primary(), QStringLiteral("Open localhost:3000"), {});
-        auto panel = panelWith(&row);
-        QCOMPARE(row.width(), 340 - 2 * panel->layout()->contentsMargins().left());
-        // Padding 8 above and below one line of 13-pixel text, whatever the face.
-        QCOMPARE(row.height(), 8 + 16 + 8);
-        QCOMPARE(row.font().pixelSize(), 13);
-        row.setParent(nullptr);
-    }
-
-    void gridCaptionShrinksThenIsCut_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("label");
-        QTest::addColumn<qreal>("fontSize");
-        QTest::newRow("fits") << 100 << QStringLiteral("Finder") << 10.0;
-        const QString caption = QStringLiteral("Last Output");
-        const int fitsAtNine = qCeil(QFontMetricsF(Fonts::system(9)).horizontalAdvance(caption)) + 8;
-        QTest::newRow("shrinks") << fitsAtNine << caption << 9.0;
-        QTest::newRow("at most to 80 %") << 40 << QStringLiteral("Visual Studio Code") << 8.0;
-    }
-
-    void gridCaptionShrinksThenIsCut() {
-        QFETCH(int, width);
-        QFETCH(QString, label);
-        QFETCH(qreal, fontSize);
-        ActionGridButton button(QStringLiteral("text.page"), Colors::primary(), label, {});
-        button.resize(width, button.sizeHint().height());
-        QCOMPARE(button.captionFontSize(), fontSize);
-        // The icon area is 20 high whatever the caption.
-        // The caption's line of 10-pixel text is 12 high, whatever the face.
-        QCOMPARE(button.sizeHint().height(), 10 + 20 + 6 + 12 + 10);
     }
 
     void detailRowsLineUpTheirValues() {
@@ -661,7 +333,8 @@ private Q_SLOTS:
         }
     }
 
-    // Label and value are texts without descenders: the lowest row of ink of each is its baseline.
+    // Label and value are texts without descenders: the lowest row of ink of each
+    // is its baseline.
     void detailRowLabelStandsOnItsValuesBaseline() {
         QFETCH(QString, family);
         QFETCH(bool, monospaced);
