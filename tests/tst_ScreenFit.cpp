@@ -1,4 +1,5 @@
 #include "HeldProcess.h"
+#include "InstalledFonts.h"
 #include "ScreenFitFixture.h"
 #include "ScreenImage.h"
 #include "ScreenInk.h"
@@ -135,6 +136,7 @@ private Q_SLOTS:
 
     void screensFitInEveryDesktopFont() {
         QFETCH(QString, family);
+        TOLVIN_SKIP_WITHOUT_FONT(family);
         QFETCH(int, pointSize);
         QFETCH(QString, screen);
         QWidget *shown = showScreen();
@@ -271,6 +273,7 @@ private Q_SLOTS:
     // the height, and is as high, as in DejaVu Sans at 9 points.
     void controlsKeepTheirPlacesInEveryDesktopFont() {
         QFETCH(QString, family);
+        TOLVIN_SKIP_WITHOUT_FONT(family);
         QFETCH(int, pointSize);
         QFETCH(Setup, setup);
         QWidget *shown = showScreen(desktopFamilies.first(), 9, setup);

@@ -1,4 +1,5 @@
 #include "HeldProcess.h"
+#include "InstalledFonts.h"
 #include "ScreenFitFixture.h"
 #include "ScreenImage.h"
 #include "ScreenInk.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
     // Descenders, accents and rings are drawn whole in every text field and its placeholder: as many rows
     // of ink as QPainter draws for the same text in the field's font, within the field's box.
     void textFieldsDrawTheirGlyphsWhole() {
+        QFETCH(QString, family);
+        TOLVIN_SKIP_WITHOUT_FONT(family);
         QWidget *shown = showScreen();
         QVERIFY(shown);
         QWidget *popover = m_delegate->popover();

@@ -1,4 +1,5 @@
 #include "AnimationClock.h"
+#include "InstalledFonts.h"
 #include "SharedControlsFixture.h"
 #include "TestSandbox.h"
 
@@ -337,6 +338,7 @@ private Q_SLOTS:
     // is its baseline.
     void detailRowLabelStandsOnItsValuesBaseline() {
         QFETCH(QString, family);
+        TOLVIN_SKIP_WITHOUT_FONT(family);
         QFETCH(bool, monospaced);
         const QFont desktopFont = QApplication::font();
         const auto restore = qScopeGuard([&] { QApplication::setFont(desktopFont); });
