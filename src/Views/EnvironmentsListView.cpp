@@ -131,19 +131,8 @@ void EnvironmentsListView::showStoreChanges() {
     rebuild();
 }
 
-void EnvironmentsListView::showEvent(QShowEvent *event) {
-    if (!m_built)
-        rebuild();
-    QWidget::showEvent(event);
-}
-
 void EnvironmentsListView::rebuild() {
     m_storeChanged.cancel();
-    // A list made before the popover first opens (at start-up) gets its rows as it shows, so that the
-    // tray icon does not wait for a hundred thousand of them.
-    if (!m_built && !isVisible())
-        return;
-    m_built = true;
     m_pendingChangeAnimated = false;
     const bool empty = m_store->environments().isEmpty() && m_store->folders().isEmpty();
     m_empty->setVisible(empty);

@@ -48,7 +48,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     // The store publishes several signals for one change: the list follows once. A change that leaves
@@ -81,8 +80,6 @@ private:
     LazyRowStack *m_rows;
     QWidget *m_list;
     EnvironmentsListModel m_model;
-    // The rows have been built once.
-    bool m_built = false;
     // The change that rebuilds the list now runs inside an animation.
     bool m_animatedChange = false;
     bool m_pendingChangeAnimated = false;
