@@ -12,9 +12,13 @@
 #include "Views/EnvironmentsListView.h"
 #include "Views/FolderRowView.h"
 #include "Views/LazyRowStack.h"
+#include "Views/PopoverScreen.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -259,6 +263,57 @@ private Q_SLOTS:
             if (const auto *row = widget->findChild<EnvironmentRowView *>())
                 QCOMPARE(row->environment(), *store()->environment(row->environment().id));
         }
+    }
+
+    // A rename made while another screen shows reaches the results of the search the list comes back to.
+    void searchFollowsARenameMadeOnAnotherScreen() {
+        for (const char *name : {"worker", "zeta api", "mail", "web"})
+            store()->add(environment(QString::fromLatin1(name)));
+        search(QStringLiteral("zeta"));
+        QTRY_COMPARE(rowNames(), QStringList{"zeta api"});
+        m_content->navigate(PopoverScreen::detail(*store()->environment(idOf(QStringLiteral("worker")))),
+                            false);
+        QTRY_VERIFY(!list());
+        rename(QStringLiteral("mail"), QStringLiteral("Zeta gateway"));
+        QCoreApplication::processEvents();
+        m_content->navigate(PopoverScreen::list(), false);
+        QTRY_VERIFY(list());
+        QCOMPARE(m_content->searchText(), QStringLiteral("zeta"));
+        QTRY_COMPARE(rowNames(), (QStringList{"zeta api", "Zeta gateway"}));
+    }
+
+    // A row first built for a search result, and kept for the same environment's top-level row once the
+    // search is cleared, still starts a drag of that environment.
+    void rowKeptFromASearchStartsADrag() {
+        store()->add(environment(QStringLiteral("alpha")));
+        store()->add(environment(QStringLiteral("bravo")));
+        for (int index = 0; index < 30; ++index)
+            store()->add(environment(QStringLiteral("env %1").arg(index)));
+        const QUuid bravo = idOf(QStringLiteral("bravo"));
+        QTRY_VERIFY(rowOf(bravo));
+        // Out of view, its row goes; the search builds it anew.
+        QScrollBar *scroll = list()->rows()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        QTRY_VERIFY(!rowOf(bravo));
+        search(QStringLiteral("bravo"));
+        QTRY_VERIFY(rowOf(bravo));
+        const QPointer<QWidget> fromSearch = rowOf(bravo)->parentWidget();
+        search(QString());
+        QTRY_VERIFY(rowOf(bravo));
+        QWidget *row = rowOf(bravo)->parentWidget();
+        QCOMPARE(row, fromSearch.data());
+        QTRY_VERIFY(row->isVisible());
+
+        const QPoint press = row->rect().center();
+        const QPoint moved = press + QPoint(QApplication::startDragDistance() + 10, 0);
+        QMouseEvent down(QEvent::MouseButtonPress, press, row->mapToGlobal(press), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &down);
+        QMouseEvent move(QEvent::MouseMove, moved, row->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &move);
+        QTRY_VERIFY(m_content->draggedTopLevelItem());
+        QCOMPARE(m_content->draggedTopLevelItem()->id, bravo);
     }
 };
 

@@ -71,6 +71,8 @@ ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, Tunn
 
     m_counts = counts();
     connect(m_store, &EnvironmentStore::environmentsChanged, this, [this] {
+        // Also while no list shows: the next one must not narrow results from before the change.
+        m_environmentSearch.environmentsChanged();
         if (m_screen.kind() == PopoverScreen::Kind::Detail)
             m_detailFallbackCheck.schedule();
         countsMayHaveChanged();

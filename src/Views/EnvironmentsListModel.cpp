@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
-EnvironmentsListModel::EnvironmentsListModel(const EnvironmentStore *store, const ContentView *root)
+EnvironmentsListModel::EnvironmentsListModel(const EnvironmentStore *store, const ContentView *root,
+                                             EnvironmentSearch &search)
     : m_store(store)
-    , m_root(root) {}
+    , m_root(root)
+    , m_search(search) {}
 
 void EnvironmentsListModel::build() {
     const QList<DevEnvironment> &environments = m_store->environments();
@@ -51,10 +53,6 @@ bool EnvironmentsListModel::samePlacements() const {
                       [](const DevEnvironment &environment, const Placement &placement) {
                           return environment.id == placement.id && environment.folderId == placement.folderId;
                       });
-}
-
-void EnvironmentsListModel::environmentsChanged() {
-    m_search.environmentsChanged();
 }
 
 QList<EnvironmentsListModel::Entry> EnvironmentsListModel::topLevelEntries() const {

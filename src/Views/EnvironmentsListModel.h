@@ -30,14 +30,13 @@ public:
             topLevel; // a top-level row of the saved order: drag source and drop target
     };
 
-    EnvironmentsListModel(const EnvironmentStore *store, const ContentView *root);
+    EnvironmentsListModel(const EnvironmentStore *store, const ContentView *root, EnvironmentSearch &search);
 
     void build();
     const QList<Entry> &entries() const { return m_entries; }
     // Whether the entries still stand for the store since the last build, so that only what the rows
     // show changed (a run, a stop, a rename). The store's folders or order changed: they do not.
     bool keepsPlaces();
-    void environmentsChanged();
     void layoutChanged() { m_layoutChanged = true; }
 
     // The record of an environment entry and the state of a folder entry, as the store has them now.
@@ -67,6 +66,6 @@ private:
     QHash<QUuid, qsizetype> m_environmentIndex;
     QHash<QUuid, QList<qsizetype>> m_members;
     QList<qsizetype> m_matches;
-    EnvironmentSearch m_search;
+    EnvironmentSearch &m_search;
     bool m_layoutChanged = false;
 };

@@ -67,7 +67,7 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
     , m_rows(new LazyRowStack([this](int index) { return createRow(index); },
                               [this](QWidget *widget, int index) { updateRow(widget, index); }, this))
     , m_list(new QWidget(this))
-    , m_model(m_store, root)
+    , m_model(m_store, root, root->environmentSearch())
     , m_storeChanged(
           m_store, [this] { showStoreChanges(); }, this) {
     setObjectName(QStringLiteral("environmentsList"));
@@ -95,10 +95,7 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
         m_root->setSearchText(text);
         rebuild();
     });
-    connect(m_store, &EnvironmentStore::environmentsChanged, this, [this] {
-        m_model.environmentsChanged();
-        storeChanged();
-    });
+    connect(m_store, &EnvironmentStore::environmentsChanged, this, &EnvironmentsListView::storeChanged);
     for (const auto layoutSignal :
          {&EnvironmentStore::foldersChanged, &EnvironmentStore::topLevelOrderChanged}) {
         connect(m_store, layoutSignal, this, [this] {
@@ -185,8 +182,10 @@ QWidget *EnvironmentsListView::createRow(int index) {
     QWidget *row =
         entry.kind == Entry::Kind::Folder ? static_cast<QWidget *>(folderRow(entry)) : envRowButton(entry);
     row->setProperty(entryIndexProperty, index);
-    if (entry.topLevel)
-        row->installEventFilter(this);
+    // Every row, not only a top-level one: a row keeps its widget when the search that built it is
+    // cleared and it shows the same environment at the top level. A drag starts from top-level entries
+    // only.
+    row->installEventFilter(this);
     return row;
 }
 

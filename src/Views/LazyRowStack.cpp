@@ -52,6 +52,7 @@ void LazyRowStack::setItems(QList<Item> items, bool animated) {
     const bool sameRows = std::equal(items.cbegin(), items.cend(), m_items.cbegin(), m_items.cend(),
                                      [](const Item &a, const Item &b) { return a.key == b.key; });
     QList<Slot> slots;
+    const bool moves = !sameRows && animated && !m_items.isEmpty();
     if (sameRows) {
         // New data for the same rows: a change that runs goes on as it was.
         slots = m_slots;
@@ -59,7 +60,7 @@ void LazyRowStack::setItems(QList<Item> items, bool animated) {
             if (slot.index >= 0)
                 slot.item = items.at(slot.index);
         }
-    } else if (animated && !m_items.isEmpty()) {
+    } else if (moves) {
         slots = slotsFor(items);
         moveToPlaces(slots);
     } else {
@@ -69,7 +70,16 @@ void LazyRowStack::setItems(QList<Item> items, bool animated) {
     }
     m_items = std::move(items);
     m_slots = std::move(slots);
-    if (!sameRows) {
+    m_contentHeight = 2 * verticalPadding;
+    for (const Item &item : std::as_const(m_items))
+        m_contentHeight += item.height;
+    if (!sameRows && !moves) {
+        // Every row in its place at once: nothing runs, nothing is left of a change that ran.
+        m_change.stop();
+        m_progress = 1;
+        m_moving = false;
+        m_departed.clear();
+    } else if (!sameRows) {
         m_change.stop();
         m_progress = 0;
         // A change taller than the tallest list cannot be followed by the eye, and moving it would build
@@ -182,13 +192,6 @@ void LazyRowStack::settle() {
         slot.shift = 0;
         slot.fadesIn = false;
     }
-}
-
-int LazyRowStack::contentHeight() const {
-    int height = 2 * verticalPadding;
-    for (const Item &item : m_items)
-        height += item.height;
-    return height;
 }
 
 int LazyRowStack::indexAt(const QPoint &position) const {

@@ -65,7 +65,7 @@ public:
     QWidget *widgetAt(int index) const;
     // The widgets built now, for the rows in view.
     QList<QWidget *> builtWidgets() const { return m_widgets.values(); }
-    int contentHeight() const;
+    int contentHeight() const { return m_contentHeight; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -116,6 +116,7 @@ private:
     Factory m_create;
     Updater m_update;
     QList<Item> m_items;
+    int m_contentHeight = 2 * verticalPadding;
     QList<Slot> m_slots;
     // Top and bottom of each slot in content coordinates, as it is drawn now.
     QList<int> m_tops;
