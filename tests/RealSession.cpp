@@ -5,6 +5,7 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Views/ContentView.h"
+#include "WindowManagerCommand.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -273,14 +274,18 @@ bool hasWindowManager() {
 }
 
 // A window manager names itself before it manages windows (openbox does): a window mapped now is managed
-// once the window manager has given it its state.
+// once the window manager has given it its state. One that read the request while starting may leave it
+// queued until another event comes (openbox does): a property of the root changes while it is awaited.
 bool managesWindows() {
-    const Window probe =
-        XCreateSimpleWindow(inputDisplay, DefaultRootWindow(inputDisplay), 0, 0, 16, 16, 0, 0, 0);
+    const Window root = DefaultRootWindow(inputDisplay);
+    const Window probe = XCreateSimpleWindow(inputDisplay, root, 0, 0, 16, 16, 0, 0, 0);
     XMapWindow(inputDisplay, probe);
     XSync(inputDisplay, False);
     const Atom state = XInternAtom(inputDisplay, "WM_STATE", False);
+    const Atom wake = XInternAtom(inputDisplay, "_TOLVIN_TEST_WAKE", False);
     const bool managed = pollServer([&] {
+        XChangeProperty(inputDisplay, root, wake, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&probe), 1);
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -291,6 +296,7 @@ bool managesWindows() {
             XFree(data);
         return type != None;
     });
+    XDeleteProperty(inputDisplay, root, wake);
     XDestroyWindow(inputDisplay, probe);
     XSync(inputDisplay, False);
     return managed;
@@ -693,28 +699,11 @@ quint64 goneWindow() {
 
 void startWindowManager(WindowManager which) {
     stopWindowManager();
-    // Their configuration and themes are the system's.
-    const std::vector<std::string> systemFolders{"env", "XDG_CONFIG_DIRS=/etc/xdg",
-                                                 "XDG_DATA_DIRS=/usr/local/share:/usr/share"};
-    const auto withSystemFolders = [&](std::vector<std::string> command) {
-        command.insert(command.begin(), systemFolders.begin(), systemFolders.end());
-        return command;
-    };
-    if (which == WindowManager::Openbox) {
-        windowManager = spawn(withSystemFolders({"openbox", "--sm-disable"}));
-    } else if (which == WindowManager::Metacity) {
-        windowManager = spawn(withSystemFolders({"metacity", "--replace"}));
-    } else if (which == WindowManager::Xfwm4) {
-        windowManager = spawn(withSystemFolders({"xfwm4", "--compositor=off"}));
-    } else {
-        const QString settings = TestSandbox::makeFolder(QStringLiteral("icewm"));
-        TestSandbox::writeFile(settings + QStringLiteral("/preferences"), "ShowTaskBar=0\n");
-        qputenv("ICEWM_PRIVCFG", QFile::encodeName(settings));
-        windowManager = spawn({"icewm"});
-    }
+    const std::vector<std::string> command = WindowManagerCommand::of(which);
+    windowManager = spawn(command);
     if (!pollServer(hasWindowManager) || !managesWindows())
         fail("the window manager did not start");
-    windowManagerName = which == WindowManager::Openbox ? "openbox" : "icewm";
+    windowManagerName = WindowManagerCommand::program(command);
 }
 
 void stopWindowManager() {

@@ -173,8 +173,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("saves");
         QTest::addColumn<QString>("typed"); // in the test's folder; empty: Escape
         QTest::addColumn<QString>("shows");
-        QTest::addColumn<QString>("text"); // %1: the test's folder
-        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("text");   // %1: the test's folder
+        QTest::addColumn<QString>("bundle"); // the file that holds the store's export afterwards
         const PopoverScreen form = PopoverScreen::form(FormMode::create());
         QTest::newRow("browse two folders deep")
             << form << "browseButton" << folderTitle << false << "deep1/deep2/"
@@ -191,6 +191,11 @@ private Q_SLOTS:
             << "statusLine"
             << "Exported"
             << "sub/f.json";
+        QTest::newRow("import from a subfolder") << PopoverScreen::settings() << "importRow"
+                                                 << "Open" << false << "sub/i.json"
+                                                 << "statusLine"
+                                                 << "Imported"
+                                                 << "sub/i.json";
         QTest::newRow("cancel") << form << "browseButton" << folderTitle << false << QString()
                                 << "directoryField" << QString() << QString();
     }
@@ -203,7 +208,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, shows);
         QFETCH(QString, text);
-        QFETCH(QString, written);
+        QFETCH(QString, bundle);
         // In the home folder, where the chooser starts: the path is typed from there, each folder with a
         // letter of its own.
         static char run = 'a';
@@ -211,7 +216,9 @@ private Q_SLOTS:
         const QString folder = QDir::home().filePath(name);
         QVERIFY(QDir(folder).mkpath(QStringLiteral("deep1/deep2")));
         QVERIFY(QDir(folder).mkpath(QStringLiteral("sub")));
-        TestSandbox::writeFile(folder + QStringLiteral("/sub/i.json"), "[]");
+        TestSandbox::writeFile(
+            folder + QStringLiteral("/sub/i.json"),
+            TestSandbox::readFile(QStringLiteral(TOLVIN_FIXTURES_DIR "/store-text/bundle.json")));
         const RealFileChooser chooser;
         QVERIFY(chooser.isRunning());
         const RealSession::OtherWindow other = RealSession::startOtherWindow();
@@ -249,10 +256,9 @@ private Q_SLOTS:
         QWidget *outcome = m_app->shownInPopover(shows);
         QVERIFY(outcome);
         QCOMPARE(outcome->property("text").toString(), text.contains(u'%') ? text.arg(folder) : text);
-        if (!written.isEmpty())
-            QCOMPARE(TestSandbox::readFile(folder + u'/' + written), m_app->store()->exportJSON());
-        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(),
-                 written.isEmpty() ? 1 : 2);
+        if (!bundle.isEmpty())
+            QCOMPARE(TestSandbox::readFile(folder + u'/' + bundle), m_app->store()->exportJSON());
+        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(), saves ? 2 : 1);
         QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
     }
 
@@ -265,6 +271,8 @@ private Q_SLOTS:
         QTest::addColumn<RealSession::WindowManager>("windowManager");
         QTest::newRow("metacity") << RealSession::WindowManager::Metacity;
         QTest::newRow("xfwm4") << RealSession::WindowManager::Xfwm4;
+        QTest::newRow("fluxbox") << RealSession::WindowManager::Fluxbox;
+        QTest::newRow("kwin") << RealSession::WindowManager::KWin;
     }
 
     void theChooserComesToTheFrontUnderEveryWindowManager() {
