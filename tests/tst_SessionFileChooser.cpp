@@ -124,7 +124,8 @@ private:
     }
 
     // Cancels the chooser from the keyboard (Alt+C, its Cancel button's mnemonic), again while it stays:
-    // one that has just taken the keyboard may still be setting itself up.
+    // one that has just taken the keyboard may still be setting itself up. Escape closes it too, but the
+    // portal then answers that it ended "some other way", as it does when it fails.
     void cancelChooser(const QString &title) const {
         for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
             RealSession::key(Qt::Key_C, Qt::AltModifier);
@@ -263,10 +264,10 @@ private Q_SLOTS:
     }
 
 #ifndef TOLVIN_GTK_PLATFORM_THEME
-    // Window managers that keep a window of a program the user did not click behind the active one: the
-    // chooser still comes up in front with the keyboard, each time, also when the icon is clicked while it
-    // shows; after Escape the popover is back with the keyboard. Under busy loops, which slow every program
-    // of the session.
+    // Under window managers that keep a window of a program the user did not click behind the active one,
+    // and under others that users run: the chooser comes up in front with the keyboard, each time, also when
+    // the icon is clicked while it shows; after Escape the popover is back with the keyboard. Under busy
+    // loops, which slow every program of the session.
     void theChooserComesToTheFrontUnderEveryWindowManager_data() {
         QTest::addColumn<RealSession::WindowManager>("windowManager");
         QTest::newRow("metacity") << RealSession::WindowManager::Metacity;
