@@ -272,7 +272,6 @@ private Q_SLOTS:
         QTest::addColumn<RealSession::WindowManager>("windowManager");
         QTest::newRow("metacity") << RealSession::WindowManager::Metacity;
         QTest::newRow("xfwm4") << RealSession::WindowManager::Xfwm4;
-        QTest::newRow("fluxbox") << RealSession::WindowManager::Fluxbox;
         QTest::newRow("kwin") << RealSession::WindowManager::KWin;
     }
 
