@@ -17,7 +17,7 @@ test_packages=(
     iproute2 clang-format dbus-daemon
     xvfb trayer openbox icewm libx11-dev libxtst-dev x11-utils xcompmgr
     weston kwin-wayland libgl1-mesa-dri
-    xdg-desktop-portal xdg-desktop-portal-gtk qt6-gtk-platformtheme metacity xfwm4
+    xdg-desktop-portal xdg-desktop-portal-gtk qt6-gtk-platformtheme metacity xfwm4 fluxbox kwin-x11
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=("${test_packages[@]}")

@@ -5,6 +5,7 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 #include "Views/ContentView.h"
+#include "WindowManagerCommand.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -272,36 +273,33 @@ bool hasWindowManager() {
     return check && windowProperty(check, "_NET_SUPPORTING_WM_CHECK") == check;
 }
 
-// A window manager names itself before it manages windows (openbox does), and a window mapped in between
-// may be passed over for good: the window manager manages windows once a window mapped now gets its state
-// from it, each try with a new window.
+// A window manager names itself before it manages windows (openbox does): a window mapped now is managed
+// once the window manager has given it its state. One that read the request while starting may leave it
+// queued until another event comes (openbox does): a property of the root changes while it is awaited.
 bool managesWindows() {
+    const Window root = DefaultRootWindow(inputDisplay);
+    const Window probe = XCreateSimpleWindow(inputDisplay, root, 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(inputDisplay, probe);
+    XSync(inputDisplay, False);
     const Atom state = XInternAtom(inputDisplay, "WM_STATE", False);
-    const auto hasState = [&](Window window) {
+    const Atom wake = XInternAtom(inputDisplay, "_TOLVIN_TEST_WAKE", False);
+    const bool managed = pollServer([&] {
+        XChangeProperty(inputDisplay, root, wake, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&probe), 1);
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        XGetWindowProperty(inputDisplay, window, state, 0, 1, False, AnyPropertyType, &type, &format, &count,
+        XGetWindowProperty(inputDisplay, probe, state, 0, 1, False, AnyPropertyType, &type, &format, &count,
                            &after, &data);
         if (data)
             XFree(data);
         return type != None;
-    };
-    return pollServer([&] {
-        const Window probe =
-            XCreateSimpleWindow(inputDisplay, DefaultRootWindow(inputDisplay), 0, 0, 16, 16, 0, 0, 0);
-        XMapWindow(inputDisplay, probe);
-        XSync(inputDisplay, False);
-        bool managed = hasState(probe);
-        for (int look = 0; look < 25 && !managed; ++look) {
-            ::usleep(20'000);
-            managed = hasState(probe);
-        }
-        XDestroyWindow(inputDisplay, probe);
-        XSync(inputDisplay, False);
-        return managed;
     });
+    XDeleteProperty(inputDisplay, root, wake);
+    XDestroyWindow(inputDisplay, probe);
+    XSync(inputDisplay, False);
+    return managed;
 }
 
 unsigned int buttonNumber(Qt::MouseButton button) {
@@ -701,31 +699,11 @@ quint64 goneWindow() {
 
 void startWindowManager(WindowManager which) {
     stopWindowManager();
-    // Their configuration and themes are the system's.
-    const std::vector<std::string> systemFolders{"env", "XDG_CONFIG_DIRS=/etc/xdg",
-                                                 "XDG_DATA_DIRS=/usr/local/share:/usr/share"};
-    const auto withSystemFolders = [&](std::vector<std::string> command) {
-        command.insert(command.begin(), systemFolders.begin(), systemFolders.end());
-        return command;
-    };
-    if (which == WindowManager::Openbox) {
-        windowManager = spawn(withSystemFolders({"openbox", "--sm-disable"}));
-    } else if (which == WindowManager::Metacity) {
-        windowManager = spawn(withSystemFolders({"metacity", "--replace"}));
-    } else if (which == WindowManager::Xfwm4) {
-        windowManager = spawn(withSystemFolders({"xfwm4", "--compositor=off"}));
-    } else {
-        const QString settings = TestSandbox::makeFolder(QStringLiteral("icewm"));
-        TestSandbox::writeFile(settings + QStringLiteral("/preferences"), "ShowTaskBar=0\n");
-        qputenv("ICEWM_PRIVCFG", QFile::encodeName(settings));
-        windowManager = spawn({"icewm"});
-    }
+    const std::vector<std::string> command = WindowManagerCommand::of(which);
+    windowManager = spawn(command);
     if (!pollServer(hasWindowManager) || !managesWindows())
         fail("the window manager did not start");
-    windowManagerName = which == WindowManager::Openbox    ? "openbox"
-                        : which == WindowManager::Metacity ? "metacity"
-                        : which == WindowManager::Xfwm4    ? "xfwm4"
-                                                           : "icewm";
+    windowManagerName = WindowManagerCommand::program(command);
 }
 
 void stopWindowManager() {

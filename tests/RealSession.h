@@ -23,8 +23,8 @@ namespace RealSession {
 
 // Window managers a case can run under. icewm runs without its task bar, so that its tray leaves the tray
 // selection to trayer. metacity and xfwm4 keep a window that maps from a program the user did
-// not click behind the one that has the keyboard.
-enum class WindowManager { Openbox, Icewm, Metacity, Xfwm4 };
+// not click behind the one that has the keyboard. kwin needs the session bus.
+enum class WindowManager { Openbox, Icewm, Metacity, Xfwm4, Fluxbox, KWin };
 
 struct Options {
     bool trayHost = true;       // trayer, an XEmbed system tray along the top edge

@@ -124,7 +124,8 @@ private:
     }
 
     // Cancels the chooser from the keyboard (Alt+C, its Cancel button's mnemonic), again while it stays:
-    // one that has just taken the keyboard may still be setting itself up.
+    // one that has just taken the keyboard may still be setting itself up. Escape closes it too, but the
+    // portal then answers that it ended "some other way", as it does when it fails.
     void cancelChooser(const QString &title) const {
         for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
             RealSession::key(Qt::Key_C, Qt::AltModifier);
@@ -173,8 +174,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("saves");
         QTest::addColumn<QString>("typed"); // in the test's folder; empty: Escape
         QTest::addColumn<QString>("shows");
-        QTest::addColumn<QString>("text"); // %1: the test's folder
-        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("text");   // %1: the test's folder
+        QTest::addColumn<QString>("bundle"); // the file that holds the store's export afterwards
         const PopoverScreen form = PopoverScreen::form(FormMode::create());
         QTest::newRow("browse two folders deep")
             << form << "browseButton" << folderTitle << false << "deep1/deep2/"
@@ -191,6 +192,11 @@ private Q_SLOTS:
             << "statusLine"
             << "Exported"
             << "sub/f.json";
+        QTest::newRow("import from a subfolder") << PopoverScreen::settings() << "importRow"
+                                                 << "Open" << false << "sub/i.json"
+                                                 << "statusLine"
+                                                 << "Imported"
+                                                 << "sub/i.json";
         QTest::newRow("cancel") << form << "browseButton" << folderTitle << false << QString()
                                 << "directoryField" << QString() << QString();
     }
@@ -203,7 +209,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, shows);
         QFETCH(QString, text);
-        QFETCH(QString, written);
+        QFETCH(QString, bundle);
         // In the home folder, where the chooser starts: the path is typed from there, each folder with a
         // letter of its own.
         static char run = 'a';
@@ -211,7 +217,9 @@ private Q_SLOTS:
         const QString folder = QDir::home().filePath(name);
         QVERIFY(QDir(folder).mkpath(QStringLiteral("deep1/deep2")));
         QVERIFY(QDir(folder).mkpath(QStringLiteral("sub")));
-        TestSandbox::writeFile(folder + QStringLiteral("/sub/i.json"), "[]");
+        TestSandbox::writeFile(
+            folder + QStringLiteral("/sub/i.json"),
+            TestSandbox::readFile(QStringLiteral(TOLVIN_FIXTURES_DIR "/store-text/bundle.json")));
         const RealFileChooser chooser;
         QVERIFY(chooser.isRunning());
         const RealSession::OtherWindow other = RealSession::startOtherWindow();
@@ -249,22 +257,22 @@ private Q_SLOTS:
         QWidget *outcome = m_app->shownInPopover(shows);
         QVERIFY(outcome);
         QCOMPARE(outcome->property("text").toString(), text.contains(u'%') ? text.arg(folder) : text);
-        if (!written.isEmpty())
-            QCOMPARE(TestSandbox::readFile(folder + u'/' + written), m_app->store()->exportJSON());
-        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(),
-                 written.isEmpty() ? 1 : 2);
+        if (!bundle.isEmpty())
+            QCOMPARE(TestSandbox::readFile(folder + u'/' + bundle), m_app->store()->exportJSON());
+        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(), saves ? 2 : 1);
         QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
     }
 
 #ifndef TOLVIN_GTK_PLATFORM_THEME
-    // Window managers that keep a window of a program the user did not click behind the active one: the
-    // chooser still comes up in front with the keyboard, each time, also when the icon is clicked while it
-    // shows; after Escape the popover is back with the keyboard. Under busy loops, which slow every program
-    // of the session.
+    // Under window managers that keep a window of a program the user did not click behind the active one,
+    // and under others that users run: the chooser comes up in front with the keyboard, each time, also when
+    // the icon is clicked while it shows; after Escape the popover is back with the keyboard. Under busy
+    // loops, which slow every program of the session.
     void theChooserComesToTheFrontUnderEveryWindowManager_data() {
         QTest::addColumn<RealSession::WindowManager>("windowManager");
         QTest::newRow("metacity") << RealSession::WindowManager::Metacity;
         QTest::newRow("xfwm4") << RealSession::WindowManager::Xfwm4;
+        QTest::newRow("kwin") << RealSession::WindowManager::KWin;
     }
 
     void theChooserComesToTheFrontUnderEveryWindowManager() {

@@ -25,7 +25,7 @@ int main(int argc, char **argv) {
         XCreateSimpleWindow(display, DefaultRootWindow(display), place.x, place.y, unsigned(place.width),
                             unsigned(place.height), 0, 0, WhitePixel(display, DefaultScreen(display)));
     XSetWMNormalHints(display, window, &place);
-    XSelectInput(display, window, KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    XSelectInput(display, window, KeyPressMask | ButtonPressMask | StructureNotifyMask | ExposureMask);
     XMapRaised(display, window);
     FILE *log = std::fopen(logPath, "a");
     if (!log)
@@ -34,7 +34,9 @@ int main(int argc, char **argv) {
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify && !shown) {
+        // Shown once it is drawn: a window manager may map the window before the frame around it (fluxbox
+        // does), and a window that cannot be seen cannot take the keyboard.
+        if (event.type == Expose && !shown) {
             shown = true;
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XSync(display, False);
