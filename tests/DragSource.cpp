@@ -1,10 +1,9 @@
 #include "DragSource.h"
 
 #include "DropFolders.h"
+#include "EndWithParent.h"
 #include "RealSession.h"
 
-#include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 DragSource::DragSource(QStringList arguments) {
@@ -13,12 +12,7 @@ DragSource::DragSource(QStringList arguments) {
             argument = DropFolders::url(argument.toLower()).toString();
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // It ends with the test, however the test ends.
-    const pid_t test = ::getpid();
-    m_process.setChildProcessModifier([test] {
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test)
-            ::_exit(1);
-    });
+    m_process.setChildProcessModifier([test = ::getpid()] { endWithParent(test); });
     m_process.start(QStringLiteral(TOLVIN_DRAG_SOURCE), QStringList{"--at", "100,300"} + arguments);
     m_started = RealSession::waitFor([this] { return output().contains("ready\n"); });
 }

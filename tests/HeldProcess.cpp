@@ -1,9 +1,10 @@
 #include "HeldProcess.h"
 
+#include "EndWithParent.h"
+
 #include <QtGlobal>
 
 #include <csignal>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +14,7 @@ pid_t HeldProcess::pid() {
     const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
-        // It ends with the test, however the test ends.
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
-            ::_exit(1);
+        endWithParent(parent);
         ::execl("/bin/sleep", "sleep", "1000", static_cast<char *>(nullptr));
         ::_exit(127);
     }

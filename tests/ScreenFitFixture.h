@@ -155,16 +155,10 @@ protected:
             content.navigate(PopoverScreen::foldersList(), false);
         });
         row("port-detail", [](AppDelegate &, ContentView &content) {
-            PortInfo port;
-            port.port = 54321;
-            port.pid = 4242;
-            port.fd = QStringLiteral("23u");
-            port.processName = QStringLiteral("postgres");
-            port.address = QStringLiteral("[2001:0db8:85a3:0000:0000:8a2e:0370:7334]");
-            port.user = QStringLiteral("service-account-for-the-build-farm");
-            port.command =
-                QStringLiteral("/usr/lib/postgresql/15/bin/postgres -D /var/lib/postgresql/15/main");
-            port.processType = ProcessType::Database;
+            const PortInfo port = TestRecords::portWithLongValues(
+                QStringLiteral("postgres"),
+                QStringLiteral("/usr/lib/postgresql/15/bin/postgres -D /var/lib/postgresql/15/main"),
+                ProcessType::Database);
             content.navigate(PopoverScreen::portDetail(port), false);
         });
         row("settings",

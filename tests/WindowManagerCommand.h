@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RealSession.h"
+#include "SessionWindowManager.h"
 
 #include <QString>
 #include <string>

@@ -6,6 +6,7 @@
 #include "ScreenImage.h"
 #include "ScreenInk.h"
 #include "ScreenRenderingFixture.h"
+#include "TestRecords.h"
 #include "TestSandbox.h"
 
 #include "App/AppDelegate.h"
@@ -185,18 +186,13 @@ private Q_SLOTS:
 
     // The detail of a port with a long command, a long IPv6 address and a long user name.
     void rendersThePortDetailWithLongValues() {
-        PortInfo port;
-        port.port = 54321;
-        port.pid = 4242;
-        port.fd = QStringLiteral("23u");
-        port.processName = QStringLiteral("node");
-        port.address = QStringLiteral("[2001:0db8:85a3:0000:0000:8a2e:0370:7334]");
-        port.user = QStringLiteral("service-account-for-the-build-farm");
-        port.command = QStringLiteral("/usr/local/bin/node /home/dev/projects/api/node_modules/.bin/vite "
-                                      "--port 54321 --host :: --config /home/dev/projects/api/vite.config.ts "
-                                      "--mode development --strictPort ") +
-                       QStringLiteral("--watch /home/dev/projects/api/src ").repeated(12);
-        port.processType = ProcessType::Development;
+        const PortInfo port = TestRecords::portWithLongValues(
+            QStringLiteral("node"),
+            QStringLiteral("/usr/local/bin/node /home/dev/projects/api/node_modules/.bin/vite "
+                           "--port 54321 --host :: --config /home/dev/projects/api/vite.config.ts "
+                           "--mode development --strictPort ") +
+                QStringLiteral("--watch /home/dev/projects/api/src ").repeated(12),
+            ProcessType::Development);
         m_content->navigate(PopoverScreen::portDetail(port), false);
         QTRY_COMPARE(m_content->slideOffset(), 0.0);
         QTRY_COMPARE(m_app->popover()->height(), 440);

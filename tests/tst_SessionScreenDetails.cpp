@@ -24,8 +24,8 @@
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 
+#include "SessionDisplay.h"
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <atomic>
 #include <memory>
@@ -129,17 +129,9 @@ private:
     void record() {
         Display *display = XOpenDisplay(nullptr);
         while (display && !m_stop) {
-            XImage *image = XGetImage(display, DefaultRootWindow(display), m_area.x(), m_area.y(),
-                                      uint(m_area.width()), uint(m_area.height()), AllPlanes, ZPixmap);
-            if (!image)
+            const QImage frame = RealSession::grab(display, m_area);
+            if (frame.isNull())
                 break;
-            QImage frame(m_area.size(), QImage::Format_RGB32);
-            for (int y = 0; y < m_area.height(); ++y) {
-                auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
-                for (int x = 0; x < m_area.width(); ++x)
-                    line[x] = 0xff000000 | QRgb(XGetPixel(image, x, y));
-            }
-            XDestroyImage(image);
             m_frames.append(frame);
         }
         if (display)

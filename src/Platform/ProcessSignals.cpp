@@ -48,6 +48,10 @@ std::optional<Identity> identify(pid_t pid) {
     return started ? std::optional<Identity>(Identity{pid, *started}) : std::nullopt;
 }
 
+bool isRunning(const Identity &process) {
+    return identify(process.pid) == process;
+}
+
 bool send(const Identity &process, int signal) {
     if (process.pid < 1) {
         return false;

@@ -26,6 +26,9 @@ struct Identity {
 // The process now holding the id, or nothing when there is none (or the id is below 1).
 std::optional<Identity> identify(pid_t pid);
 
+// Whether the id still names the identified process.
+bool isRunning(const Identity &process);
+
 // Sends the signal only while the id still names the identified process; false otherwise.
 bool send(const Identity &process, int signal);
 

@@ -160,6 +160,15 @@ QList<ProcessSignals::Identity> signalTree(qint32 pid, int signal, const Process
     return root ? signalTree(*root, signal, send) : QList<ProcessSignals::Identity>();
 }
 
+// SIGKILL to the tree of each member still running, with what it started since.
+void killSurvivors(const QList<ProcessSignals::Identity> &members, const ProcessManager::SignalSender &send) {
+    for (const ProcessSignals::Identity &member : members) {
+        if (ProcessSignals::isRunning(member)) {
+            signalTree(member, SIGKILL, send);
+        }
+    }
+}
+
 // The application's environment as the bytes it holds (values need not be UTF-8), PATH prefixed.
 QList<QByteArray> commandEnvironment() {
     QList<QByteArray> environment;
@@ -297,11 +306,7 @@ void stopProcess(const ProcessSignals::Identity &process, SignalSender send) {
     }
     std::thread([tree, send = std::move(send)] {
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        for (const ProcessSignals::Identity &member : tree) {
-            if (ProcessSignals::identify(member.pid) == member) {
-                signalTree(member, SIGKILL, send);
-            }
-        }
+        killSurvivors(tree, send);
     }).detach();
 }
 
@@ -310,19 +315,12 @@ void endProcessTrees(const QList<qint32> &pids, std::chrono::milliseconds grace)
     for (const qint32 pid : pids) {
         members += signalTree(pid, SIGTERM, sendSignal);
     }
-    const auto running = [](const ProcessSignals::Identity &member) {
-        return ProcessSignals::identify(member.pid) == member;
-    };
     const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (std::any_of(members.cbegin(), members.cend(), running) &&
+    while (std::any_of(members.cbegin(), members.cend(), ProcessSignals::isRunning) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    for (const ProcessSignals::Identity &member : std::as_const(members)) {
-        if (running(member)) {
-            signalTree(member, SIGKILL, sendSignal);
-        }
-    }
+    killSurvivors(members, sendSignal);
 }
 
 std::optional<qint32> findPIDListening(qint64 port) {

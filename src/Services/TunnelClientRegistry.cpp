@@ -48,10 +48,6 @@ void writeEntries(const QList<Entry> &entries) {
     UserDefaults::setValue(registryKey, list);
 }
 
-bool isRunning(const ProcessSignals::Identity &process) {
-    return ProcessSignals::identify(process.pid) == process;
-}
-
 } // namespace
 
 namespace TunnelClientRegistry {
@@ -77,9 +73,9 @@ void stopLeftovers() {
     const QList<Entry> entries = readEntries();
     QList<Entry> kept;
     for (const Entry &entry : entries) {
-        if (isRunning(entry.application)) {
+        if (ProcessSignals::isRunning(entry.application)) {
             kept.append(entry);
-        } else if (isRunning(entry.client)) {
+        } else if (ProcessSignals::isRunning(entry.client)) {
             ProcessManager::stopProcess(entry.client);
         }
     }

@@ -1,0 +1,130 @@
+#include "SessionPrograms.h"
+
+#include "EndWithParent.h"
+#include "TestSandbox.h"
+
+#include <QDeadlineTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace RealSession {
+
+namespace {
+
+// The programs of the session, ended in reverse order when the process exits.
+struct Children {
+    std::vector<pid_t> pids;
+    ~Children() { stopAll(); }
+    void stopAll() {
+        for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
+            ::kill(*it, SIGTERM);
+            int status = 0;
+            // The server ends in well under a second; a wedged one is killed.
+            for (int tries = 0; tries < 200 && ::waitpid(*it, &status, WNOHANG) == 0; ++tries)
+                ::usleep(10'000);
+            if (::waitpid(*it, &status, WNOHANG) == 0) {
+                ::kill(*it, SIGKILL);
+                ::waitpid(*it, &status, 0);
+            }
+        }
+        pids.clear();
+        // The programs they started (weston's clients) came to this process when their parent ended, and
+        // end soon after it.
+        QDeadlineTimer deadline(2'000);
+        for (pid_t pid = 0; pid >= 0 && !deadline.hasExpired();) {
+            pid = ::waitpid(-1, nullptr, WNOHANG);
+            if (pid == 0)
+                ::usleep(10'000);
+        }
+    }
+};
+
+Children &children() {
+    static Children instance;
+    return instance;
+}
+
+} // namespace
+
+void failToStart(const char *what) {
+    std::fprintf(stderr, "Cannot start the test session: %s\n", what);
+    std::exit(2);
+}
+
+pid_t startProgram(const std::vector<std::string> &arguments, int keepOpen) {
+    const std::string log = (TestSandbox::root() + QStringLiteral("/session.log")).toStdString();
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        failToStart("fork");
+    if (pid == 0) {
+        endWithParent(parent, SIGTERM);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (out >= 0) {
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+        }
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0)
+            ::dup2(null, STDIN_FILENO);
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != keepOpen)
+                ::close(fd);
+        }
+        std::vector<char *> argv;
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    children().pids.push_back(pid);
+    return pid;
+}
+
+void stopProgram(pid_t pid) {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    std::erase(children().pids, pid);
+}
+
+QByteArray startProgramUntilReady(std::vector<std::string> arguments) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        failToStart("pipe");
+    for (std::string &argument : arguments) {
+        if (const auto at = argument.find("{fd}"); at != std::string::npos)
+            argument.replace(at, 4, std::to_string(fds[1]));
+    }
+    startProgram(arguments, fds[1]);
+    ::close(fds[1]);
+    QByteArray line;
+    QDeadlineTimer deadline(60'000);
+    while (!line.endsWith('\n')) {
+        pollfd readable{fds[0], POLLIN, 0};
+        char byte = 0;
+        if (::poll(&readable, 1, int(qMax<qint64>(0, deadline.remainingTime()))) <= 0 ||
+            ::read(fds[0], &byte, 1) != 1)
+            failToStart((arguments.front() + " did not say it was ready").c_str());
+        line.append(byte);
+    }
+    ::close(fds[0]);
+    return line.trimmed();
+}
+
+bool programEnded(pid_t pid) {
+    if (::waitpid(pid, nullptr, WNOHANG) != pid)
+        return false;
+    std::erase(children().pids, pid);
+    return true;
+}
+
+} // namespace RealSession
