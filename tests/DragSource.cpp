@@ -2,7 +2,7 @@
 
 #include "DropFolders.h"
 #include "EndWithParent.h"
-#include "RealSession.h"
+#include "SessionInput.h"
 
 #include <unistd.h>
 

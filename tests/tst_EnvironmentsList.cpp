@@ -1,6 +1,7 @@
 #include "AnimationClock.h"
 #include "EnvironmentsListFixture.h"
 #include "RecordingLauncher.h"
+#include "RowMenu.h"
 #include "ScreenImage.h"
 #include "ScreenInk.h"
 #include "TerminalScripts.h"
@@ -40,7 +41,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
@@ -321,22 +321,11 @@ private Q_SLOTS:
 
         QWidget *target = rowWidget(row);
         QVERIFY(target);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(10, 10));
-        QCoreApplication::sendEvent(
-            target->findChild<HoverRow *>() ? target->findChild<HoverRow *>() : target, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        QStringList titles;
-        QAction *chosen = nullptr;
-        for (QAction *item : menu->actions()) {
-            titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-            if (item->text() == action)
-                chosen = item;
-        }
-        QCOMPARE(titles, row == "Tools" ? QStringList({"Edit", "-", "Delete"})
-                                        : QStringList({"Edit", "Duplicate", "-", "Delete"}));
-        chosen->trigger();
-        menu->close();
+        QWidget *hoverRow = target->findChild<HoverRow *>();
+        QCOMPARE(RowMenu::open(hoverRow ? hoverRow : target),
+                 row == "Tools" ? QStringList({"Edit", "-", "Delete"})
+                                : QStringList({"Edit", "Duplicate", "-", "Delete"}));
+        QVERIFY(RowMenu::choose(action));
         QCOMPARE(rowNames(), namesAfter);
         // A growing popover is resized before the change; a shrinking one follows on the next turn.
         QCOMPARE(seenAtChange, std::optional<qreal>(heightAtChange));

@@ -2,6 +2,7 @@
 #include "HeldProcess.h"
 #include "IconFixtures.h"
 #include "LocalHttpServer.h"
+#include "RowMenu.h"
 #include "TestRecords.h"
 #include "TestSandbox.h"
 
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 
 #include <memory>
@@ -77,20 +77,8 @@ private:
 
     // Opens a row's context menu and runs the item with the given title.
     static void chooseFromMenu(QWidget *row, const QString &title) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(10, 10));
-        QCoreApplication::sendEvent(row, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        QStringList titles;
-        QAction *chosen = nullptr;
-        for (QAction *item : menu->actions()) {
-            titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-            if (item->text() == title)
-                chosen = item;
-        }
-        QCOMPARE(titles, QStringList({"Edit", "-", "Delete"}));
-        chosen->trigger();
-        menu->close();
+        QCOMPARE(RowMenu::open(row), QStringList({"Edit", "-", "Delete"}));
+        QVERIFY(RowMenu::choose(title));
     }
 
 private Q_SLOTS:
