@@ -5,6 +5,7 @@
 #include "RealFileChooser.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
+#include "StepsOnceShown.h"
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -32,6 +32,7 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(PopoverScreen)
 Q_DECLARE_METATYPE(RealSession::WindowManager)
+Q_DECLARE_METATYPE(RealFileChooser::Ending)
 
 namespace {
 
@@ -50,32 +51,7 @@ bool gtkThemeLoaded() {
 
 const QString folderTitle = QStringLiteral("Select the project directory");
 
-// A panel runs its own event loop until it is answered: it is answered from there. The steps run once,
-// from whichever event loop runs, as soon as the condition holds.
-class StepsOnceShown : public QObject {
-public:
-    StepsOnceShown(std::function<bool()> condition, std::function<void()> steps)
-        : m_condition(std::move(condition))
-        , m_steps(std::move(steps)) {
-        m_poll.setInterval(50);
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            if (!m_condition())
-                return;
-            m_poll.stop();
-            m_steps();
-            m_done = true;
-        });
-        m_poll.start();
-    }
-
-    bool done() const { return m_done; }
-
-private:
-    std::function<bool()> m_condition;
-    std::function<void()> m_steps;
-    QTimer m_poll;
-    bool m_done = false;
-};
+using Ending = RealFileChooser::Ending;
 
 } // namespace
 
@@ -119,18 +95,20 @@ private:
                                                                                                    : 0;
     }
 
-    bool chooserShows(const QString &title) const {
+    // The chooser's window while it shows; 0 while none does.
+    std::uint32_t chooserWindow(const QString &title) const {
         return ForeignDialogWindow::find(WindowSystem::portalWindowName(popover()->windowHandle()), title);
     }
 
-    // Cancels the chooser from the keyboard (Alt+C, its Cancel button's mnemonic), again while it stays:
-    // one that has just taken the keyboard may still be setting itself up. Escape closes it too, but the
-    // portal then answers that it ended "some other way", as it does when it fails.
-    void cancelChooser(const QString &title) const {
-        for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
-            RealSession::key(Qt::Key_C, Qt::AltModifier);
-            RealSession::waitFor([&] { return !chooserShows(title); }, 3000);
-        }
+    bool chooserShows(const QString &title) const { return chooserWindow(title); }
+
+    // Qt's own dialog, should one show after the chooser: noted, and dismissed so that the case goes on.
+    static std::unique_ptr<StepsOnceShown> watchForQtsDialog(bool &shown) {
+        return std::make_unique<StepsOnceShown>([] { return QApplication::activeModalWidget(); },
+                                                [&shown] {
+                                                    shown = true;
+                                                    QApplication::activeModalWidget()->close();
+                                                });
     }
 
     // The item's menu entry of that label.
@@ -165,14 +143,14 @@ private Q_SLOTS:
     }
 
     // The real chooser, driven by its keys: what the user chose is what the screen gets, in a folder of
-    // its own as anywhere; Escape changes nothing. The window that had the keyboard before gets none of
-    // the keys, and the popover is back with the keyboard afterwards.
+    // its own as anywhere. The window that had the keyboard before gets none of the keys, and the popover
+    // is back with the keyboard afterwards.
     void theRealChooserGivesWhatTheUserChose_data() {
         QTest::addColumn<PopoverScreen>("screen");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("saves");
-        QTest::addColumn<QString>("typed"); // in the test's folder; empty: Escape
+        QTest::addColumn<QString>("typed"); // in the test's folder
         QTest::addColumn<QString>("shows");
         QTest::addColumn<QString>("text");   // %1: the test's folder
         QTest::addColumn<QString>("bundle"); // the file that holds the store's export afterwards
@@ -197,8 +175,6 @@ private Q_SLOTS:
                                                  << "statusLine"
                                                  << "Imported"
                                                  << "sub/i.json";
-        QTest::newRow("cancel") << form << "browseButton" << folderTitle << false << QString()
-                                << "directoryField" << QString() << QString();
     }
 
     void theRealChooserGivesWhatTheUserChose() {
@@ -231,10 +207,6 @@ private Q_SLOTS:
         const StepsOnceShown answer([&] { return chooserShows(title); },
                                     [&] {
                                         inFront = chooserInFront(title);
-                                        if (typed.isEmpty()) {
-                                            cancelChooser(title);
-                                            return;
-                                        }
                                         // The path is typed again while the chooser stays: a folder that
                                         // has yet to load empties the field when it has.
                                         for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
@@ -263,15 +235,73 @@ private Q_SLOTS:
         QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
     }
 
+    // The user ends the real chooser without a choice, each way there is: nothing changes and no second
+    // dialog follows (the portal answers Escape and the close button as it answers a failure, but the
+    // chooser had shown); the popover is back, active, with the keyboard, and the window that had the
+    // keyboard before gets none of the keys.
+    void theUsersEndingOfTheRealChooserChangesNothing_data() {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<PopoverScreen>("screen");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shows"); // empty or hidden afterwards
+        const PopoverScreen form = PopoverScreen::form(FormMode::create());
+        QTest::newRow("Escape") << Ending::Escape << form << "browseButton" << folderTitle
+                                << "directoryField";
+        QTest::newRow("close button")
+            << Ending::CloseButton << form << "browseButton" << folderTitle << "directoryField";
+        QTest::newRow("Cancel button")
+            << Ending::CancelButton << form << "browseButton" << folderTitle << "directoryField";
+        QTest::newRow("Escape from the export") << Ending::Escape << PopoverScreen::settings() << "exportRow"
+                                                << "Save As"
+                                                << "statusLine";
+    }
+
+    void theUsersEndingOfTheRealChooserChangesNothing() {
+        QFETCH(Ending, ending);
+        QFETCH(PopoverScreen, screen);
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, shows);
+        const QStringList home = QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        RealFileChooser chooser;
+        QVERIFY(chooser.isRunning());
+        const RealSession::OtherWindow other = RealSession::startOtherWindow();
+        QVERIFY(other.pid);
+        const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        bool inFront = false;
+        bool ended = false;
+        const StepsOnceShown answer([&] { return chooserShows(title); },
+                                    [&] {
+                                        inFront = chooserInFront(title);
+                                        ended = chooser.end(ending, chooserWindow(title));
+                                    });
+        bool qtsDialogShown = false;
+        const auto qtsDialog = watchForQtsDialog(qtsDialogShown);
+        QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, screen, button));
+        QVERIFY(RealSession::waitFor([&] { return answer.done(); }, 60'000));
+        QVERIFY(inFront);
+        QVERIFY(ended);
+        QVERIFY(popoverIsBack());
+        QVERIFY(!qtsDialogShown);
+        const QWidget *outcome = m_app->shownInPopover(shows);
+        QVERIFY(!outcome || outcome->property("text").toString().isEmpty());
+        QCOMPARE(QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), home);
+        QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
+    }
+
 #ifndef TOLVIN_GTK_PLATFORM_THEME
     // Under window managers that keep a window of a program the user did not click behind the active one,
     // and under others that users run: the chooser comes up in front with the keyboard, each time, also when
-    // the icon is clicked while it shows; after Escape the popover is back with the keyboard. Under busy
-    // loops, which slow every program of the session.
+    // the icon is clicked while it shows; after each way the user ends it the popover is back with the
+    // keyboard, and no second dialog follows. Under busy loops, which slow every program of the session.
     void theChooserComesToTheFrontUnderEveryWindowManager_data() {
         QTest::addColumn<RealSession::WindowManager>("windowManager");
         QTest::newRow("metacity") << RealSession::WindowManager::Metacity;
         QTest::newRow("xfwm4") << RealSession::WindowManager::Xfwm4;
+        QTest::newRow("fluxbox") << RealSession::WindowManager::Fluxbox;
         QTest::newRow("kwin") << RealSession::WindowManager::KWin;
     }
 
@@ -280,7 +310,7 @@ private Q_SLOTS:
         RealSession::startWindowManager(windowManager);
         const auto openbox =
             qScopeGuard([] { RealSession::startWindowManager(RealSession::WindowManager::Openbox); });
-        const RealFileChooser chooser;
+        RealFileChooser chooser;
         QVERIFY(chooser.isRunning());
         const RealSession::OtherWindow other = RealSession::startOtherWindow();
         QVERIFY(other.pid);
@@ -288,10 +318,12 @@ private Q_SLOTS:
         const BusyLoops busy;
         const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
         QVERIFY(item);
-        for (int time = 1; time <= 2; ++time) {
+        for (const Ending ending : {Ending::Escape, Ending::CloseButton, Ending::CancelButton}) {
+            const int time = int(ending) + 1;
             bool inFront = false;
             bool inFrontAfterTheIcon = true;
-            const StepsOnceShown escape([&] { return chooserShows(folderTitle); },
+            bool ended = false;
+            const StepsOnceShown answer([&] { return chooserShows(folderTitle); },
                                         [&] {
                                             inFront = chooserInFront(folderTitle);
                                             if (time == 2) {
@@ -301,17 +333,20 @@ private Q_SLOTS:
                                                     m_panel->activate(*item, PanelSteps::iconPoint) &&
                                                     chooserInFront(folderTitle);
                                             }
-                                            cancelChooser(folderTitle);
+                                            ended = chooser.end(ending, chooserWindow(folderTitle));
                                         });
+            bool qtsDialogShown = false;
+            const auto qtsDialog = watchForQtsDialog(qtsDialogShown);
             if (time == 1)
                 QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item,
                                                   PopoverScreen::form(FormMode::create()),
                                                   QStringLiteral("browseButton")));
             else
                 RealSession::click(m_app->shownInPopover(QStringLiteral("browseButton")));
-            QVERIFY(RealSession::waitFor([&] { return escape.done(); }, 60'000));
+            QVERIFY(RealSession::waitFor([&] { return answer.done(); }, 60'000));
             QVERIFY2(inFront, qPrintable(QStringLiteral("chooser %1").arg(time)));
             QVERIFY(inFrontAfterTheIcon);
+            QVERIFY2(ended && !qtsDialogShown, qPrintable(QStringLiteral("the end of chooser %1").arg(time)));
             QVERIFY2(popoverIsBack(), qPrintable(QStringLiteral("after chooser %1").arg(time)));
             RealSession::settle();
             QVERIFY(popoverIsBack());

@@ -30,6 +30,8 @@ constexpr std::chrono::seconds windowGoneLimit{2};
 // The answer's portal codes.
 constexpr uint chosenCode = 0;
 constexpr uint cancelledCode = 1;
+// Ended some other way: closed by the user (Escape, the window's close button), or the portal failing.
+constexpr uint endedOtherwiseCode = 2;
 
 // The portal's name filter, a(sa(us)): a label and patterns, each of kind 0 (a glob) or 1 (a MIME type).
 struct FilterPattern {
@@ -213,7 +215,14 @@ void FileChooserPortal::response(uint code, const QVariantMap &results) {
     if (m_responded)
         return;
     m_responded = true;
-    // Anything but a choice or the user's cancel is the portal failing.
+    // A chooser still on the screen has shown, whether or not it was seen before.
+    if (!m_window)
+        m_window = ForeignDialogWindow::find(m_request.parentWindow, m_request.title);
+    // A chooser that ended some other way after it showed was closed by the user; one that never showed
+    // is the portal failing. Where no other program's window can be seen, the user's Escape is by far the
+    // likelier: a failing portal would rather answer the call with an error.
+    const bool closedByTheUser =
+        code == endedOtherwiseCode && (m_window || !ForeignDialogWindow::canBeSeen());
     if (code == chosenCode) {
         const QStringList uris = results.value(QStringLiteral("uris")).toStringList();
         const QString path = uris.isEmpty() ? QString() : QUrl(uris.constFirst()).toLocalFile();
@@ -223,7 +232,8 @@ void FileChooserPortal::response(uint code, const QVariantMap &results) {
                                   : QString();
         m_answer = path.isEmpty() ? Answer{Outcome::Cancelled, {}, {}} : Answer{Outcome::Chosen, path, label};
     } else {
-        m_answer = {code == cancelledCode ? Outcome::Cancelled : Outcome::Unanswered, {}, {}};
+        m_answer = {
+            code == cancelledCode || closedByTheUser ? Outcome::Cancelled : Outcome::Unanswered, {}, {}};
     }
     // The window the chooser leaves behind takes the keyboard from anything shown before it has gone.
     if (ForeignDialogWindow::shows(m_window)) {

@@ -38,7 +38,8 @@ public:
         Chosen,
         Cancelled,
         // No portal saw the call through: no session bus, no portal, one without a file chooser, one that
-        // answered with an error, or one that left the bus while its chooser was open.
+        // answered with an error, one that left the bus while its chooser was open, or one whose chooser
+        // ended otherwise than by a choice or its Cancel without ever showing where it could be seen.
         Unanswered,
     };
 

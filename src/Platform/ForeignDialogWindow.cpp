@@ -61,6 +61,10 @@ bool windowManagerRuns(const X11Connection &x11) {
 
 namespace ForeignDialogWindow {
 
+bool canBeSeen() {
+    return bool(X11Connection::ofApplication());
+}
+
 std::uint32_t find(const QString &portalParentName, const QString &wantedTitle) {
     const X11Connection x11 = X11Connection::ofApplication();
     if (!x11)

@@ -10,6 +10,10 @@
 // to activate it, as a pager does. Elsewhere no such window is found.
 namespace ForeignDialogWindow {
 
+// Whether the window system lets the application see another program's windows at all (X11; not
+// Wayland).
+bool canBeSeen();
+
 // The top-level window of another program that is transient for the window the portal name gives
 // ("x11:" and its id in hex) or carries the title, once it shows; 0 while none does.
 std::uint32_t find(const QString &portalParentName, const QString &title);
