@@ -318,8 +318,9 @@ private Q_SLOTS:
         const BusyLoops busy;
         const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
         QVERIFY(item);
+        int time = 0;
         for (const Ending ending : {Ending::Escape, Ending::CloseButton, Ending::CancelButton}) {
-            const int time = int(ending) + 1;
+            ++time;
             bool inFront = false;
             bool inFrontAfterTheIcon = true;
             bool ended = false;
