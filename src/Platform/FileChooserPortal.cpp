@@ -220,7 +220,8 @@ void FileChooserPortal::response(uint code, const QVariantMap &results) {
         m_window = ForeignDialogWindow::find(m_request.parentWindow, m_request.title);
     // A chooser that ended some other way after it showed was closed by the user; one that never showed
     // is the portal failing. Where no other program's window can be seen, the user's Escape is by far the
-    // likelier: a failing portal would rather answer the call with an error.
+    // likelier: a second dialog would follow it. No portal, an error answer and a portal that leaves the
+    // bus still leave it to Qt's dialog there.
     const bool closedByTheUser =
         code == endedOtherwiseCode && (m_window || !ForeignDialogWindow::canBeSeen());
     if (code == chosenCode) {
