@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(PopoverScreen)
 Q_DECLARE_METATYPE(RealSession::WindowManager)
-Q_DECLARE_METATYPE(RealFileChooser::Ending)
+Q_DECLARE_METATYPE(std::optional<RealFileChooser::Ending>)
 
 namespace {
 
@@ -142,39 +142,55 @@ private Q_SLOTS:
         m_panel.reset();
     }
 
-    // The real chooser, driven by its keys: what the user chose is what the screen gets, in a folder of
-    // its own as anywhere. The window that had the keyboard before gets none of the keys, and the popover
-    // is back with the keyboard afterwards.
+    // The real chooser, driven as the user does: what the user chose is what the screen gets, in a folder
+    // of its own as anywhere; ended without a choice, each way there is, it changes nothing, and no second
+    // dialog follows (the portal answers Escape and the close button as it answers a failure, but the
+    // chooser had shown). The window that had the keyboard before gets none of the keys, and the popover
+    // is back, active, with the keyboard afterwards.
     void theRealChooserGivesWhatTheUserChose_data() {
         QTest::addColumn<PopoverScreen>("screen");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("saves");
-        QTest::addColumn<QString>("typed"); // in the test's folder
-        QTest::addColumn<QString>("shows");
-        QTest::addColumn<QString>("text");   // %1: the test's folder
+        QTest::addColumn<QString>("typed");                // in the test's folder
+        QTest::addColumn<std::optional<Ending>>("ending"); // without a choice
+        QTest::addColumn<QString>("shows");                // empty or hidden without a choice
+        QTest::addColumn<QString>("text");                 // %1: the test's folder
         QTest::addColumn<QString>("bundle"); // the file that holds the store's export afterwards
         const PopoverScreen form = PopoverScreen::form(FormMode::create());
-        QTest::newRow("browse two folders deep")
-            << form << "browseButton" << folderTitle << false << "deep1/deep2/"
-            << "directoryField"
-            << "%1/deep1/deep2" << QString();
-        QTest::newRow("export into a subfolder") << PopoverScreen::settings() << "exportRow"
-                                                 << "Save As" << true << "sub/e.json"
-                                                 << "statusLine"
-                                                 << "Exported"
-                                                 << "sub/e.json";
+        const PopoverScreen settings = PopoverScreen::settings();
+        const std::optional<Ending> noEnding;
+        QTest::newRow("browse two folders deep") << form << "browseButton" << folderTitle << false
+                                                 << "deep1/deep2/" << noEnding << "directoryField"
+                                                 << "%1/deep1/deep2" << QString();
+        QTest::newRow("export into a subfolder")
+            << settings << "exportRow"
+            << "Save As" << true << "sub/e.json" << noEnding << "statusLine"
+            << "Exported"
+            << "sub/e.json";
         QTest::newRow("export into a subfolder without the suffix")
-            << PopoverScreen::settings() << "exportRow"
-            << "Save As" << true << "sub/f"
-            << "statusLine"
+            << settings << "exportRow"
+            << "Save As" << true << "sub/f" << noEnding << "statusLine"
             << "Exported"
             << "sub/f.json";
-        QTest::newRow("import from a subfolder") << PopoverScreen::settings() << "importRow"
-                                                 << "Open" << false << "sub/i.json"
-                                                 << "statusLine"
-                                                 << "Imported"
-                                                 << "sub/i.json";
+        QTest::newRow("import from a subfolder")
+            << settings << "importRow"
+            << "Open" << false << "sub/i.json" << noEnding << "statusLine"
+            << "Imported"
+            << "sub/i.json";
+        QTest::newRow("Escape") << form << "browseButton" << folderTitle << false << QString()
+                                << std::optional(Ending::Escape) << "directoryField" << QString()
+                                << QString();
+        QTest::newRow("close button")
+            << form << "browseButton" << folderTitle << false << QString()
+            << std::optional(Ending::CloseButton) << "directoryField" << QString() << QString();
+        QTest::newRow("Cancel button")
+            << form << "browseButton" << folderTitle << false << QString()
+            << std::optional(Ending::CancelButton) << "directoryField" << QString() << QString();
+        QTest::newRow("Escape from the export")
+            << settings << "exportRow"
+            << "Save As" << true << QString() << std::optional(Ending::Escape) << "statusLine" << QString()
+            << QString();
     }
 
     void theRealChooserGivesWhatTheUserChose() {
@@ -183,6 +199,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(bool, saves);
         QFETCH(QString, typed);
+        QFETCH(std::optional<Ending>, ending);
         QFETCH(QString, shows);
         QFETCH(QString, text);
         QFETCH(QString, bundle);
@@ -196,7 +213,8 @@ private Q_SLOTS:
         TestSandbox::writeFile(
             folder + QStringLiteral("/sub/i.json"),
             TestSandbox::readFile(QStringLiteral(TOLVIN_FIXTURES_DIR "/store-text/bundle.json")));
-        const RealFileChooser chooser;
+        const QStringList home = QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        RealFileChooser chooser;
         QVERIFY(chooser.isRunning());
         const RealSession::OtherWindow other = RealSession::startOtherWindow();
         QVERIFY(other.pid);
@@ -204,9 +222,14 @@ private Q_SLOTS:
         const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
         QVERIFY(item);
         bool inFront = false;
+        bool ended = true;
         const StepsOnceShown answer([&] { return chooserShows(title); },
                                     [&] {
                                         inFront = chooserInFront(title);
+                                        if (ending) {
+                                            ended = chooser.end(*ending, chooserWindow(title));
+                                            return;
+                                        }
                                         // The path is typed again while the chooser stays: a folder that
                                         // has yet to load empties the field when it has.
                                         for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
@@ -222,72 +245,21 @@ private Q_SLOTS:
                                             RealSession::waitFor([&] { return !chooserShows(title); }, 3000);
                                         }
                                     });
-        QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, screen, button));
-        QVERIFY(RealSession::waitFor([&] { return answer.done(); }, 60'000));
-        QVERIFY(inFront);
-        QVERIFY(popoverIsBack());
-        QWidget *outcome = m_app->shownInPopover(shows);
-        QVERIFY(outcome);
-        QCOMPARE(outcome->property("text").toString(), text.contains(u'%') ? text.arg(folder) : text);
-        if (!bundle.isEmpty())
-            QCOMPARE(TestSandbox::readFile(folder + u'/' + bundle), m_app->store()->exportJSON());
-        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(), saves ? 2 : 1);
-        QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
-    }
-
-    // The user ends the real chooser without a choice, each way there is: nothing changes and no second
-    // dialog follows (the portal answers Escape and the close button as it answers a failure, but the
-    // chooser had shown); the popover is back, active, with the keyboard, and the window that had the
-    // keyboard before gets none of the keys.
-    void theUsersEndingOfTheRealChooserChangesNothing_data() {
-        QTest::addColumn<Ending>("ending");
-        QTest::addColumn<PopoverScreen>("screen");
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("shows"); // empty or hidden afterwards
-        const PopoverScreen form = PopoverScreen::form(FormMode::create());
-        QTest::newRow("Escape") << Ending::Escape << form << "browseButton" << folderTitle
-                                << "directoryField";
-        QTest::newRow("close button")
-            << Ending::CloseButton << form << "browseButton" << folderTitle << "directoryField";
-        QTest::newRow("Cancel button")
-            << Ending::CancelButton << form << "browseButton" << folderTitle << "directoryField";
-        QTest::newRow("Escape from the export") << Ending::Escape << PopoverScreen::settings() << "exportRow"
-                                                << "Save As"
-                                                << "statusLine";
-    }
-
-    void theUsersEndingOfTheRealChooserChangesNothing() {
-        QFETCH(Ending, ending);
-        QFETCH(PopoverScreen, screen);
-        QFETCH(QString, button);
-        QFETCH(QString, title);
-        QFETCH(QString, shows);
-        const QStringList home = QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        RealFileChooser chooser;
-        QVERIFY(chooser.isRunning());
-        const RealSession::OtherWindow other = RealSession::startOtherWindow();
-        QVERIFY(other.pid);
-        const auto stopOther = qScopeGuard([&] { RealSession::stopProgram(other.pid); });
-        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
-        QVERIFY(item);
-        bool inFront = false;
-        bool ended = false;
-        const StepsOnceShown answer([&] { return chooserShows(title); },
-                                    [&] {
-                                        inFront = chooserInFront(title);
-                                        ended = chooser.end(ending, chooserWindow(title));
-                                    });
         bool qtsDialogShown = false;
         const auto qtsDialog = watchForQtsDialog(qtsDialogShown);
         QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, screen, button));
         QVERIFY(RealSession::waitFor([&] { return answer.done(); }, 60'000));
         QVERIFY(inFront);
         QVERIFY(ended);
-        QVERIFY(popoverIsBack());
         QVERIFY(!qtsDialogShown);
+        QVERIFY(popoverIsBack());
         const QWidget *outcome = m_app->shownInPopover(shows);
-        QVERIFY(!outcome || outcome->property("text").toString().isEmpty());
+        QCOMPARE(outcome ? outcome->property("text").toString() : QString(),
+                 text.contains(u'%') ? text.arg(folder) : text);
+        if (!bundle.isEmpty())
+            QCOMPARE(TestSandbox::readFile(folder + u'/' + bundle), m_app->store()->exportJSON());
+        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(),
+                 saves && !ending ? 2 : 1);
         QCOMPARE(QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), home);
         QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
     }
@@ -440,12 +412,13 @@ private Q_SLOTS:
         }
     }
 
-    // A portal that answers with an error, or leaves the bus while its chooser is open, leaves the choice
-    // to Qt's own dialog, made of Qt's widgets whatever the theme and without a GL driver; what the user
-    // chooses there is what the form gets.
+    // A portal that answers that its chooser ended otherwise than by a choice or its Cancel without ever
+    // showing it (as it answers when it fails), or leaves the bus while its chooser is open, leaves the
+    // choice to Qt's own dialog, made of Qt's widgets whatever the theme and without a GL driver; what
+    // the user chooses there is what the form gets.
     void aFailingPortalLeavesItToQtsOwnDialog_data() {
         QTest::addColumn<bool>("leavesTheBus");
-        QTest::newRow("error answer") << false;
+        QTest::newRow("ended otherwise, never shown") << false;
         QTest::newRow("portal leaves the bus") << true;
     }
 
