@@ -85,6 +85,8 @@ RealFileChooser::~RealFileChooser() {
 }
 
 bool RealFileChooser::end(Ending ending, std::uint32_t window) {
+    // As a user, after the application has had word of the chooser showing.
+    RealSession::settle();
     switch (ending) {
     case Ending::Escape:
         RealSession::key(Qt::Key_Escape);

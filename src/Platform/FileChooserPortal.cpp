@@ -2,6 +2,7 @@
 
 #include "ForeignDialogWindow.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -175,7 +176,9 @@ FileChooserPortal::Answer FileChooserPortal::choose(const Request &request) {
     });
     openChooser = &chooser;
     windowFollower.start();
+    QCoreApplication::instance()->installNativeEventFilter(&chooser);
     loop.exec();
+    QCoreApplication::instance()->removeNativeEventFilter(&chooser);
     openChooser = nullptr;
     chooser.m_loop = nullptr;
     listen(false);
@@ -196,6 +199,12 @@ bool FileChooserPortal::bringToFront() {
     if (openChooser->m_window && !openChooser->m_responded)
         ForeignDialogWindow::activate(openChooser->m_window);
     return true;
+}
+
+bool FileChooserPortal::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (!m_responded && !m_window && ForeignDialogWindow::mayHaveShown(eventType, message))
+        followWindow();
+    return false;
 }
 
 void FileChooserPortal::followWindow() {

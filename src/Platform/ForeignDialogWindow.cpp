@@ -85,6 +85,16 @@ std::uint32_t find(const QString &portalParentName, const QString &wantedTitle) 
     return 0;
 }
 
+bool mayHaveShown(const QByteArray &eventType, const void *message) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const X11Connection x11 = X11Connection::ofApplication();
+    return x11 && reinterpret_cast<const xcb_property_notify_event_t *>(event)->window == x11.root;
+}
+
 bool shows(std::uint32_t window) {
     const X11Connection x11 = X11Connection::ofApplication();
     if (!x11 || !window)
