@@ -3,12 +3,16 @@
 #include "RealSession.h"
 #include "TestSandbox.h"
 
+#include "Platform/ForeignDialogWindow.h"
+#include "Platform/KeyboardFocus.h"
 #include "Platform/X11Connection.h"
 #include "Platform/XcbReply.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -48,6 +52,23 @@ QByteArray property(std::uint32_t window, const QByteArray &name, std::uint32_t 
                       xcb_get_property_value_length(reply.get()));
 }
 
+// Asks the window manager to close the window, as a pager does for the user: it tells the window as a
+// click on the frame's close button does (WM_DELETE_WINDOW).
+void askToClose(std::uint32_t window) {
+    const X11Connection x11 = X11Connection::ofApplication();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = x11.atom(QByteArrayLiteral("_NET_CLOSE_WINDOW"));
+    message.data.data32[0] = KeyboardFocus::serverTime();
+    message.data.data32[1] = 2;
+    xcb_send_event(x11.connection, 0, x11.root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(x11.connection);
+}
+
 } // namespace
 
 RealFileChooser::RealFileChooser() {
@@ -61,6 +82,26 @@ RealFileChooser::RealFileChooser() {
 RealFileChooser::~RealFileChooser() {
     RealSession::stopProgram(m_portal);
     RealSession::stopProgram(m_backend);
+}
+
+bool RealFileChooser::end(Ending ending, std::uint32_t window) {
+    // As a user, after the application has had word of the chooser showing.
+    RealSession::settle();
+    switch (ending) {
+    case Ending::Escape:
+        RealSession::key(Qt::Key_Escape);
+        break;
+    case Ending::CloseButton:
+        askToClose(window);
+        break;
+    case Ending::CancelButton:
+        RealSession::key(Qt::Key_C, Qt::AltModifier);
+        break;
+    }
+    if (RealSession::waitFor([window] { return !ForeignDialogWindow::shows(window); }, 30'000))
+        return true;
+    RealSession::stopProgram(std::exchange(m_backend, 0));
+    return false;
 }
 
 std::uint32_t RealFileChooser::topmostWindow() {

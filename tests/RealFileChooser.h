@@ -16,6 +16,14 @@ public:
     // Whether both answer on the bus; false where they are not installed.
     bool isRunning() const { return m_running; }
 
+    // How the user ends the chooser without a choice: Escape, the close button of its window's frame (the
+    // window manager's close, asked for as a pager asks), or its Cancel button (Alt+C, its mnemonic).
+    enum class Ending { Escape, CloseButton, CancelButton };
+    // Ends the chooser's window, which has the keyboard, that way and waits until it has gone. Where it
+    // stays, stops the back end, so that the portal still answers the application that waits for it, and
+    // gives false.
+    bool end(Ending ending, std::uint32_t window);
+
     // The topmost window the window manager stacks (_NET_CLIENT_LIST_STACKING); 0 without one.
     static std::uint32_t topmostWindow();
     // Whether the keyboard is in the window or one of its own (a toolkit may focus a child of its

@@ -25,8 +25,14 @@ void writeFluxboxSettings() {
     const QString settings = QDir::home().filePath(QStringLiteral(".fluxbox"));
     TestSandbox::writeFile(settings + QStringLiteral("/overlay"), "background: none\n");
     TestSandbox::writeFile(settings + QStringLiteral("/init"), "session.configVersion: 13\n"
-                                                               "session.screen0.toolbar.visible: false\n");
+                                                               "session.screen0.toolbar.visible: false\n"
+                                                               "session.screen0.allowRemoteActions: true\n");
 }
+
+// fluxbox ends on its own Exit command, which a shell sends it when the session ends the shell: its
+// handler of SIGTERM calls Xlib, and when the signal lands while its event loop is inside Xlib it waits on
+// the display's lock that loop holds, for ever.
+const char *const fluxboxEndingOnExit = "trap 'fluxbox-remote Exit' TERM; fluxbox & wait $!; wait $!";
 
 } // namespace
 
@@ -48,7 +54,7 @@ std::vector<std::string> of(RealSession::WindowManager windowManager) {
         break;
     case RealSession::WindowManager::Fluxbox:
         writeFluxboxSettings();
-        command.push_back("fluxbox");
+        command.insert(command.end(), {"sh", "-c", fluxboxEndingOnExit, "fluxbox"});
         break;
     case RealSession::WindowManager::KWin:
         // On the session's bus, without compositing (the screen has no GL).
@@ -59,9 +65,11 @@ std::vector<std::string> of(RealSession::WindowManager windowManager) {
 }
 
 QString program(const std::vector<std::string> &command) {
-    const auto program = std::find_if(command.begin() + 1, command.end(), [](const std::string &part) {
-        return part.find('=') == std::string::npos;
-    });
+    auto program = std::find_if(command.begin() + 1, command.end(),
+                                [](const std::string &part) { return part.find('=') == std::string::npos; });
+    // A shell's script is named by the argument after it, its $0.
+    if (command.end() - program == 4 && *program == "sh")
+        program += 3;
     return program == command.end() ? QString() : QString::fromStdString(*program);
 }
 

@@ -11,7 +11,7 @@
 namespace WindowManagerCommand {
 
 std::vector<std::string> of(RealSession::WindowManager windowManager);
-// The program a command runs.
+// The program a command runs (a shell's script: the name it is given).
 QString program(const std::vector<std::string> &command);
 
 } // namespace WindowManagerCommand

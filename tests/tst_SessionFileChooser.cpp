@@ -5,6 +5,7 @@
 #include "RealFileChooser.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
+#include "StepsOnceShown.h"
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -32,6 +32,7 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(PopoverScreen)
 Q_DECLARE_METATYPE(RealSession::WindowManager)
+Q_DECLARE_METATYPE(std::optional<RealFileChooser::Ending>)
 
 namespace {
 
@@ -50,32 +51,7 @@ bool gtkThemeLoaded() {
 
 const QString folderTitle = QStringLiteral("Select the project directory");
 
-// A panel runs its own event loop until it is answered: it is answered from there. The steps run once,
-// from whichever event loop runs, as soon as the condition holds.
-class StepsOnceShown : public QObject {
-public:
-    StepsOnceShown(std::function<bool()> condition, std::function<void()> steps)
-        : m_condition(std::move(condition))
-        , m_steps(std::move(steps)) {
-        m_poll.setInterval(50);
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            if (!m_condition())
-                return;
-            m_poll.stop();
-            m_steps();
-            m_done = true;
-        });
-        m_poll.start();
-    }
-
-    bool done() const { return m_done; }
-
-private:
-    std::function<bool()> m_condition;
-    std::function<void()> m_steps;
-    QTimer m_poll;
-    bool m_done = false;
-};
+using Ending = RealFileChooser::Ending;
 
 } // namespace
 
@@ -119,18 +95,20 @@ private:
                                                                                                    : 0;
     }
 
-    bool chooserShows(const QString &title) const {
+    // The chooser's window while it shows; 0 while none does.
+    std::uint32_t chooserWindow(const QString &title) const {
         return ForeignDialogWindow::find(WindowSystem::portalWindowName(popover()->windowHandle()), title);
     }
 
-    // Cancels the chooser from the keyboard (Alt+C, its Cancel button's mnemonic), again while it stays:
-    // one that has just taken the keyboard may still be setting itself up. Escape closes it too, but the
-    // portal then answers that it ended "some other way", as it does when it fails.
-    void cancelChooser(const QString &title) const {
-        for (int attempt = 0; attempt < 5 && chooserShows(title); ++attempt) {
-            RealSession::key(Qt::Key_C, Qt::AltModifier);
-            RealSession::waitFor([&] { return !chooserShows(title); }, 3000);
-        }
+    bool chooserShows(const QString &title) const { return chooserWindow(title); }
+
+    // Qt's own dialog, should one show after the chooser: noted, and dismissed so that the case goes on.
+    static std::unique_ptr<StepsOnceShown> watchForQtsDialog(bool &shown) {
+        return std::make_unique<StepsOnceShown>([] { return QApplication::activeModalWidget(); },
+                                                [&shown] {
+                                                    shown = true;
+                                                    QApplication::activeModalWidget()->close();
+                                                });
     }
 
     // The item's menu entry of that label.
@@ -164,41 +142,55 @@ private Q_SLOTS:
         m_panel.reset();
     }
 
-    // The real chooser, driven by its keys: what the user chose is what the screen gets, in a folder of
-    // its own as anywhere; Escape changes nothing. The window that had the keyboard before gets none of
-    // the keys, and the popover is back with the keyboard afterwards.
+    // The real chooser, driven as the user does: what the user chose is what the screen gets, in a folder
+    // of its own as anywhere; ended without a choice, each way there is, it changes nothing, and no second
+    // dialog follows (the portal answers Escape and the close button as it answers a failure, but the
+    // chooser had shown). The window that had the keyboard before gets none of the keys, and the popover
+    // is back, active, with the keyboard afterwards.
     void theRealChooserGivesWhatTheUserChose_data() {
         QTest::addColumn<PopoverScreen>("screen");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("saves");
-        QTest::addColumn<QString>("typed"); // in the test's folder; empty: Escape
-        QTest::addColumn<QString>("shows");
-        QTest::addColumn<QString>("text");   // %1: the test's folder
+        QTest::addColumn<QString>("typed");                // in the test's folder
+        QTest::addColumn<std::optional<Ending>>("ending"); // without a choice
+        QTest::addColumn<QString>("shows");                // empty or hidden without a choice
+        QTest::addColumn<QString>("text");                 // %1: the test's folder
         QTest::addColumn<QString>("bundle"); // the file that holds the store's export afterwards
         const PopoverScreen form = PopoverScreen::form(FormMode::create());
-        QTest::newRow("browse two folders deep")
-            << form << "browseButton" << folderTitle << false << "deep1/deep2/"
-            << "directoryField"
-            << "%1/deep1/deep2" << QString();
-        QTest::newRow("export into a subfolder") << PopoverScreen::settings() << "exportRow"
-                                                 << "Save As" << true << "sub/e.json"
-                                                 << "statusLine"
-                                                 << "Exported"
-                                                 << "sub/e.json";
+        const PopoverScreen settings = PopoverScreen::settings();
+        const std::optional<Ending> noEnding;
+        QTest::newRow("browse two folders deep") << form << "browseButton" << folderTitle << false
+                                                 << "deep1/deep2/" << noEnding << "directoryField"
+                                                 << "%1/deep1/deep2" << QString();
+        QTest::newRow("export into a subfolder")
+            << settings << "exportRow"
+            << "Save As" << true << "sub/e.json" << noEnding << "statusLine"
+            << "Exported"
+            << "sub/e.json";
         QTest::newRow("export into a subfolder without the suffix")
-            << PopoverScreen::settings() << "exportRow"
-            << "Save As" << true << "sub/f"
-            << "statusLine"
+            << settings << "exportRow"
+            << "Save As" << true << "sub/f" << noEnding << "statusLine"
             << "Exported"
             << "sub/f.json";
-        QTest::newRow("import from a subfolder") << PopoverScreen::settings() << "importRow"
-                                                 << "Open" << false << "sub/i.json"
-                                                 << "statusLine"
-                                                 << "Imported"
-                                                 << "sub/i.json";
-        QTest::newRow("cancel") << form << "browseButton" << folderTitle << false << QString()
-                                << "directoryField" << QString() << QString();
+        QTest::newRow("import from a subfolder")
+            << settings << "importRow"
+            << "Open" << false << "sub/i.json" << noEnding << "statusLine"
+            << "Imported"
+            << "sub/i.json";
+        QTest::newRow("Escape") << form << "browseButton" << folderTitle << false << QString()
+                                << std::optional(Ending::Escape) << "directoryField" << QString()
+                                << QString();
+        QTest::newRow("close button")
+            << form << "browseButton" << folderTitle << false << QString()
+            << std::optional(Ending::CloseButton) << "directoryField" << QString() << QString();
+        QTest::newRow("Cancel button")
+            << form << "browseButton" << folderTitle << false << QString()
+            << std::optional(Ending::CancelButton) << "directoryField" << QString() << QString();
+        QTest::newRow("Escape from the export")
+            << settings << "exportRow"
+            << "Save As" << true << QString() << std::optional(Ending::Escape) << "statusLine" << QString()
+            << QString();
     }
 
     void theRealChooserGivesWhatTheUserChose() {
@@ -207,6 +199,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(bool, saves);
         QFETCH(QString, typed);
+        QFETCH(std::optional<Ending>, ending);
         QFETCH(QString, shows);
         QFETCH(QString, text);
         QFETCH(QString, bundle);
@@ -220,7 +213,8 @@ private Q_SLOTS:
         TestSandbox::writeFile(
             folder + QStringLiteral("/sub/i.json"),
             TestSandbox::readFile(QStringLiteral(TOLVIN_FIXTURES_DIR "/store-text/bundle.json")));
-        const RealFileChooser chooser;
+        const QStringList home = QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        RealFileChooser chooser;
         QVERIFY(chooser.isRunning());
         const RealSession::OtherWindow other = RealSession::startOtherWindow();
         QVERIFY(other.pid);
@@ -228,11 +222,12 @@ private Q_SLOTS:
         const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
         QVERIFY(item);
         bool inFront = false;
+        bool ended = true;
         const StepsOnceShown answer([&] { return chooserShows(title); },
                                     [&] {
                                         inFront = chooserInFront(title);
-                                        if (typed.isEmpty()) {
-                                            cancelChooser(title);
+                                        if (ending) {
+                                            ended = chooser.end(*ending, chooserWindow(title));
                                             return;
                                         }
                                         // The path is typed again while the chooser stays: a folder that
@@ -250,28 +245,35 @@ private Q_SLOTS:
                                             RealSession::waitFor([&] { return !chooserShows(title); }, 3000);
                                         }
                                     });
+        bool qtsDialogShown = false;
+        const auto qtsDialog = watchForQtsDialog(qtsDialogShown);
         QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item, screen, button));
         QVERIFY(RealSession::waitFor([&] { return answer.done(); }, 60'000));
         QVERIFY(inFront);
+        QVERIFY(ended);
+        QVERIFY(!qtsDialogShown);
         QVERIFY(popoverIsBack());
-        QWidget *outcome = m_app->shownInPopover(shows);
-        QVERIFY(outcome);
-        QCOMPARE(outcome->property("text").toString(), text.contains(u'%') ? text.arg(folder) : text);
+        const QWidget *outcome = m_app->shownInPopover(shows);
+        QCOMPARE(outcome ? outcome->property("text").toString() : QString(),
+                 text.contains(u'%') ? text.arg(folder) : text);
         if (!bundle.isEmpty())
             QCOMPARE(TestSandbox::readFile(folder + u'/' + bundle), m_app->store()->exportJSON());
-        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(), saves ? 2 : 1);
+        QCOMPARE(QDir(folder + QStringLiteral("/sub")).entryList(QDir::Files).size(),
+                 saves && !ending ? 2 : 1);
+        QCOMPARE(QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), home);
         QCOMPARE(TestSandbox::readFile(other.log), QByteArray("ready\n"));
     }
 
 #ifndef TOLVIN_GTK_PLATFORM_THEME
     // Under window managers that keep a window of a program the user did not click behind the active one,
     // and under others that users run: the chooser comes up in front with the keyboard, each time, also when
-    // the icon is clicked while it shows; after Escape the popover is back with the keyboard. Under busy
-    // loops, which slow every program of the session.
+    // the icon is clicked while it shows; after each way the user ends it the popover is back with the
+    // keyboard, and no second dialog follows. Under busy loops, which slow every program of the session.
     void theChooserComesToTheFrontUnderEveryWindowManager_data() {
         QTest::addColumn<RealSession::WindowManager>("windowManager");
         QTest::newRow("metacity") << RealSession::WindowManager::Metacity;
         QTest::newRow("xfwm4") << RealSession::WindowManager::Xfwm4;
+        QTest::newRow("fluxbox") << RealSession::WindowManager::Fluxbox;
         QTest::newRow("kwin") << RealSession::WindowManager::KWin;
     }
 
@@ -280,7 +282,7 @@ private Q_SLOTS:
         RealSession::startWindowManager(windowManager);
         const auto openbox =
             qScopeGuard([] { RealSession::startWindowManager(RealSession::WindowManager::Openbox); });
-        const RealFileChooser chooser;
+        RealFileChooser chooser;
         QVERIFY(chooser.isRunning());
         const RealSession::OtherWindow other = RealSession::startOtherWindow();
         QVERIFY(other.pid);
@@ -288,10 +290,13 @@ private Q_SLOTS:
         const BusyLoops busy;
         const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
         QVERIFY(item);
-        for (int time = 1; time <= 2; ++time) {
+        int time = 0;
+        for (const Ending ending : {Ending::Escape, Ending::CloseButton, Ending::CancelButton}) {
+            ++time;
             bool inFront = false;
             bool inFrontAfterTheIcon = true;
-            const StepsOnceShown escape([&] { return chooserShows(folderTitle); },
+            bool ended = false;
+            const StepsOnceShown answer([&] { return chooserShows(folderTitle); },
                                         [&] {
                                             inFront = chooserInFront(folderTitle);
                                             if (time == 2) {
@@ -301,17 +306,20 @@ private Q_SLOTS:
                                                     m_panel->activate(*item, PanelSteps::iconPoint) &&
                                                     chooserInFront(folderTitle);
                                             }
-                                            cancelChooser(folderTitle);
+                                            ended = chooser.end(ending, chooserWindow(folderTitle));
                                         });
+            bool qtsDialogShown = false;
+            const auto qtsDialog = watchForQtsDialog(qtsDialogShown);
             if (time == 1)
                 QVERIFY(PanelSteps::clickOnScreen(*m_panel, *m_app, *item,
                                                   PopoverScreen::form(FormMode::create()),
                                                   QStringLiteral("browseButton")));
             else
                 RealSession::click(m_app->shownInPopover(QStringLiteral("browseButton")));
-            QVERIFY(RealSession::waitFor([&] { return escape.done(); }, 60'000));
+            QVERIFY(RealSession::waitFor([&] { return answer.done(); }, 60'000));
             QVERIFY2(inFront, qPrintable(QStringLiteral("chooser %1").arg(time)));
             QVERIFY(inFrontAfterTheIcon);
+            QVERIFY2(ended && !qtsDialogShown, qPrintable(QStringLiteral("the end of chooser %1").arg(time)));
             QVERIFY2(popoverIsBack(), qPrintable(QStringLiteral("after chooser %1").arg(time)));
             RealSession::settle();
             QVERIFY(popoverIsBack());
@@ -404,12 +412,13 @@ private Q_SLOTS:
         }
     }
 
-    // A portal that answers with an error, or leaves the bus while its chooser is open, leaves the choice
-    // to Qt's own dialog, made of Qt's widgets whatever the theme and without a GL driver; what the user
-    // chooses there is what the form gets.
+    // A portal that answers that its chooser ended otherwise than by a choice or its Cancel without ever
+    // showing it (as it answers when it fails), or leaves the bus while its chooser is open, leaves the
+    // choice to Qt's own dialog, made of Qt's widgets whatever the theme and without a GL driver; what
+    // the user chooses there is what the form gets.
     void aFailingPortalLeavesItToQtsOwnDialog_data() {
         QTest::addColumn<bool>("leavesTheBus");
-        QTest::newRow("error answer") << false;
+        QTest::newRow("ended otherwise, never shown") << false;
         QTest::newRow("portal leaves the bus") << true;
     }
 

@@ -1,7 +1,9 @@
 #include "AnimationClock.h"
 #include "AppFixture.h"
+#include "FileChooserStandIn.h"
 #include "RealSession.h"
 #include "StatusNotifierHost.h"
+#include "StepsOnceShown.h"
 #include "TrayMenu.h"
 #include "WaylandProtocolLog.h"
 #include "WaylandScreen.h"
@@ -506,6 +508,41 @@ private Q_SLOTS:
             &panel, [](QFileDialog *) {}, [&](int answer, const QString &) { response = answer; });
         QVERIFY(frameOnScreen.isValid());
         QVERIFY(titleBarShows);
+        QCOMPARE(response, int(QDialog::Rejected));
+        QVERIFY(RealSession::waitFor([this] { return popoverIsActive(); }));
+    }
+
+    // No client sees another's window here, the portal's chooser included: its answer that the chooser
+    // ended otherwise than by a choice or its Cancel is the user's Escape or close button, and no second
+    // dialog follows; a portal that leaves the bus while its chooser is open leaves it to Qt's dialog.
+    void thePortalsEndingUnderWayland_data() {
+        QTest::addColumn<bool>("leavesTheBus");
+        QTest::addColumn<bool>("qtsDialogShows");
+        QTest::newRow("ended otherwise") << false << false;
+        QTest::newRow("portal leaves the bus") << true << true;
+    }
+
+    void thePortalsEndingUnderWayland() {
+        QFETCH(bool, leavesTheBus);
+        QFETCH(bool, qtsDialogShows);
+        FileChooserStandIn chooser;
+        chooser.response = 2;
+        chooser.leavesTheBus = leavesTheBus;
+        const std::optional<StatusNotifierHost::Item> item = startUnderPanel();
+        QVERIFY(item);
+        QVERIFY(openByActivate(*item).isValid());
+        QFileDialog panel;
+        bool qtsDialogShown = false;
+        const StepsOnceShown dismiss([&] { return panel.isVisible(); },
+                                     [&] {
+                                         qtsDialogShown = true;
+                                         panel.reject();
+                                     });
+        int response = -1;
+        m_app->delegate()->runModalPanel(
+            &panel, [](QFileDialog *) {}, [&](int answer, const QString &) { response = answer; });
+        QCOMPARE(chooser.calls.size(), 1);
+        QCOMPARE(qtsDialogShown, qtsDialogShows);
         QCOMPARE(response, int(QDialog::Rejected));
         QVERIFY(RealSession::waitFor([this] { return popoverIsActive(); }));
     }

@@ -2,6 +2,7 @@
 
 #include "ForeignDialogWindow.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -30,6 +31,8 @@ constexpr std::chrono::seconds windowGoneLimit{2};
 // The answer's portal codes.
 constexpr uint chosenCode = 0;
 constexpr uint cancelledCode = 1;
+// Ended some other way: closed by the user (Escape, the window's close button), or the portal failing.
+constexpr uint endedOtherwiseCode = 2;
 
 // The portal's name filter, a(sa(us)): a label and patterns, each of kind 0 (a glob) or 1 (a MIME type).
 struct FilterPattern {
@@ -173,7 +176,9 @@ FileChooserPortal::Answer FileChooserPortal::choose(const Request &request) {
     });
     openChooser = &chooser;
     windowFollower.start();
+    QCoreApplication::instance()->installNativeEventFilter(&chooser);
     loop.exec();
+    QCoreApplication::instance()->removeNativeEventFilter(&chooser);
     openChooser = nullptr;
     chooser.m_loop = nullptr;
     listen(false);
@@ -196,6 +201,12 @@ bool FileChooserPortal::bringToFront() {
     return true;
 }
 
+bool FileChooserPortal::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (!m_responded && !m_window && ForeignDialogWindow::mayHaveShown(eventType, message))
+        followWindow();
+    return false;
+}
+
 void FileChooserPortal::followWindow() {
     if (m_responded) {
         if (m_loop && (!ForeignDialogWindow::shows(m_window) || m_windowGoneDeadline.hasExpired()))
@@ -213,7 +224,15 @@ void FileChooserPortal::response(uint code, const QVariantMap &results) {
     if (m_responded)
         return;
     m_responded = true;
-    // Anything but a choice or the user's cancel is the portal failing.
+    // A chooser still on the screen has shown, whether or not it was seen before.
+    if (!m_window)
+        m_window = ForeignDialogWindow::find(m_request.parentWindow, m_request.title);
+    // A chooser that ended some other way after it showed was closed by the user; one that never showed
+    // is the portal failing. Where no other program's window can be seen, the user's Escape is by far the
+    // likelier: a second dialog would follow it. No portal, an error answer and a portal that leaves the
+    // bus still leave it to Qt's dialog there.
+    const bool closedByTheUser =
+        code == endedOtherwiseCode && (m_window || !ForeignDialogWindow::canBeSeen());
     if (code == chosenCode) {
         const QStringList uris = results.value(QStringLiteral("uris")).toStringList();
         const QString path = uris.isEmpty() ? QString() : QUrl(uris.constFirst()).toLocalFile();
@@ -223,7 +242,8 @@ void FileChooserPortal::response(uint code, const QVariantMap &results) {
                                   : QString();
         m_answer = path.isEmpty() ? Answer{Outcome::Cancelled, {}, {}} : Answer{Outcome::Chosen, path, label};
     } else {
-        m_answer = {code == cancelledCode ? Outcome::Cancelled : Outcome::Unanswered, {}, {}};
+        m_answer = {
+            code == cancelledCode || closedByTheUser ? Outcome::Cancelled : Outcome::Unanswered, {}, {}};
     }
     // The window the chooser leaves behind takes the keyboard from anything shown before it has gone.
     if (ForeignDialogWindow::shows(m_window)) {

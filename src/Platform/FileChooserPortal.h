@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
@@ -13,7 +14,7 @@ class QEventLoop;
 // The desktop's own file chooser, reached through the XDG desktop portal
 // (org.freedesktop.portal.FileChooser) on the session bus: choosing a file or a folder to open, or where
 // to save a file.
-class FileChooserPortal : public QObject {
+class FileChooserPortal : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
@@ -38,7 +39,8 @@ public:
         Chosen,
         Cancelled,
         // No portal saw the call through: no session bus, no portal, one without a file chooser, one that
-        // answered with an error, or one that left the bus while its chooser was open.
+        // answered with an error, one that left the bus while its chooser was open, or one whose chooser
+        // ended otherwise than by a choice or its Cancel without ever showing where it could be seen.
         Unanswered,
     };
 
@@ -57,6 +59,10 @@ public:
 
     // Brings the chooser open now to the front with the keyboard; false when none is open.
     static bool bringToFront();
+
+    // Looks for the chooser's window again on each notice of the window manager, so that it is seen however
+    // soon after it shows it is answered.
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private Q_SLOTS:
     void response(uint code, const QVariantMap &results);

@@ -61,6 +61,10 @@ bool windowManagerRuns(const X11Connection &x11) {
 
 namespace ForeignDialogWindow {
 
+bool canBeSeen() {
+    return bool(X11Connection::ofApplication());
+}
+
 std::uint32_t find(const QString &portalParentName, const QString &wantedTitle) {
     const X11Connection x11 = X11Connection::ofApplication();
     if (!x11)
@@ -79,6 +83,16 @@ std::uint32_t find(const QString &portalParentName, const QString &wantedTitle) 
             return window;
     }
     return 0;
+}
+
+bool mayHaveShown(const QByteArray &eventType, const void *message) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const X11Connection x11 = X11Connection::ofApplication();
+    return x11 && reinterpret_cast<const xcb_property_notify_event_t *>(event)->window == x11.root;
 }
 
 bool shows(std::uint32_t window) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -10,9 +11,17 @@
 // to activate it, as a pager does. Elsewhere no such window is found.
 namespace ForeignDialogWindow {
 
+// Whether the window system lets the application see another program's windows at all (X11; not
+// Wayland).
+bool canBeSeen();
+
 // The top-level window of another program that is transient for the window the portal name gives
 // ("x11:" and its id in hex) or carries the title, once it shows; 0 while none does.
 std::uint32_t find(const QString &portalParentName, const QString &title);
+
+// Whether a native event of the application tells of a change on the root window, where a window manager
+// notes the windows it manages and the one that is active: such a dialog may have shown.
+bool mayHaveShown(const QByteArray &eventType, const void *message);
 
 // Whether the window still shows.
 bool shows(std::uint32_t window);
