@@ -282,6 +282,106 @@ private Q_SLOTS:
         QTRY_COMPARE(rowNames(), (QStringList{"zeta api", "Zeta gateway"}));
     }
 
+    // What the list shows, top to bottom: the environments' names and the folders' in brackets.
+    QStringList shownRows() const {
+        QStringList rows;
+        for (const auto &entry : list()->entries()) {
+            if (entry.kind == Kind::Environment)
+                rows.append(list()->model().environment(entry).name);
+            else if (entry.kind == Kind::Folder)
+                rows.append('[' + list()->model().folderState(entry).folder.name + ']');
+        }
+        return rows;
+    }
+
+    // A list screen takes the entries built for the last one, and a cleared search the top level built
+    // before it, only while they still stand: a change made while another screen or a search shows
+    // reaches the list it comes back to, and the search's results while it shows.
+    void listFollowsChangesMadeAway_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("onAnotherScreen");
+        QTest::addColumn<QStringList>("matches");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList zeta{"zeta api"};
+        const struct {
+            const char *change;
+            QStringList matches, expected;
+        } cases[] = {
+            {"run", zeta, {"[Tools]", "worker", "web api", "zeta api", "mail"}},
+            {"rename",
+             {"zeta api", "Zeta gateway"},
+             {"[Tools]", "worker", "web api", "zeta api", "Zeta gateway"}},
+            {"delete", zeta, {"[Tools]", "web api", "zeta api", "mail"}},
+            {"add",
+             {"zeta api", "zeta new"},
+             {"[Tools]", "worker", "web api", "zeta api", "mail", "zeta new"}},
+            {"reorder", zeta, {"worker", "[Tools]", "web api", "zeta api", "mail"}},
+            {"folder delete", zeta, {"worker", "web api", "zeta api", "mail", "lint", "test"}},
+            {"folder opened", zeta, {"[Tools]", "lint", "test", "worker", "web api", "zeta api", "mail"}},
+        };
+        for (const auto &row : cases) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 on another screen").arg(row.change)))
+                << row.change << true << QStringList() << row.expected;
+            QTest::newRow(qPrintable(QStringLiteral("%1 while searching").arg(row.change)))
+                << row.change << false << row.matches << row.expected;
+        }
+    }
+
+    void listFollowsChangesMadeAway() {
+        QFETCH(QString, change);
+        QFETCH(bool, onAnotherScreen);
+        QFETCH(QStringList, matches);
+        QFETCH(QStringList, expected);
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        store()->addFolder(tools);
+        for (const char *name : {"lint", "test"})
+            store()->add(environment(QString::fromLatin1(name), tools.id));
+        for (const char *name : {"worker", "web api", "zeta api", "mail"})
+            store()->add(environment(QString::fromLatin1(name)));
+        QTRY_COMPARE(shownRows(), (QStringList{"[Tools]", "worker", "web api", "zeta api", "mail"}));
+        if (onAnotherScreen) {
+            m_content->navigate(PopoverScreen::settings(), true);
+            QTRY_VERIFY(!list());
+        } else {
+            search(QStringLiteral("zeta"));
+            QTRY_COMPARE(rowNames(), QStringList{"zeta api"});
+        }
+
+        if (change == QLatin1String("run"))
+            store()->setRunning(idOf(QStringLiteral("worker")), m_process->pid());
+        else if (change == QLatin1String("rename"))
+            rename(QStringLiteral("mail"), QStringLiteral("Zeta gateway"));
+        else if (change == QLatin1String("delete"))
+            store()->deleteEnvironment(*store()->environment(idOf(QStringLiteral("worker"))));
+        else if (change == QLatin1String("add"))
+            store()->add(environment(QStringLiteral("zeta new")));
+        else if (change == QLatin1String("reorder"))
+            store()->moveTopLevelItem(1, 0);
+        else if (change == QLatin1String("folder delete"))
+            store()->deleteFolder(tools);
+        else
+            m_content->toggleExpand(tools.id);
+        QCoreApplication::processEvents();
+
+        if (onAnotherScreen) {
+            m_content->navigateBack();
+            QTRY_VERIFY(list());
+        } else {
+            QStringList names = rowNames();
+            names.sort();
+            matches.sort();
+            QCOMPARE(names, matches);
+            search(QString());
+        }
+        QTRY_COMPARE(shownRows(), expected);
+        // Every row in view shows the record as the store has it.
+        QTRY_VERIFY(!list()->rows()->builtWidgets().isEmpty());
+        for (QWidget *widget : list()->rows()->builtWidgets()) {
+            if (const auto *row = widget->findChild<EnvironmentRowView *>())
+                QCOMPARE(row->environment(), *store()->environment(row->environment().id));
+        }
+    }
+
     // A row first built for a search result, and kept for the same environment's top-level row once the
     // search is cleared, still starts a drag of that environment.
     void rowKeptFromASearchStartsADrag() {
