@@ -23,15 +23,23 @@ void EnvironmentsListModel::build(bool reduceMotion) {
     const QList<DevEnvironment> &environments = m_store->environments();
     // A search typed or cleared, a folder opened: the environments stand where they stood.
     if (m_environmentsChanged && !samePlacements()) {
+        // Environments that only changed folders (a folder deleted) keep their places in the list.
+        const bool sameIds =
+            std::equal(environments.cbegin(), environments.cend(), m_placements.cbegin(), m_placements.cend(),
+                       [](const DevEnvironment &environment, const Placement &placement) {
+                           return environment.id == placement.id;
+                       });
+        if (!sameIds) {
+            m_environmentIndex.clear();
+            m_environmentIndex.reserve(environments.size());
+        }
         m_placements.clear();
         m_placements.reserve(environments.size());
-        m_environmentIndex.clear();
-        m_environmentIndex.reserve(environments.size());
         m_members.clear();
         for (qsizetype index = 0; index < environments.size(); ++index) {
             const DevEnvironment &environment = environments.at(index);
             m_placements.append({environment.id, environment.folderId});
-            if (!m_environmentIndex.contains(environment.id))
+            if (!sameIds && !m_environmentIndex.contains(environment.id))
                 m_environmentIndex.insert(environment.id, index);
             if (environment.folderId)
                 m_members[*environment.folderId].append(index);
