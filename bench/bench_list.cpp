@@ -95,6 +95,9 @@ double settle(const Watch &watch) {
         QElapsedTimer turn;
         turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // A screen left goes as it goes in the application, whose navigation runs inside an event: here,
+        // outside any, nothing would delete it, and the hidden screen would go on following the store.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         longest = std::max(longest, turn.nsecsElapsed() / 1e6);
         QThread::usleep(500);
     }

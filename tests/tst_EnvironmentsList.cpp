@@ -25,6 +25,7 @@
 #include "Views/Helpers/Fade.h"
 #include "Views/LazyRowStack.h"
 #include "Views/ListContentView.h"
+#include "Views/PopoverScreen.h"
 #include "Views/ToolbarView.h"
 #include "Views/TopLevelDropDelegate.h"
 
@@ -201,6 +202,98 @@ private Q_SLOTS:
         // Clearing brings back the saved order.
         field->clear();
         QCOMPARE(rowNames(), (QStringList{"Backend API", "worker", "site", "Café"}));
+    }
+
+    // A list screen takes the entries built for the last one, and a cleared search the top level built
+    // before it, only while they still stand: a change made while another screen or a search shows
+    // reaches the list it comes back to, and the search's results while it shows.
+    void listFollowsChangesMadeAway_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("onAnotherScreen");
+        QTest::addColumn<QStringList>("matches");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList zeta{"zeta api"};
+        const struct {
+            const char *change;
+            QStringList matches, expected;
+        } cases[] = {
+            {"run", zeta, {"Tools", "worker", "web api", "zeta api", "mail"}},
+            {"rename",
+             {"zeta api", "Zeta gateway"},
+             {"Tools", "worker", "web api", "zeta api", "Zeta gateway"}},
+            {"delete", zeta, {"Tools", "web api", "zeta api", "mail"}},
+            {"add", {"zeta api", "zeta new"}, {"Tools", "worker", "web api", "zeta api", "mail", "zeta new"}},
+            {"reorder", zeta, {"worker", "Tools", "web api", "zeta api", "mail"}},
+            {"folder delete", zeta, {"worker", "web api", "zeta api", "mail", "lint", "test"}},
+            {"folder opened", zeta, {"Tools", "lint", "test", "worker", "web api", "zeta api", "mail"}},
+        };
+        for (const auto &row : cases) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 on another screen").arg(row.change)))
+                << row.change << true << QStringList() << row.expected;
+            QTest::newRow(qPrintable(QStringLiteral("%1 while searching").arg(row.change)))
+                << row.change << false << row.matches << row.expected;
+        }
+    }
+
+    void listFollowsChangesMadeAway() {
+        QFETCH(QString, change);
+        QFETCH(bool, onAnotherScreen);
+        QFETCH(QStringList, matches);
+        QFETCH(QStringList, expected);
+        const EnvironmentFolder tools = folder(QStringLiteral("Tools"));
+        store()->addFolder(tools);
+        for (const char *name : {"lint", "test"})
+            store()->add(environment(QString::fromLatin1(name), tools.id));
+        addTopLevel({"worker", "web api", "zeta api", "mail"});
+        QTRY_COMPARE(rowNames(), (QStringList{"Tools", "worker", "web api", "zeta api", "mail"}));
+        const auto search = [this](const QString &text) {
+            list()->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(text);
+            QCOMPARE(m_content->searchText(), text);
+        };
+        if (onAnotherScreen) {
+            m_content->navigate(PopoverScreen::settings(), true);
+            QTRY_VERIFY(!list());
+        } else {
+            search(QStringLiteral("zeta"));
+            QTRY_COMPARE(rowNames(), QStringList{"zeta api"});
+        }
+
+        if (change == QLatin1String("run")) {
+            store()->setRunning(environmentNamed(QStringLiteral("worker")).id, m_process->pid());
+        } else if (change == QLatin1String("rename")) {
+            DevEnvironment mail = environmentNamed(QStringLiteral("mail"));
+            mail.name = QStringLiteral("Zeta gateway");
+            store()->update(mail);
+        } else if (change == QLatin1String("delete")) {
+            store()->deleteEnvironment(environmentNamed(QStringLiteral("worker")));
+        } else if (change == QLatin1String("add")) {
+            store()->add(environment(QStringLiteral("zeta new")));
+        } else if (change == QLatin1String("reorder")) {
+            store()->moveTopLevelItem(1, 0);
+        } else if (change == QLatin1String("folder delete")) {
+            store()->deleteFolder(tools);
+        } else {
+            m_content->toggleExpand(tools.id);
+        }
+        QCoreApplication::processEvents();
+
+        if (onAnotherScreen) {
+            m_content->navigateBack();
+            QTRY_VERIFY(list());
+        } else {
+            QStringList names = rowNames();
+            names.sort();
+            matches.sort();
+            QCOMPARE(names, matches);
+            search(QString());
+        }
+        QTRY_COMPARE(rowNames(), expected);
+        // Every row in view shows the record as the store has it.
+        QTRY_VERIFY(!list()->rows()->builtWidgets().isEmpty());
+        for (QWidget *widget : list()->rows()->builtWidgets()) {
+            if (const auto *row = widget->findChild<EnvironmentRowView *>())
+                QCOMPARE(row->environment(), *store()->environment(row->environment().id));
+        }
     }
 
     void searchBarFromFourEnvironments() {

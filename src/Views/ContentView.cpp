@@ -52,6 +52,7 @@ ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, Tunn
     , m_store(store)
     , m_portScanner(portScanner)
     , m_tunnelManager(tunnelManager)
+    , m_environmentsList(store, this)
     , m_detailFallbackCheck(
           store, [this] { checkDetailFallback(); }, this) {
     setObjectName(QStringLiteral("contentView"));
@@ -71,14 +72,19 @@ ContentView::ContentView(EnvironmentStore *store, PortScanner *portScanner, Tunn
 
     m_counts = counts();
     connect(m_store, &EnvironmentStore::environmentsChanged, this, [this] {
-        // Also while no list shows: the next one must not narrow results from before the change.
-        m_environmentSearch.environmentsChanged();
+        // Also while no list shows: the next one must not take entries from before the change.
+        m_environmentsList.environmentsChanged();
         if (m_screen.kind() == PopoverScreen::Kind::Detail)
             m_detailFallbackCheck.schedule();
         countsMayHaveChanged();
     });
-    connect(m_store, &EnvironmentStore::foldersChanged, this, &ContentView::countsMayHaveChanged);
-    connect(m_store, &EnvironmentStore::topLevelOrderChanged, this, &ContentView::countsMayHaveChanged);
+    for (const auto layoutSignal :
+         {&EnvironmentStore::foldersChanged, &EnvironmentStore::topLevelOrderChanged}) {
+        connect(m_store, layoutSignal, this, [this] {
+            m_environmentsList.layoutChanged();
+            countsMayHaveChanged();
+        });
+    }
     connect(m_portScanner, &PortScanner::portsChanged, this, &ContentView::countsMayHaveChanged);
     connect(m_portScanner, &PortScanner::hideSystemProcessesChanged, this,
             &ContentView::countsMayHaveChanged);

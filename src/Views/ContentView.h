@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppTab.h"
-#include "EnvironmentSearch.h"
+#include "EnvironmentsListModel.h"
 #include "Helpers/NextTurnCall.h"
 #include "Models/TopLevelItem.h"
 #include "PopoverScreen.h"
@@ -42,8 +42,8 @@ public:
     AppTab selectedTab() const { return m_selectedTab; }
     void setSelectedTab(AppTab tab);
     QString searchText() const { return m_searchText; }
-    // The environments list's search, kept with its foldings across the list screens this view shows.
-    EnvironmentSearch &environmentSearch() { return m_environmentSearch; }
+    // The environments list's entries and search, kept across the list screens this view shows.
+    EnvironmentsListModel &environmentsList() { return m_environmentsList; }
     void setSearchText(const QString &text) { m_searchText = text; }
     const QSet<QUuid> &expandedFolderIds() const { return m_expandedFolderIds; }
     // The top-level entry being dragged in the environments list, if a drag of it is known.
@@ -108,7 +108,7 @@ private:
     QPointer<PortScanner> m_portScanner;
     QPointer<TunnelManager> m_tunnelManager;
     QString m_searchText;
-    EnvironmentSearch m_environmentSearch;
+    EnvironmentsListModel m_environmentsList;
     PopoverScreen m_screen = PopoverScreen::list();
     AppTab m_selectedTab = AppTab::Environments;
     qreal m_slideOffset = 0;

@@ -1,50 +1,109 @@
 #include "EnvironmentsListModel.h"
 
 #include "ContentView.h"
+#include "Helpers/HoverRow.h"
 #include "Services/EnvironmentStore.h"
 
 #include <algorithm>
 
-EnvironmentsListModel::EnvironmentsListModel(const EnvironmentStore *store, const ContentView *root,
-                                             EnvironmentSearch &search)
-    : m_store(store)
-    , m_root(root)
-    , m_search(search) {}
+namespace {
 
-void EnvironmentsListModel::build() {
+constexpr int dividerInset = 14;
+constexpr int memberIndent = 20;
+// A member of a folder and a full row of one environment are different rows.
+constexpr int memberRole = 1;
+
+} // namespace
+
+EnvironmentsListModel::EnvironmentsListModel(const EnvironmentStore *store, const ContentView *root)
+    : m_store(store)
+    , m_root(root) {}
+
+void EnvironmentsListModel::build(bool reduceMotion) {
     const QList<DevEnvironment> &environments = m_store->environments();
     // A search typed or cleared, a folder opened: the environments stand where they stood.
-    if (!samePlacements()) {
+    if (m_environmentsChanged && !samePlacements()) {
+        // Environments that only changed folders (a folder deleted) keep their places in the list.
+        const bool sameIds =
+            std::equal(environments.cbegin(), environments.cend(), m_placements.cbegin(), m_placements.cend(),
+                       [](const DevEnvironment &environment, const Placement &placement) {
+                           return environment.id == placement.id;
+                       });
+        if (!sameIds) {
+            m_environmentIndex.clear();
+            m_environmentIndex.reserve(environments.size());
+        }
         m_placements.clear();
         m_placements.reserve(environments.size());
-        m_environmentIndex.clear();
-        m_environmentIndex.reserve(environments.size());
         m_members.clear();
         for (qsizetype index = 0; index < environments.size(); ++index) {
             const DevEnvironment &environment = environments.at(index);
             m_placements.append({environment.id, environment.folderId});
-            if (!m_environmentIndex.contains(environment.id))
+            if (!sameIds && !m_environmentIndex.contains(environment.id))
                 m_environmentIndex.insert(environment.id, index);
             if (environment.folderId)
                 m_members[*environment.folderId].append(index);
         }
+        ++m_placementsVersion;
     }
+    m_environmentsChanged = false;
     m_layoutChanged = false;
-    if (m_root->searchText().isEmpty()) {
-        m_matches.clear();
-        m_entries = topLevelEntries();
-    } else {
-        m_matches = m_search.matches(environments, m_root->searchText());
+    m_builtSearch = m_root->searchText();
+    m_builtExpanded = m_root->expandedFolderIds();
+    m_builtReduceMotion = reduceMotion;
+    ++m_buildCount;
+    if (!m_builtSearch.isEmpty()) {
+        m_matches = m_search.matches(environments, m_builtSearch);
         m_entries = filteredEntries();
+        m_items = itemsFor(m_entries, reduceMotion);
+        return;
     }
+    m_matches.clear();
+    if (!topLevelStands(reduceMotion)) {
+        m_topLevel.entries = topLevelEntries();
+        m_topLevel.items = itemsFor(m_topLevel.entries, reduceMotion);
+        m_topLevel.expanded = m_builtExpanded;
+        m_topLevel.reduceMotion = reduceMotion;
+        m_topLevel.placementsVersion = m_placementsVersion;
+        m_topLevel.layoutVersion = m_layoutVersion;
+    }
+    m_entries = m_topLevel.entries;
+    m_items = m_topLevel.items;
+}
+
+bool EnvironmentsListModel::topLevelStands(bool reduceMotion) const {
+    return !m_topLevel.items.isEmpty() && m_topLevel.reduceMotion == reduceMotion &&
+           m_topLevel.placementsVersion == m_placementsVersion &&
+           m_topLevel.layoutVersion == m_layoutVersion && m_topLevel.expanded == m_builtExpanded;
+}
+
+void EnvironmentsListModel::layoutChanged() {
+    m_layoutChanged = true;
+    ++m_layoutVersion;
 }
 
 bool EnvironmentsListModel::keepsPlaces() {
-    if (m_layoutChanged || !samePlacements())
+    if (m_layoutChanged)
         return false;
+    if (!m_environmentsChanged)
+        return true;
     // A rename may bring a search result in or take it out.
-    return m_root->searchText().isEmpty() ||
-           m_search.matches(m_store->environments(), m_root->searchText()) == m_matches;
+    const bool keeps =
+        samePlacements() && (m_root->searchText().isEmpty() ||
+                             m_search.matches(m_store->environments(), m_root->searchText()) == m_matches);
+    m_environmentsChanged = !keeps;
+    return keeps;
+}
+
+bool EnvironmentsListModel::isCurrent(bool reduceMotion) {
+    return m_buildCount > 0 && reduceMotion == m_builtReduceMotion && m_root->searchText() == m_builtSearch &&
+           m_root->expandedFolderIds() == m_builtExpanded && keepsPlaces();
+}
+
+void EnvironmentsListModel::environmentsChanged() {
+    m_environmentsChanged = true;
+    // The next search must not narrow results from before the change.
+    m_search.environmentsChanged();
 }
 
 bool EnvironmentsListModel::samePlacements() const {
@@ -118,6 +177,36 @@ QList<EnvironmentsListModel::Entry> EnvironmentsListModel::filteredEntries() con
             entries.append(Entry{});
     }
     return entries;
+}
+
+QList<LazyRowStack::Item> EnvironmentsListModel::itemsFor(const QList<Entry> &entries,
+                                                          bool reduceMotion) const {
+    // Members of a folder always move in and out; the other rows only fade while the desktop asks for
+    // less motion.
+    QList<LazyRowStack::Item> items;
+    items.reserve(entries.size());
+    for (const Entry &entry : entries) {
+        switch (entry.kind) {
+        case Entry::Kind::Environment:
+            items.append({{entry.id, entry.compact ? memberRole : 0},
+                          HoverRow::height,
+                          entry.compact ? memberIndent : 0,
+                          0,
+                          false,
+                          reduceMotion && !entry.compact});
+            break;
+        case Entry::Kind::Folder:
+            items.append({{entry.id}, HoverRow::height, 0, 0, false, reduceMotion});
+            break;
+        case Entry::Kind::Divider:
+            // Named after the row above it, so that a divider comes, goes and moves with the rows around
+            // it.
+            items.append({items.last().key.divider(), 1, dividerInset + (entry.compact ? memberIndent : 0),
+                          dividerInset, true, items.last().fadeOnly});
+            break;
+        }
+    }
+    return items;
 }
 
 const DevEnvironment &EnvironmentsListModel::environment(const Entry &entry) const {

@@ -32,12 +32,8 @@
 
 namespace {
 
-constexpr int dividerInset = 14;
-constexpr int memberIndent = 20;
 constexpr int searchBarThreshold = 4;
 constexpr int dragPreviewWidth = 338;
-// A member of a folder and a full row of one environment are different rows.
-constexpr int memberRole = 1;
 constexpr qreal dragPreviewCornerRadius = 8;
 
 const char *entryIndexProperty = "entryIndex";
@@ -67,7 +63,7 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
     , m_rows(new LazyRowStack([this](int index) { return createRow(index); },
                               [this](QWidget *widget, int index) { updateRow(widget, index); }, this))
     , m_list(new QWidget(this))
-    , m_model(m_store, root, root->environmentSearch())
+    , m_model(root->environmentsList())
     , m_storeChanged(
           m_store, [this] { showStoreChanges(); }, this) {
     setObjectName(QStringLiteral("environmentsList"));
@@ -95,14 +91,10 @@ EnvironmentsListView::EnvironmentsListView(ContentView *root, QWidget *parent)
         m_root->setSearchText(text);
         rebuild();
     });
-    connect(m_store, &EnvironmentStore::environmentsChanged, this, &EnvironmentsListView::storeChanged);
-    for (const auto layoutSignal :
-         {&EnvironmentStore::foldersChanged, &EnvironmentStore::topLevelOrderChanged}) {
-        connect(m_store, layoutSignal, this, [this] {
-            m_model.layoutChanged();
-            storeChanged();
-        });
-    }
+    // The root view tells the model first, having connected before any list.
+    for (const auto changeSignal : {&EnvironmentStore::environmentsChanged, &EnvironmentStore::foldersChanged,
+                                    &EnvironmentStore::topLevelOrderChanged})
+        connect(m_store, changeSignal, this, &EnvironmentsListView::storeChanged);
     // A folder opens and closes inside its own animation.
     connect(m_root, &ContentView::expandedFolderIdsChanged, this, [this] {
         const QScopedValueRollback animated(m_animatedChange, true);
@@ -122,7 +114,7 @@ void EnvironmentsListView::storeChanged() {
 }
 
 void EnvironmentsListView::showStoreChanges() {
-    if (m_model.keepsPlaces()) {
+    if (m_model.keepsPlaces() && m_shownBuild == m_model.buildCount()) {
         m_pendingChangeAnimated = false;
         m_rows->refreshBuiltRows();
         return;
@@ -147,38 +139,17 @@ void EnvironmentsListView::rebuild() {
         }
     }
     m_searchArea->setVisible(searchBar);
-    m_model.build();
-    // Members of a folder always move in and out; the other rows only fade while the desktop asks for
-    // less motion.
+    // The entries built for the last list screen stand while nothing they depend on changed.
     const bool reduceMotion = DesktopReduceMotion::shared().isOn();
-    QList<LazyRowStack::Item> items;
-    items.reserve(m_model.entries().size());
-    for (const Entry &entry : m_model.entries()) {
-        switch (entry.kind) {
-        case Entry::Kind::Environment:
-            items.append({{entry.id, entry.compact ? memberRole : 0},
-                          HoverRow::height,
-                          entry.compact ? memberIndent : 0,
-                          0,
-                          false,
-                          reduceMotion && !entry.compact});
-            break;
-        case Entry::Kind::Folder:
-            items.append({{entry.id}, HoverRow::height, 0, 0, false, reduceMotion});
-            break;
-        case Entry::Kind::Divider:
-            // Named after the row above it, so that a divider comes, goes and moves with the rows around
-            // it.
-            items.append({items.last().key.divider(), 1, dividerInset + (entry.compact ? memberIndent : 0),
-                          dividerInset, true, items.last().fadeOnly});
-            break;
-        }
-    }
-    m_rows->setItems(std::move(items), m_animatedChange);
+    if (!m_model.isCurrent(reduceMotion))
+        m_model.build(reduceMotion);
+    m_entries = m_model.entries();
+    m_shownBuild = m_model.buildCount();
+    m_rows->setItems(m_model.items(), m_animatedChange);
 }
 
 QWidget *EnvironmentsListView::createRow(int index) {
-    const Entry &entry = m_model.entries().at(index);
+    const Entry &entry = m_entries.at(index);
     QWidget *row =
         entry.kind == Entry::Kind::Folder ? static_cast<QWidget *>(folderRow(entry)) : envRowButton(entry);
     row->setProperty(entryIndexProperty, index);
@@ -190,7 +161,7 @@ QWidget *EnvironmentsListView::createRow(int index) {
 }
 
 void EnvironmentsListView::updateRow(QWidget *widget, int index) {
-    const Entry &entry = m_model.entries().at(index);
+    const Entry &entry = m_entries.at(index);
     widget->setProperty(entryIndexProperty, index);
     // A row whose record went keeps what it shows until the rebuild that follows takes it away.
     if (!m_model.holdsRecord(entry))
@@ -333,15 +304,14 @@ bool EnvironmentsListView::handleDragSource(QWidget *row, QEvent *event) {
             return false;
         m_pressedRow = nullptr;
         const int index = row->property(entryIndexProperty).toInt();
-        if (!canReorder() || index < 0 || index >= m_model.entries().size() ||
-            !m_model.entries().at(index).topLevel)
+        if (!canReorder() || index < 0 || index >= m_entries.size() || !m_entries.at(index).topLevel)
             return false;
         // The drag runs its own event loop: start it once this event is done with. The row sees the move
         // too, so that it takes the press for a drag and not for the start of a click: the release that
         // ends the drag comes to it afterwards, at the place where the drag left it.
         QMetaObject::invokeMethod(
             this,
-            [this, row = QPointer<QWidget>(row), item = *m_model.entries().at(index).topLevel] {
+            [this, row = QPointer<QWidget>(row), item = *m_entries.at(index).topLevel] {
                 startDrag(row, item);
             },
             Qt::QueuedConnection);
@@ -412,9 +382,9 @@ QPixmap EnvironmentsListView::dragPreview(QWidget *row, const TopLevelItem &item
 
 std::optional<TopLevelItem> EnvironmentsListView::dropTargetAt(const QPoint &position) const {
     const int index = m_rows->indexAt(position);
-    if (index < 0 || index >= m_model.entries().size())
+    if (index < 0 || index >= m_entries.size())
         return std::nullopt;
-    return m_model.entries().at(index).topLevel;
+    return m_entries.at(index).topLevel;
 }
 
 bool EnvironmentsListView::handleDropEvent(QEvent *event) {

@@ -31,7 +31,7 @@ public:
     explicit EnvironmentsListView(ContentView *root, QWidget *parent = nullptr);
 
     // What the list shows now, top to bottom, dividers included.
-    const QList<Entry> &entries() const { return m_model.entries(); }
+    const QList<Entry> &entries() const { return m_entries; }
     const EnvironmentsListModel &model() const { return m_model; }
     LazyRowStack *rows() const { return m_rows; }
 
@@ -79,7 +79,11 @@ private:
     SearchBar *m_searchBar;
     LazyRowStack *m_rows;
     QWidget *m_list;
-    EnvironmentsListModel m_model;
+    EnvironmentsListModel &m_model;
+    // The model's entries that the rows show, and the build that made them: another list screen, made
+    // while this one goes, may build the model anew.
+    QList<Entry> m_entries;
+    int m_shownBuild = -1;
     // The change that rebuilds the list now runs inside an animation.
     bool m_animatedChange = false;
     bool m_pendingChangeAnimated = false;

@@ -51,34 +51,27 @@ LazyRowStack::LazyRowStack(Factory create, Updater update, QWidget *parent)
 void LazyRowStack::setItems(QList<Item> items, bool animated) {
     const bool sameRows = std::equal(items.cbegin(), items.cend(), m_items.cbegin(), m_items.cend(),
                                      [](const Item &a, const Item &b) { return a.key == b.key; });
-    QList<Slot> slots;
     const bool moves = !sameRows && animated && !m_items.isEmpty();
     if (sameRows) {
         // New data for the same rows: a change that runs goes on as it was.
-        slots = m_slots;
-        for (Slot &slot : slots) {
+        for (Slot &slot : m_slots) {
             if (slot.index >= 0)
                 slot.item = items.at(slot.index);
         }
     } else if (moves) {
-        slots = slotsFor(items);
+        QList<Slot> slots = slotsFor(items);
         moveToPlaces(slots);
-    } else {
-        slots.reserve(items.size());
-        for (qsizetype index = 0; index < items.size(); ++index)
-            slots.append({items.at(index), int(index)});
+        m_slots = std::move(slots);
+        m_changing = true;
     }
     m_items = std::move(items);
-    m_slots = std::move(slots);
     m_contentHeight = 2 * verticalPadding;
     for (const Item &item : std::as_const(m_items))
         m_contentHeight += item.height;
     if (!sameRows && !moves) {
         // Every row in its place at once: nothing runs, nothing is left of a change that ran.
         m_change.stop();
-        m_progress = 1;
-        m_moving = false;
-        m_departed.clear();
+        settle();
     } else if (!sameRows) {
         m_change.stop();
         m_progress = 0;
@@ -110,9 +103,11 @@ void LazyRowStack::refreshBuiltRows() {
 
 QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const {
     QHash<Key, qreal> shown;
-    shown.reserve(m_slots.size());
-    for (const Slot &slot : m_slots)
+    shown.reserve(slotCount());
+    for (qsizetype index = 0; index < slotCount(); ++index) {
+        const Slot slot = slotAt(index);
         shown.insert(slot.item.key, share(slot));
+    }
     QSet<Key> keys;
     keys.reserve(items.size());
     for (const Item &item : items)
@@ -128,7 +123,8 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
     QList<Slot> leavingAtTop;
     std::optional<Key> anchor;
     bool aboveGoes = false;
-    for (const Slot &slot : m_slots) {
+    for (qsizetype index = 0; index < slotCount(); ++index) {
+        const Slot slot = slotAt(index);
         const bool goes = !keys.contains(slot.item.key);
         const bool followsAbove = withRowAbove(slot.item, aboveGoes);
         aboveGoes = goes;
@@ -141,7 +137,7 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
             (anchor ? leaving[*anchor] : leavingAtTop).append({slot.item, -1, now, 0});
     }
     QList<Slot> slots = leavingAtTop;
-    slots.reserve(items.size() + m_slots.size());
+    slots.reserve(items.size() + slotCount());
     bool aboveComes = false;
     for (qsizetype index = 0; index < items.size(); ++index) {
         const Item &item = items.at(index);
@@ -156,9 +152,9 @@ QList<LazyRowStack::Slot> LazyRowStack::slotsFor(const QList<Item> &items) const
 
 void LazyRowStack::moveToPlaces(QList<Slot> &slots) {
     QHash<Key, int> drawnTops;
-    drawnTops.reserve(m_slots.size());
-    for (qsizetype index = 0; index < m_slots.size() && index < m_drawnTops.size(); ++index)
-        drawnTops.insert(m_slots.at(index).item.key, m_drawnTops.at(index));
+    drawnTops.reserve(slotCount());
+    for (qsizetype index = 0; index < slotCount() && index < m_tops.size(); ++index)
+        drawnTops.insert(slotAt(index).item.key, drawnTopOf(index));
     m_departed.clear();
     const int scroll = verticalScrollBar()->value();
     // Where each slot's place starts when the change starts.
@@ -186,12 +182,11 @@ void LazyRowStack::settle() {
     m_progress = 1;
     m_moving = false;
     m_departed.clear();
-    m_slots.removeIf([](const Slot &slot) { return slot.index < 0; });
-    for (Slot &slot : m_slots) {
-        slot.from = slot.to = 1;
-        slot.shift = 0;
-        slot.fadesIn = false;
-    }
+    // Every item in its whole place: the items alone tell the layout.
+    m_changing = false;
+    m_slots.clear();
+    m_bottoms.clear();
+    m_drawnTops.clear();
 }
 
 int LazyRowStack::indexAt(const QPoint &position) const {
@@ -200,7 +195,7 @@ int LazyRowStack::indexAt(const QPoint &position) const {
     if (after == m_tops.cbegin())
         return -1;
     const int slot = int(after - m_tops.cbegin()) - 1;
-    return y < m_bottoms.at(slot) ? m_slots.at(slot).index : -1;
+    return y < bottomOf(slot) ? slotAt(slot).index : -1;
 }
 
 QWidget *LazyRowStack::widgetAt(int index) const {
@@ -222,9 +217,12 @@ QList<int> LazyRowStack::visibleSlots() const {
         }
         return visible;
     }
-    const auto first = std::upper_bound(m_bottoms.cbegin(), m_bottoms.cend(), top);
+    // The first slot whose bottom is below the top of the view: the bottoms grow with the tops.
+    int first = int(std::upper_bound(m_tops.cbegin(), m_tops.cend(), top) - m_tops.cbegin());
+    while (first > 0 && bottomOf(first - 1) > top)
+        --first;
     const auto last = std::lower_bound(m_tops.cbegin(), m_tops.cend(), bottom);
-    for (auto index = int(first - m_bottoms.cbegin()); index < int(last - m_tops.cbegin()); ++index)
+    for (int index = first; index < int(last - m_tops.cbegin()); ++index)
         visible.append(index);
     return visible;
 }
@@ -252,6 +250,15 @@ bool LazyRowStack::windowFillsItsScreen() const {
 }
 
 void LazyRowStack::placeSlots() {
+    if (!m_changing) {
+        m_tops.resize(m_items.size());
+        int top = verticalPadding;
+        for (qsizetype index = 0; index < m_items.size(); ++index) {
+            m_tops[index] = top;
+            top += m_items.at(index).height;
+        }
+        return;
+    }
     m_tops.resize(m_slots.size());
     m_bottoms.resize(m_slots.size());
     qreal top = verticalPadding;
@@ -288,7 +295,7 @@ void LazyRowStack::layoutRows() {
     const int width = viewport()->width();
     QList<QWidget *> shown;
     for (const int index : visible) {
-        const Slot &slot = m_slots.at(index);
+        const Slot slot = slotAt(index);
         const Item &item = slot.item;
         if (item.divider)
             continue;
@@ -306,8 +313,8 @@ void LazyRowStack::layoutRows() {
         // A row that comes or goes by moving moves in from, or out to, its top edge with its block; one
         // that only fades stands at the top of its place.
         const int rowWidth = width - item.leading - item.trailing;
-        const int placeHeight = m_bottoms.at(index) - m_tops.at(index);
-        widget->setGeometry(item.leading, m_drawnTops.at(index) - scroll, rowWidth, item.height);
+        const int placeHeight = bottomOf(index) - m_tops.at(index);
+        widget->setGeometry(item.leading, drawnTopOf(index) - scroll, rowWidth, item.height);
         if (slot.from == slot.to && !slot.fadesIn) {
             if (widget->graphicsEffect())
                 widget->setGraphicsEffect(nullptr);
@@ -350,13 +357,13 @@ void LazyRowStack::paintEvent(QPaintEvent *event) {
         painter.drawPixmap(departed.position - QPoint(0, scroll), departed.picture);
     painter.setOpacity(1);
     for (const int index : visibleSlots()) {
-        const Slot &slot = m_slots.at(index);
+        const Slot slot = slotAt(index);
         const Item &item = slot.item;
         // A divider that moves with its block is drawn whole, as its rows are.
-        const int visible = opensOrCloses(slot) ? item.height : m_bottoms.at(index) - m_tops.at(index);
+        const int visible = opensOrCloses(slot) ? item.height : bottomOf(index) - m_tops.at(index);
         if (!item.divider || visible <= 0)
             continue;
-        const QRect line(item.leading, m_drawnTops.at(index) - scroll, width - item.leading - item.trailing,
+        const QRect line(item.leading, drawnTopOf(index) - scroll, width - item.leading - item.trailing,
                          visible);
         if (line.intersects(event->rect()))
             Hairline::fill(painter, line,

@@ -97,6 +97,16 @@ private:
     bool inPlace(const Slot &slot) const { return slot.from == slot.to && slot.shift == 0 && !slot.fadesIn; }
     // Comes or goes by moving, as its place opens or closes.
     static bool opensOrCloses(const Slot &slot) { return slot.from != slot.to && !slot.item.fadeOnly; }
+    // The slots as they are laid out now: while no change runs, the items, each in its whole place, which
+    // are then not copied into slots of their own.
+    qsizetype slotCount() const { return m_changing ? m_slots.size() : m_items.size(); }
+    Slot slotAt(qsizetype index) const {
+        return m_changing ? m_slots.at(index) : Slot{m_items.at(index), int(index)};
+    }
+    int bottomOf(qsizetype index) const {
+        return m_changing ? m_bottoms.at(index) : m_tops.at(index) + m_items.at(index).height;
+    }
+    int drawnTopOf(qsizetype index) const { return m_changing ? m_drawnTops.at(index) : m_tops.at(index); }
     // The slots of the new items, with the rows they take away after the slot that preceded them.
     QList<Slot> slotsFor(const QList<Item> &items) const;
     // Gives the rows of the new slots that change place their way there from where they are drawn now.
@@ -117,11 +127,13 @@ private:
     Updater m_update;
     QList<Item> m_items;
     int m_contentHeight = 2 * verticalPadding;
+    // A change runs: the slots hold the layout, rows taken away included.
+    bool m_changing = false;
     QList<Slot> m_slots;
-    // Top and bottom of each slot in content coordinates, as it is drawn now.
+    // Top of each slot in content coordinates, and, while a change runs, its bottom and where its row or
+    // divider is drawn.
     QList<int> m_tops;
     QList<int> m_bottoms;
-    // Where each slot's row or divider is drawn, in content coordinates.
     QList<int> m_drawnTops;
     QHash<Key, QWidget *> m_widgets;
     QList<Departed> m_departed;
