@@ -355,6 +355,32 @@ private Q_SLOTS:
         QVERIFY(available.contains(QRect(placed, size)));
     }
 
+    void popoverHeightKeepsClearOfTheIcon_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<int>("room");
+        QTest::newRow("top panel that reserves its room")
+            << QRect(0, 30, 1280, 770) << QRect(600, 5, 20, 20) << 770;
+        QTest::newRow("icon below the available area")
+            << QRect(0, 30, 1280, 770) << QRect(600, 805, 20, 20) << 770;
+        // 1280 x 800 at twice the size, under panels that reserve no room (trayer, i3bar under i3).
+        QTest::newRow("top panel inside the area") << QRect(0, 0, 640, 400) << QRect(620, 0, 12, 12) << 384;
+        QTest::newRow("bottom bar inside the area") << QRect(0, 0, 640, 400) << QRect(631, 390, 8, 8) << 386;
+    }
+
+    // A popover as tall as the screen allows goes beside its icon, never over it: a click on the icon
+    // still reaches the icon.
+    void popoverHeightKeepsClearOfTheIcon() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, anchor);
+        QFETCH(int, room);
+        QCOMPARE(Popover::heightRoom(anchor, available), room);
+        const QSize size(340, room);
+        const QRect placed(Popover::placement(anchor, size, available), size);
+        QVERIFY(available.contains(placed));
+        QVERIFY(!placed.intersects(anchor));
+    }
+
     void placementOfAPopoverTallerThanTheScreenKeepsItsTopOnScreen() {
         const QRect available(0, 0, 800, 600);
         const QPoint placed = Popover::placement(QRect(400, 0, 20, 20), QSize(340, 1000), available);

@@ -103,7 +103,11 @@ private Q_SLOTS:
         QVERIFY(!find(QStringLiteral("shareMenu")));
         QCOMPARE(find<QLabel>(QStringLiteral("tunnelConnectingText"))->text(),
                  QStringLiteral("Connecting via Cloudflare Tunnel..."));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tunnelURLButton")), 20000);
+        // Shown, as the layout shows a new block, once the event that built it is over: the copy feedback
+        // fades only from a look that showed.
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tunnelURLButton")) &&
+                                     find(QStringLiteral("tunnelCopyIndicator"))->isVisible(),
+                                 20000);
         QCOMPARE(find<QLabel>(QStringLiteral("tunnelURL"))->text(), tunnelUrl);
         QCOMPARE(gridRows().last(), QStringLiteral("localhost:4304|Open URL|Stop Share"));
 

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -254,6 +255,43 @@ private Q_SLOTS:
         QVERIFY(recorder.waitFor(pid_t(m_node->pid()), SIGKILL));
         QCOMPARE(recorder.sent(), (QList<std::pair<pid_t, int>>{{pid_t(m_node->pid()), SIGTERM},
                                                                 {pid_t(m_node->pid()), SIGKILL}}));
+    }
+
+    // A change to the list touches only the rows it changes: after a kill, and after a scan that finds
+    // the same ports again, every other row keeps its widget.
+    void rowsKeepTheirWidgetsAcrossChanges() {
+        PortScanner scanner;
+        QVERIFY(PortScans::scanToEnd(scanner));
+        SignalRecorder recorder;
+        scanner.setSignalSender(recorder.sender());
+        PortListView view(&scanner, [](const PortInfo &) {});
+        view.resize(340, 4000); // every row in view
+        view.show();
+        const auto widgetsByPort = [&view] {
+            QHash<QString, QWidget *> widgets;
+            for (QWidget *widget : view.rows()->builtWidgets()) {
+                if (const auto *row = widget->findChild<PortRowView *>())
+                    widgets.insert(row->portInfo().id(), widget);
+            }
+            return widgets;
+        };
+        QHash<QString, QWidget *> kept = widgetsByPort();
+        const PortInfo killed = portsOfProcess(view.displayed(), m_node->pid()).first();
+        QVERIFY(kept.contains(killed.id()));
+        kept.remove(killed.id());
+
+        view.killProcess(killed);
+        QTRY_COMPARE(widgetsByPort(), kept);
+
+        // The listener was only signalled in play: the next scan finds its port again, in a row of its
+        // own. Other programs' ports may come and go meanwhile.
+        QVERIFY(PortScans::scanToEnd(scanner));
+        const QHash<QString, QWidget *> rescanned = widgetsByPort();
+        QVERIFY(rescanned.contains(killed.id()));
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            if (rescanned.contains(it.key()))
+                QCOMPARE(rescanned.value(it.key()), it.value());
+        }
     }
 
     void copiesPortAndPid() {

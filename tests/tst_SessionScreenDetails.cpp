@@ -2,6 +2,7 @@
 #include "FileSizeLimit.h"
 #include "RealSession.h"
 #include "ScreenInk.h"
+#include "ScrollBarPaints.h"
 
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
@@ -50,31 +51,6 @@ PortInfo portWithALongCommand() {
 }
 
 // Counts the paints of the scroll bar of a list (by the list's object name) while it lives.
-class ScrollBarPaints : public QObject {
-public:
-    explicit ScrollBarPaints(const QString &list)
-        : m_list(list) {
-        qApp->installEventFilter(this);
-    }
-    ~ScrollBarPaints() override { qApp->removeEventFilter(this); }
-    int count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && qobject_cast<QScrollBar *>(watched)) {
-            for (auto *widget = static_cast<QWidget *>(watched); widget; widget = widget->parentWidget()) {
-                if (widget->objectName() == m_list)
-                    ++m_count;
-            }
-        }
-        return false;
-    }
-
-private:
-    QString m_list;
-    int m_count = 0;
-};
-
 // At each paint of a list's rows, the rows drawn cut: by the bottom of the list's view, or by their place
 // while they move in or out.
 class CutRows : public QObject {
@@ -462,7 +438,12 @@ private Q_SLOTS:
             [&] { return popover()->contentSize().height() == content()->currentScreenHeight(); }));
         RealSession::settle();
         RealSession::screenshot(QStringLiteral("ports-first-switch"));
-        QCOMPARE(paints.count(), 0);
+        // More listening ports on the machine than the popover shows at rest: the bar is due, and shows.
+        const auto *rows = qobject_cast<LazyRowStack *>(shownAtRest(QStringLiteral("portRows")));
+        if (rows->contentHeight() > rows->viewport()->height() + LazyRowStack::hiddenOverflow)
+            QVERIFY(rows->verticalScrollBar()->isVisible());
+        else
+            QCOMPARE(paints.count(), 0);
     }
 
     void listsKeepTheirInsets_data() {
@@ -511,7 +492,8 @@ private Q_SLOTS:
         const QImage image = ScreenInk::flattened(
             screenImage.copy(QRect(popover()->mapToGlobal(QPoint()), popover()->size())));
         const QRect row(first->mapTo(popover(), QPoint()), first->size());
-        const int right = popover()->width() - 1;
+        // The list's right edge: the popover's, or the scroll bar's where the machine's ports overflow it.
+        const int right = rows->viewport()->mapTo(popover(), QPoint(rows->viewport()->width() - 1, 0)).x();
         // The columns of ink in the row's band and on the divider's line, inside the popover's edge.
         const auto inkColumns = [&](const QRect &area) {
             const QRgb backdrop = image.pixel(2, area.top());

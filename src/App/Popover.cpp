@@ -13,6 +13,8 @@
 #include <QWindow>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace {
 constexpr int anchorGap = 4;
 // How long the keyboard waits for the window manager's answer to a panel going, for one that never gives it.
@@ -83,9 +85,13 @@ void Popover::applyContentSize() {
     if (size.isEmpty())
         return;
     const int titleBarHeight = m_titleBar && !m_titleBar->isHidden() ? WindowTitleBar::barHeight : 0;
-    // Never taller than the screen's available area: the screen's content scrolls instead.
-    if (const QScreen *screen = shownScreen())
-        size.setHeight(qMin(size.height(), screen->availableGeometry().height() - titleBarHeight));
+    // Never taller than the room it has: the screen's content scrolls instead.
+    if (const QScreen *screen = shownScreen()) {
+        const QRect available = screen->availableGeometry();
+        const bool placedHere = m_mode != Mode::Window && !m_isActiveWindowPopup && m_anchor.isValid();
+        const int room = placedHere ? heightRoom(m_anchor, available) : available.height();
+        size.setHeight(qMin(size.height(), room - titleBarHeight));
+    }
     size.rheight() += titleBarHeight;
     setFixedSize(size);
 }
@@ -179,6 +185,12 @@ QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &a
     x = qBound(available.left(), x, qMax(available.left(), available.right() + 1 - size.width()));
     y = qBound(available.top(), y, qMax(available.top(), available.bottom() + 1 - size.height()));
     return {x, y};
+}
+
+int Popover::heightRoom(const QRect &anchor, const QRect &available) {
+    const int below = available.bottom() - anchor.bottom() - anchorGap;
+    const int above = anchor.top() - anchorGap - available.top();
+    return std::clamp(std::max(below, above), 0, available.height());
 }
 
 QScreen *Popover::shownScreen() const {

@@ -68,6 +68,9 @@ public:
     // Where a popover of the given size goes for an anchor on a screen whose available area is given:
     // centred under the anchor, above it when it does not fit below, then moved into the area.
     static QPoint placement(const QRect &anchor, const QSize &size, const QRect &available);
+    // The most height a popover placed so has beside the anchor, above or below it, without covering it:
+    // a panel that reserves no room on the screen lies inside the available area.
+    static int heightRoom(const QRect &anchor, const QRect &available);
 
 Q_SIGNALS:
     void didClose();
