@@ -1,9 +1,13 @@
 #include "SessionPrograms.h"
 
 #include "EndWithParent.h"
+#include "SessionInput.h"
 #include "TestSandbox.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +48,29 @@ struct Children {
         }
     }
 };
+
+// The command line of a program, its arguments separated by spaces.
+QByteArray commandLine(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().replace('\0', ' ').trimmed() : QByteArray();
+}
+
+// Each thread of a program: its name, its state and the kernel function it sleeps in.
+QByteArray threadStates(pid_t pid) {
+    QByteArray states;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto read = [&](const char *name) {
+            QFile file(tasks + u'/' + task + u'/' + QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        };
+        const QByteArray stat = read("stat");
+        // The state follows the name, which is in parentheses and may hold spaces.
+        const qsizetype nameEnd = stat.lastIndexOf(')');
+        states += "[" + read("comm") + " " + stat.mid(nameEnd + 2, 1) + " " + read("wchan") + "] ";
+    }
+    return states.trimmed();
+}
 
 Children &children() {
     static Children instance;
@@ -92,7 +119,19 @@ void stopProgram(pid_t pid) {
     if (pid <= 0)
         return;
     ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    // The program may wait, as it ends, on a service this process hosts (the panel, a portal): events run
+    // meanwhile. One that still has not ended is killed, and fails the case with what its threads wait on.
+    if (!waitFor([pid] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, 60'000)) {
+        const QByteArray message =
+            "program " + QByteArray::number(pid) + " (" + commandLine(pid) +
+            ") did not end within 60 s of SIGTERM; killed. Its threads: " + threadStates(pid);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        if (QTest::currentTestFunction())
+            QTest::qFail(message.constData(), __FILE__, __LINE__);
+        else
+            qCritical("%s", message.constData());
+    }
     std::erase(children().pids, pid);
 }
 

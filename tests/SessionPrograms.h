@@ -11,7 +11,8 @@
 namespace RealSession {
 
 // Starts a program of the session (a client of the compositor, say), and ends it again. keepOpen is a
-// descriptor the program keeps (Xvfb's -displayfd).
+// descriptor the program keeps (Xvfb's -displayfd). Ending sends SIGTERM and runs events until the program
+// has ended; one that has not within a minute is killed and fails the case.
 pid_t startProgram(const std::vector<std::string> &arguments, int keepOpen = -1);
 void stopProgram(pid_t pid);
 
