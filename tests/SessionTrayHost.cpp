@@ -9,8 +9,6 @@
 #include "App/Popover.h"
 
 #include <QApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -47,14 +45,9 @@ QRect trayIconGeometry(const QSystemTrayIcon *icon) {
     // The icon is ready for clicks once the tray host has embedded its window, mapped it and laid it out
     // (while it makes room the icon passes through places partly off the screen): the server says where
     // it is and that it is viewable, and it is seen drawn there.
+    // Read in the server's pixels, which the window's place is in whatever the application's scale.
     const auto drawnAt = [](const QRect &geometry) {
-        QScreen *screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return false;
-        const QImage image =
-            screen->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
+        const QImage image = grab(inputDisplay, geometry);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 if (image.pixel(x, y) != image.pixel(0, 0))

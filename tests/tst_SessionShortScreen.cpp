@@ -4,7 +4,6 @@
 #include "App/AppDelegate.h"
 #include "App/Popover.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -17,11 +16,6 @@ class TestSessionShortScreen : public QObject {
 
 private:
     std::unique_ptr<AppFixture> m_app;
-
-    // Where the application's point shows on the screen, which input goes to.
-    static QPoint onScreen(const QPoint &point) {
-        return point * QGuiApplication::primaryScreen()->devicePixelRatio();
-    }
 
 private Q_SLOTS:
     void init() { m_app = std::make_unique<AppFixture>(); }
@@ -39,26 +33,11 @@ private Q_SLOTS:
         m_app->start();
         QSystemTrayIcon *icon = m_app->delegate()->statusBarItem();
         QVERIFY(icon);
-        // Embedded, laid out and drawn in the tray (the session's own wait for that reads the screen
-        // unscaled).
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const auto drawn = [&] {
-            const QRect geometry = icon->geometry();
-            if (!screen.contains(geometry))
-                return false;
-            const QImage image = RealSession::grabScreen().copy(
-                QRect(onScreen(geometry.topLeft()), onScreen(geometry.bottomRight())));
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < image.width(); ++x) {
-                    if (image.pixel(x, y) != image.pixel(0, 0))
-                        return true;
-                }
-            }
-            return false;
-        };
-        QVERIFY(RealSession::waitFor(drawn));
+        // Where the icon shows on the screen, in the server's pixels, once it is drawn there.
+        const QRect shown = RealSession::trayIconGeometry(icon);
+        QVERIFY(!shown.isEmpty());
         const QRect geometry = icon->geometry();
-        RealSession::click(onScreen(geometry.center()));
+        RealSession::click(shown.center());
         QVERIFY(RealSession::waitFor([this] { return m_app->popoverIsOpen(); }));
         Popover *popover = m_app->popover();
         const QRect available = popover->screen()->availableGeometry();
@@ -70,7 +49,7 @@ private Q_SLOTS:
                      available.contains(popover->frameGeometry()),
                  qPrintable(QDebug::toString(popover->frameGeometry()) + QStringLiteral(" for the icon at ") +
                             QDebug::toString(geometry)));
-        RealSession::click(onScreen(geometry.center()));
+        RealSession::click(shown.center());
         QVERIFY(RealSession::waitFor([this] { return !m_app->popoverIsOpen(); }));
     }
 };
