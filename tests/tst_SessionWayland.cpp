@@ -169,23 +169,34 @@ private:
     }
 
     // A click on the icon closes the program's popover, the next opens it again: Qt makes a new surface
-    // for it.
+    // for it. On failure, tells the step that failed and what the program said besides its requests (a
+    // warning of Qt's, a sanitizer's report).
     bool closeAndReopenProgramsPopover(const QString &log) {
         const qsizetype shown = popoverSurfaces(log).size();
-        const bool reopened = m_panel->activate(*m_programItem, iconPoint) &&
-                              RealSession::waitFor([&] { return popoverSurfaces(log).last().destroyed; }) &&
-                              m_panel->activate(*m_programItem, iconPoint) &&
-                              RealSession::waitFor(showsOnSurfaces(log, int(shown) + 1));
-        if (!reopened) {
-            QStringList surfaces;
-            for (const WaylandProtocolLog::WindowSurface &surface : popoverSurfaces(log)) {
-                surfaces << QStringLiteral("%1 pictures%2")
-                                .arg(surface.pictures.size())
-                                .arg(surface.destroyed ? QStringLiteral(", destroyed") : QString());
-            }
-            qWarning().noquote() << "popover surfaces before:" << shown << "now:" << surfaces.join(u"; ");
+        const char *failed = nullptr;
+        if (!m_panel->activate(*m_programItem, iconPoint))
+            failed = "the first activation got no answer";
+        else if (!RealSession::waitFor([&] { return popoverSurfaces(log).last().destroyed; }))
+            failed = "the first activation did not close the popover";
+        else if (!m_panel->activate(*m_programItem, iconPoint))
+            failed = "the second activation got no answer";
+        else if (!RealSession::waitFor(showsOnSurfaces(log, int(shown) + 1)))
+            failed = "the second activation did not show the popover on a new surface";
+        if (!failed)
+            return true;
+        QStringList surfaces;
+        for (const WaylandProtocolLog::WindowSurface &surface : popoverSurfaces(log)) {
+            surfaces << QStringLiteral("%1 pictures%2")
+                            .arg(surface.pictures.size())
+                            .arg(surface.destroyed ? QStringLiteral(", destroyed") : QString());
         }
-        return reopened;
+        qWarning().noquote() << failed << "- popover surfaces before:" << shown
+                             << "now:" << surfaces.join(u"; ");
+        for (const QByteArray &line : TestSandbox::readFile(log).split('\n')) {
+            if (!line.isEmpty() && !line.startsWith('['))
+                qWarning().noquote() << "program:" << line;
+        }
+        return false;
     }
 
     // The surfaces of the program's popover, in the order it showed on them, from the log of its requests.
