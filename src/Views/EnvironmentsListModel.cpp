@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int dividerInset = 14;
 constexpr int memberIndent = 20;
 // A member of a folder and a full row of one environment are different rows.
 constexpr int memberRole = 1;
@@ -201,8 +200,9 @@ QList<LazyRowStack::Item> EnvironmentsListModel::itemsFor(const QList<Entry> &en
         case Entry::Kind::Divider:
             // Named after the row above it, so that a divider comes, goes and moves with the rows around
             // it.
-            items.append({items.last().key.divider(), 1, dividerInset + (entry.compact ? memberIndent : 0),
-                          dividerInset, true, items.last().fadeOnly});
+            items.append({items.last().key.divider(), 1,
+                          LazyRowStack::dividerInset + (entry.compact ? memberIndent : 0),
+                          LazyRowStack::dividerInset, true, items.last().fadeOnly});
             break;
         }
     }

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int rowHeight = 48;
-constexpr int dividerInset = 14;
 
 FolderRowView::State rowState(const EnvironmentStore &store, const EnvironmentFolder &folder) {
     const QList<DevEnvironment> members = store.environments(folder.id);
@@ -167,7 +166,8 @@ void FoldersListView::refresh() {
     for (qsizetype index = 0; index < folders.size(); ++index) {
         const EnvironmentFolder &folder = folders.at(index);
         if (index > 0) {
-            items.append({LazyRowStack::Key{folder.id}.divider(), 1, dividerInset, dividerInset, true});
+            items.append({LazyRowStack::Key{folder.id}.divider(), 1, LazyRowStack::dividerInset,
+                          LazyRowStack::dividerInset, true});
             m_rowFolders.append(std::nullopt);
         }
         items.append({{folder.id}, rowHeight, 0, 0, false});

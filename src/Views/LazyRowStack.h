@@ -46,6 +46,8 @@ public:
 
     // Empty space above the first row and below the last.
     static constexpr int verticalPadding = 4;
+    // A divider's inset at either edge: the lists' inset, where their rows' content starts.
+    static constexpr int dividerInset = 14;
     // Of an animated change from one set of items to the next.
     static constexpr int appearDuration = 200;
     // Overflow up to this much scrolls without a visible scroll bar.

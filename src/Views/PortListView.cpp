@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int dividerInset = 14;
 constexpr int searchBarThreshold = 4;
 
 const char *portIndexProperty = "portIndex";
@@ -125,7 +124,8 @@ void PortListView::rebuild() {
         const QUuid key = QUuid::createUuidV5(QUuid(), id);
         items.append({{key}, HoverRow::height, 0, 0, false});
         if (id != lastId)
-            items.append({LazyRowStack::Key{key}.divider(), 1, dividerInset, dividerInset, true});
+            items.append({LazyRowStack::Key{key}.divider(), 1, LazyRowStack::dividerInset,
+                          LazyRowStack::dividerInset, true});
     }
     // The rows match the displayed entries before any layout runs.
     m_rows->setItems(std::move(items));
